@@ -1,0 +1,61 @@
+#pragma once
+
+// The one way commands reach the person: message boxes, Yes/No questions,
+// file and folder pickers, the dialogs' public fields and the progress
+// display. The GUI answers with real widgets, the command line with flags,
+// tests with scripted answers. Core code never shows anything by itself.
+
+#include <QString>
+#include <QStringList>
+
+// Base of the data a dialog exchanges with its command (the dialog's public
+// fields). A front end recognises the concrete type and shows its window.
+struct DialogRequest
+{
+    virtual ~DialogRequest() = default;
+    // Set by the front end: true when the person confirmed.
+    bool execute = false;
+};
+
+struct FileDialogRequest
+{
+    QString title;
+    QString startFolder;
+    QString proposedName;
+    // "Text Files (*.txt)|*.txt" style: description and masks separated by "|".
+    QString filter;
+};
+
+class Prompt
+{
+public:
+    virtual ~Prompt() = default;
+
+    virtual void error(const QString& text) = 0;
+    virtual void warning(const QString& text) = 0;
+    virtual void information(const QString& text) = 0;
+    // Yes/No; true for Yes. A warning question carries a warning icon.
+    virtual bool question(const QString& text) = 0;
+    virtual bool warningQuestion(const QString& text) { return question(text); }
+
+    // Empty when cancelled.
+    virtual QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) = 0;
+    virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    virtual QString openFileName(const FileDialogRequest& request) = 0;
+
+    // Shows a dialog modally; the request's fields carry data in and out.
+    virtual void showDialog(DialogRequest& request) = 0;
+
+    // The progress display of archive work.
+    virtual void progressShow() {}
+    virtual void progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
+    {
+        Q_UNUSED(percent) Q_UNUSED(item) Q_UNUSED(position) Q_UNUSED(size)
+    }
+    virtual void progressHide() {}
+    // Lets a long loop keep the window alive (pending events).
+    virtual void processEvents() {}
+    // Hourglass over the window while something slow runs.
+    virtual void busyBegin() {}
+    virtual void busyEnd() {}
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+// Dates in records are day counts: days since 1899-12-30, the fraction
+// being the time of day, 0 meaning "no date". Negative counts keep the
+// old convention: the integer part is the day, the fraction's magnitude
+// the time.
+
+#include <QDateTime>
+
+double DateTimeToDays(const QDateTime& local);
+QDateTime DaysToDateTime(double days);

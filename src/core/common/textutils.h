@@ -1,0 +1,46 @@
+#pragma once
+
+// Small stateless routines for texts, string lists, bits and numbers.
+// Character positions are 1-based as everywhere in the program; 0 means
+// "not found". None of these keeps state or touches the user interface.
+
+#include <QString>
+#include <QStringList>
+
+// Every item followed by the separator; an empty list gives an empty text.
+QString JoinStrings(const QStringList& list, QChar separator);
+// Clears the list and adds each piece the separator ends; a trailing piece
+// without a separator is dropped.
+void SplitStrings(const QString& text, QStringList& list, QChar separator);
+
+// Caret lists hold a multi-line text on one line: every line followed by "^".
+QString JoinCaretList(const QStringList& list);
+void SplitCaretList(const QString& text, QStringList& list);
+QStringList SplitCaretList(const QString& text);
+// The caret list's lines, each followed by "|" (how exclusion masks reach the archiver).
+QString CaretListToBar(const QString& text);
+
+void ReplaceChar(QString& text, QChar oldChar, QChar newChar);
+void ReplaceText(QString& text, const QString& oldText, const QString& newText, bool ignoreCase);
+int FindTextFrom(const QString& pattern, const QString& text, bool ignoreCase, int start);
+int FindLastText(const QString& pattern, const QString& text, bool ignoreCase);
+
+QString LowerCaseNordic(const QString& text);
+QString UpperCaseNordic(const QString& text);
+
+QString IntToStrPadded(int minimumDigits, qint64 value);
+// "1.50 KB" style, with the locale's decimal separator.
+QString FormatByteSize(qint64 bytes);
+
+// "*" and "?" may stand in either text, so two masks can be compared.
+bool MatchWildcard(const QString& first, const QString& second, bool ignoreCase);
+
+// Canonical form of a source line for the line comparison, and its hash.
+QString NormalizeLine(const QString& line);
+quint32 HashLine(const QString& line);
+
+int RoundUpFloat(double value);
+void SetBitValue(int& value, int bit, bool on, bool zeroBased);
+bool GetBitValue(int value, int bit, bool zeroBased);
+qint64 BinStrToInt(const QString& text);
+QString IntToBinStr(qint64 value);

@@ -11,15 +11,33 @@ double DateTimeToDays(const QDateTime& local)
 {
     if (!local.isValid())
         return 0;
-    const qint64 day = kEpoch.daysTo(local.date());
-    const double fraction = local.time().msecsSinceStartOfDay() / kMsecsPerDay;
+    return DateAndTimeToDays(local.date(), local.time());
+}
+
+double DateAndTimeToDays(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return 0;
+    const qint64 day = kEpoch.daysTo(date);
+    const double fraction = time.isValid() ? time.msecsSinceStartOfDay() / kMsecsPerDay : 0.0;
     return day >= 0 ? double(day) + fraction : double(day) - fraction;
 }
 
 QDateTime DaysToDateTime(double days)
 {
-    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+    QDate date;
+    QTime time;
+    if (!DaysToDateAndTime(days, date, time))
         return QDateTime();
+    return QDateTime(date, time);
+}
+
+bool DaysToDateAndTime(double days, QDate& date, QTime& time)
+{
+    // About 8,000 years either way: far beyond any real date, and safely
+    // inside what QDate and the arithmetic below can hold.
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return false;
     const double whole = std::trunc(days);
     // Round to the millisecond so a value written and read back lands on
     // the same second rather than a hair before it.
@@ -29,5 +47,7 @@ QDateTime DaysToDateTime(double days)
         msecs -= qint64(kMsecsPerDay);
         day += days < 0 ? -1 : 1;
     }
-    return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    date = kEpoch.addDays(day);
+    time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    return true;
 }

@@ -9,3 +9,7 @@
 
 double DateTimeToDays(const QDateTime& local);
 QDateTime DaysToDateTime(double days);
+// The wall-clock date and time of a day count, free of time-zone rules
+// (a local time inside a daylight-saving gap still formats as written).
+bool DaysToDateAndTime(double days, QDate& date, QTime& time);
+double DateAndTimeToDays(const QDate& date, const QTime& time);

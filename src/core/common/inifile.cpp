@@ -1,0 +1,423 @@
+#include "inifile.h"
+
+#include "common/localeformat.h"
+#include "platform/safefile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <limits>
+
+namespace {
+
+// Sections longer than this get a hash of their keys; shorter ones are
+// scanned, which is faster than hashing for the usual handful of keys.
+constexpr qsizetype kIndexThreshold = 16;
+
+bool isBlank(QStringView line)
+{
+    for (QChar c : line) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString folded(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+// A value must stay on its line: a line break in it would end the value
+// early and could smuggle in keys of its own.
+QString oneLine(const QString& value)
+{
+    if (!value.contains(u'\r') && !value.contains(u'\n'))
+        return value;
+    QString copy = value;
+    copy.replace(u'\r', u' ');
+    copy.replace(u'\n', u' ');
+    return copy;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName)
+{
+    load(fileName);
+}
+
+bool IniFile::load(const QString& fileName)
+{
+    m_fileName = fileName;
+    m_error.clear();
+    QFile file(fileName);
+    if (!file.exists()) {
+        parse(QByteArray());
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        parse(QByteArray());
+        m_error = file.errorString();
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        parse(QByteArray());
+        m_error = file.errorString();
+        return false;
+    }
+    parse(data);
+    return true;
+}
+
+void IniFile::parse(const QByteArray& data)
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(data.constData() + 3, data.size() - 3);
+    } else if (data.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        text = decoder.decode(QByteArrayView(data).sliced(2));
+    } else if (data.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16BE);
+        text = decoder.decode(QByteArrayView(data).sliced(2));
+    } else {
+        QStringDecoder decoder(QStringDecoder::System);
+        text = decoder.decode(data);
+    }
+
+    m_sections.append(Section());   // lines before the first section header
+    int pendingBlank = 0;
+    auto flushBlank = [&](Section& section) {
+        for (; pendingBlank > 0; --pendingBlank)
+            section.lines.append(Line());
+    };
+
+    const qsizetype length = text.size();
+    qsizetype pos = 0;
+    while (pos < length) {
+        qsizetype end = text.indexOf(u'\n', pos);
+        if (end < 0)
+            end = length;
+        qsizetype lineEnd = end;
+        if (lineEnd > pos && text.at(lineEnd - 1) == u'\r')
+            --lineEnd;
+        const QStringView line = QStringView(text).mid(pos, lineEnd - pos);
+        pos = end + 1;
+
+        if (isBlank(line)) {
+            ++pendingBlank;
+            continue;
+        }
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[')) {
+            m_sections.last().trailingBlankLines = pendingBlank;
+            pendingBlank = 0;
+            Section section;
+            const qsizetype close = trimmed.indexOf(u']');
+            section.name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed().toString();
+            section.header = line.toString();
+            m_sections.append(std::move(section));
+            continue;
+        }
+        Section& section = m_sections.last();
+        flushBlank(section);
+        Line entry;
+        entry.text = line.toString();
+        const qsizetype equals = entry.text.indexOf(u'=');
+        if (equals >= 0) {
+            entry.key = QStringView(entry.text).left(equals).trimmed().toString();
+            entry.valueStart = equals + 1;
+        }
+        section.lines.append(std::move(entry));
+    }
+    m_sections.last().trailingBlankLines = pendingBlank;
+    rebuildSectionIndex();
+}
+
+void IniFile::rebuildSectionIndex()
+{
+    m_sectionIndex.clear();
+    for (int i = 1; i < m_sections.size(); ++i) {
+        if (m_sections.at(i).erased)
+            continue;
+        const QString key = folded(m_sections.at(i).name);
+        if (!m_sectionIndex.contains(key))
+            m_sectionIndex.insert(key, i);
+    }
+}
+
+QByteArray IniFile::serialize() const
+{
+    QString text;
+    for (const Section& section : m_sections) {
+        if (section.erased)
+            continue;
+        if (!section.header.isEmpty())
+            text += section.header + QLatin1String("\r\n");
+        for (const Line& line : section.lines)
+            text += line.text + QLatin1String("\r\n");
+        for (int i = 0; i < section.trailingBlankLines; ++i)
+            text += QLatin1String("\r\n");
+    }
+    QStringEncoder encoder(QStringEncoder::System);
+    return encoder.encode(text);
+}
+
+bool IniFile::save()
+{
+    m_error.clear();
+    return WriteFileAtomically(m_fileName, serialize(), &m_error);
+}
+
+bool IniFile::saveAs(const QString& fileName)
+{
+    m_fileName = fileName;
+    return save();
+}
+
+const IniFile::Section* IniFile::findSection(const QString& name) const
+{
+    const auto it = m_sectionIndex.constFind(folded(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections.at(it.value());
+}
+
+IniFile::Section* IniFile::findSection(const QString& name)
+{
+    const auto it = m_sectionIndex.constFind(folded(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[it.value()];
+}
+
+int IniFile::findKey(const Section& section, const QString& key) const
+{
+    const QString wanted = key.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    const qsizetype count = section.lines.size();
+    if (count <= kIndexThreshold) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const Line& line = section.lines.at(i);
+            if (!line.key.isEmpty() && line.key.compare(wanted, Qt::CaseInsensitive) == 0)
+                return int(i);
+        }
+        return -1;
+    }
+    // Lines are only ever appended, so the index just catches up.
+    for (qsizetype i = section.indexedLines; i < count; ++i) {
+        const Line& line = section.lines.at(i);
+        if (!line.key.isEmpty()) {
+            const QString k = line.key.toCaseFolded();
+            if (!section.keyIndex.contains(k))
+                section.keyIndex.insert(k, int(i));
+        }
+    }
+    section.indexedLines = count;
+    return section.keyIndex.value(wanted.toCaseFolded(), -1);
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    const Section* s = findSection(section);
+    return s && findKey(*s, key) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (int i = 1; i < m_sections.size(); ++i) {
+        if (!m_sections.at(i).erased)
+            names << m_sections.at(i).name;
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList names;
+    if (const Section* s = findSection(section)) {
+        for (const Line& line : s->lines) {
+            if (!line.key.isEmpty())
+                names << line.key;
+        }
+    }
+    return names;
+}
+
+int IniFile::sectionCount() const
+{
+    return int(m_sectionIndex.size());
+}
+
+int IniFile::keyCount(const QString& section) const
+{
+    int count = 0;
+    if (const Section* s = findSection(section)) {
+        for (const Line& line : s->lines)
+            count += line.key.isEmpty() ? 0 : 1;
+    }
+    return count;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return defaultValue;
+    const int index = findKey(*s, key);
+    if (index < 0)
+        return defaultValue;
+    const Line& line = s->lines.at(index);
+    QStringView value = QStringView(line.text).mid(line.valueStart).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value.left(MaxValueLength).toString();
+}
+
+bool IniFile::parseInteger(const QString& text, int& value)
+{
+    QStringView t = QStringView(text).trimmed();
+    if (t.isEmpty())
+        return false;
+    bool negative = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        negative = t.startsWith(u'-');
+        t = t.mid(1);
+    }
+    bool ok = false;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        // Hexadecimal covers the full 32 bits, so 0xFFFFFFFF reads as -1.
+        const QStringView digits = t.mid(2);
+        if (digits.isEmpty() || digits.size() > 8)
+            return false;
+        const uint parsed = digits.toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        const int bits = int(parsed);
+        value = negative ? -bits : bits;
+        return true;
+    }
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    const qlonglong parsed = t.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    const qlonglong signedValue = negative ? -parsed : parsed;
+    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+        return false;
+    value = int(signedValue);
+    return true;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    int value = 0;
+    return parseInteger(readString(section, key), value) ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::readDateTime(const QString& section, const QString& key, double defaultValue) const
+{
+    double value = 0;
+    return LocaleFormat::TryStrToDateTime(readString(section, key), value) ? value : defaultValue;
+}
+
+double IniFile::readFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    double value = 0;
+    return LocaleFormat::TryStrToFloat(readString(section, key), value) ? value : defaultValue;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    const QString name = oneLine(section.trimmed());
+    const QString keyName = oneLine(key.trimmed());
+    if (name.isEmpty() || keyName.isEmpty())
+        return;
+    Section* s = findSection(name);
+    if (!s) {
+        if (m_sections.isEmpty())
+            m_sections.append(Section());
+        Section fresh;
+        fresh.name = name;
+        fresh.header = u'[' + name + u']';
+        m_sections.append(std::move(fresh));
+        m_sectionIndex.insert(folded(name), int(m_sections.size() - 1));
+        s = &m_sections.last();
+    }
+    const QString text = oneLine(value);
+    const int index = findKey(*s, keyName);
+    if (index >= 0) {
+        Line& line = s->lines[index];
+        line.text = line.text.left(line.valueStart) + text;
+        return;
+    }
+    Line line;
+    line.key = keyName;
+    line.text = keyName + u'=' + text;
+    line.valueStart = keyName.size() + 1;
+    s->lines.append(std::move(line));
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeDateTime(const QString& section, const QString& key, double value)
+{
+    writeString(section, key, LocaleFormat::DateTimeToStr(value));
+}
+
+void IniFile::writeFloat(const QString& section, const QString& key, double value)
+{
+    writeString(section, key, LocaleFormat::FloatToStr(value));
+}
+
+void IniFile::eraseSection(const QString& section)
+{
+    const QString wanted = folded(section);
+    bool changed = false;
+    for (int i = 1; i < m_sections.size(); ++i) {
+        Section& s = m_sections[i];
+        if (!s.erased && folded(s.name) == wanted) {
+            s.erased = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        rebuildSectionIndex();
+}
+
+void IniFile::deleteKey(const QString& section, const QString& key)
+{
+    Section* s = findSection(section);
+    if (!s)
+        return;
+    const int index = findKey(*s, key);
+    if (index < 0)
+        return;
+    s->lines.removeAt(index);
+    s->keyIndex.clear();
+    s->indexedLines = 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The program's INI files ("settings.ini", project files, destination files)
+// keep the rules of the classic profile functions, which files written by
+// other copies of the program rely on:
+// - section and key names compare without regard to case;
+// - writing an existing key replaces its value in place, a new key lands at
+//   the end of its section, a new section at the end of the file;
+// - sections and keys nobody writes any more stay in the file untouched;
+// - a value read back is cut to 2047 characters, and loses the double
+//   quotes that enclose it;
+// - integers may be hexadecimal with "0x"; Booleans are "1"/"0" (any
+//   non-zero integer reads true); dates and doubles use the locale formats.
+// Unlike the profile functions, a whole file is parsed once and saved once,
+// so files of 100,000+ lines load and save in linear time, and saving
+// replaces the file in one step (see platform/safefile.h).
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class IniFile
+{
+public:
+    static constexpr int MaxValueLength = 2047;
+
+    IniFile() = default;
+    // Loads the file when it exists; a missing file gives an empty document.
+    explicit IniFile(const QString& fileName);
+
+    // False when the file exists but cannot be read; the document is then empty.
+    bool load(const QString& fileName);
+    void parse(const QByteArray& data);
+    QByteArray serialize() const;
+    // Writes the whole document to fileName() in one step.
+    bool save();
+    bool saveAs(const QString& fileName);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+    // "Unable to write to <file>: <reason>" after a failed save.
+    QString errorString() const { return m_error; }
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    int sectionCount() const;
+    int keyCount(const QString& section) const;
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    double readDateTime(const QString& section, const QString& key, double defaultValue) const;
+    double readFloat(const QString& section, const QString& key, double defaultValue) const;
+
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);
+    void writeDateTime(const QString& section, const QString& key, double value);
+    void writeFloat(const QString& section, const QString& key, double value);
+
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+    // Text that is a whole integer, decimal or "0x" hexadecimal, in 32 bits.
+    static bool parseInteger(const QString& text, int& value);
+
+private:
+    struct Line
+    {
+        QString text;   // the line as it stands in the file
+        QString key;    // empty for lines that hold no key
+        qsizetype valueStart = 0;
+    };
+    struct Section
+    {
+        QString name;
+        QString header;     // "[name]" as written; empty for the lines before the first section
+        QVector<Line> lines;
+        int trailingBlankLines = 0;
+        bool erased = false;
+        mutable QHash<QString, int> keyIndex;   // built only for long sections
+        mutable qsizetype indexedLines = 0;
+    };
+
+    const Section* findSection(const QString& name) const;
+    Section* findSection(const QString& name);
+    int findKey(const Section& section, const QString& key) const;
+    const QString* rawValue(const QString& section, const QString& key) const;
+    void rebuildSectionIndex();
+
+    QString m_fileName;
+    QString m_error;
+    QVector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex;
+};

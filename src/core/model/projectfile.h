@@ -1,0 +1,25 @@
+#pragma once
+
+// The project file (".hrp"): an INI file that stores one project. Only
+// ReadProjectFile and WriteProjectFile touch a project through it; the four
+// peeks read single facts of a project file without touching any record.
+
+#include "model/projectrecords.h"
+
+#include <QString>
+
+// Loads the file into the record. A missing file gives false, but a
+// "<file>.bak" beside it is loaded first. A file that exists but cannot be
+// read gives false and leaves the record as it was. Content never fails a
+// read: anything unreadable takes its default.
+bool ReadProjectFile(tprojectrecord& project, const QString& fileName);
+
+// Stores the record into the file, keeping the previous file as
+// "<file>.bak". The new content replaces the file in one step, so a failed
+// write leaves both the old file and its ".bak" intact; `error` then says why.
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr);
+
+QString ReadLastRevisionName(const QString& fileName);
+QString ReadLastRevisionModifier(const QString& fileName);
+QString ReadProjectModifier(const QString& fileName);
+QString ReadProjectLock(const QString& fileName);

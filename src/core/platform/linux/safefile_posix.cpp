@@ -1,0 +1,206 @@
+#include "platform/safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <functional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+SafeFileTesting::FaultHook& faultHook()
+{
+    static SafeFileTesting::FaultHook hook;
+    return hook;
+}
+
+int g_renameAttempts = 10;
+int g_renameDelayMs = 100;
+
+bool injected(SafeFileTesting::Stage stage, const QString& target)
+{
+    const auto& hook = faultHook();
+    return hook && hook(stage, target);
+}
+
+QString describe(const QString& path, int err)
+{
+    return QStringLiteral("Unable to write to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+bool fail(QString* error, const QString& path, int err)
+{
+    if (error)
+        *error = describe(path, err);
+    return false;
+}
+
+// A name no other writer can share: hidden, with our process id and a
+// random part, so two copies saving the same file at once never collide.
+QString temporaryNameFor(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + QString::number(::getpid()) + u'.'
+        + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp");
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Fills the open temporary file; returns 0 or the errno of the failure.
+using Producer = std::function<int(int fd)>;
+
+bool replaceAtomically(const QString& path, const Producer& produce, QString* error)
+{
+    using SafeFileTesting::Stage;
+    const QByteArray target = QFile::encodeName(path);
+    const QString tempPath = temporaryNameFor(path);
+    const QByteArray temp = QFile::encodeName(tempPath);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(error, path, EISDIR);
+
+    if (injected(Stage::Create, path))
+        return fail(error, path, EACCES);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(error, path, errno);
+
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(error, path, err);
+    };
+
+    // Keep the mode of the file being replaced (a shared project stays
+    // readable by the group); a new file gets the umask's default.
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    if (injected(Stage::Write, path))
+        return abandon(EIO);
+    if (const int writeError = produce(fd))
+        return abandon(writeError);
+
+    if (injected(Stage::Flush, path))
+        return abandon(ENOSPC);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        return fail(error, path, err);
+    }
+
+    int err = 0;
+    for (int attempt = 0; attempt < qMax(1, g_renameAttempts); ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(g_renameDelayMs);
+        if (injected(Stage::Rename, path)) {
+            err = EBUSY;
+            continue;
+        }
+        if (::rename(temp.constData(), target.constData()) == 0) {
+            err = 0;
+            break;
+        }
+        err = errno;
+        // Retrying cannot help when the folder itself is gone or read-only.
+        if (err == ENOENT || err == EROFS || err == ENOSPC)
+            break;
+    }
+    if (err != 0) {
+        ::unlink(temp.constData());
+        return fail(error, path, err);
+    }
+
+    // Make the rename itself durable; a failure here no longer risks the data.
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    return replaceAtomically(
+        path, [&](int fd) { return writeAll(fd, data.constData(), data.size()) ? 0 : errno; }, error);
+}
+
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Unable to read %1: %2").arg(source, in.errorString());
+        return false;
+    }
+    bool readFailed = false;
+    const bool written = replaceAtomically(
+        target,
+        [&](int fd) {
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const qint64 got = in.read(buffer.data(), buffer.size());
+                if (got < 0) {
+                    readFailed = true;
+                    return EIO;
+                }
+                if (got == 0)
+                    return 0;
+                if (!writeAll(fd, buffer.constData(), got))
+                    return errno;
+            }
+        },
+        error);
+    if (!written) {
+        if (readFailed && error)
+            *error = QStringLiteral("Unable to read %1: %2").arg(source, in.errorString());
+        return false;
+    }
+    // A copy keeps its original's time, as a shell copy would.
+    QFile out(target);
+    if (out.open(QIODevice::ReadWrite))
+        out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+    return true;
+}
+
+namespace SafeFileTesting {
+
+void setFaultHook(FaultHook hook)
+{
+    faultHook() = std::move(hook);
+}
+
+void setRenameRetry(int attempts, int delayMs)
+{
+    g_renameAttempts = attempts;
+    g_renameDelayMs = delayMs;
+}
+
+} // namespace SafeFileTesting

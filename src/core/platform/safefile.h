@@ -1,0 +1,24 @@
+#pragma once
+
+// Replacing a file's content without ever leaving a torn file behind: the
+// new content goes completely into a temporary file beside the target, is
+// flushed to the disk, and only then takes the target's place in one step.
+// A failure at any stage leaves the old file exactly as it was.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Copies `source` over `target` the same way (used for ".bak" copies).
+bool CopyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
+
+namespace SafeFileTesting {
+enum class Stage { Create, Write, Flush, Rename };
+// Returns true to make that stage fail; for tests that prove nothing is lost.
+using FaultHook = std::function<bool(Stage stage, const QString& target)>;
+void setFaultHook(FaultHook hook);
+// How long a refused replace is retried (a share may hold the file open).
+void setRenameRetry(int attempts, int delayMs);
+} // namespace SafeFileTesting

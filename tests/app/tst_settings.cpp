@@ -1,0 +1,251 @@
+#include "app/settings.h"
+#include "common/inifile.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+tsettingsdata freshSettings(const QString& folder)
+{
+    tsettingsdata s;
+    s.mainpath = folder + u'/';
+    return s;
+}
+
+IniFile iniFrom(const QByteArray& text)
+{
+    IniFile ini;
+    ini.parse(text);
+    return ini;
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstRunDefaults();
+    void storedValuesAreRead();
+    void singleLocationMigration_data();
+    void singleLocationMigration();
+    void forgottenUserIsDropped();
+    void absurdLocationCountIsBounded();
+    void saveWritesKeysInOrderAndRoundTrips();
+    void saveKeepsStaleLocationKeys();
+    void saveFailureIsReported();
+    void fontSizes_data();
+    void fontSizes();
+    void windowCorrection_data();
+    void windowCorrection();
+};
+
+void TestSettings::firstRunDefaults()
+{
+    tsettingsdata s = freshSettings(QStringLiteral("/data"));
+    MainWindowLayout layout;
+    ReadSettings(IniFile(), s, layout);
+    QVERIFY(s.disablemonitoring);        // monitoring off
+    QVERIFY(s.saveprojectonrevision);
+    QVERIFY(s.rememberusername);
+    QVERIFY(s.openlastproject);
+    QVERIFY(s.clearonextract);
+    QVERIFY(s.allowcustomizelocation);
+    QVERIFY(s.firstafterinstall);
+    QVERIFY(!s.enablelogfile);
+    QVERIFY(!s.nosourcebackup);
+    QVERIFY(!s.exportchanges);
+    QCOMPARE(s.logfile, QStringLiteral("/data/log.txt"));
+    QCOMPARE(s.backuplocations, 0);
+    QCOMPARE(layout.geometry, MainWindowLayout::DesignedGeometry);
+    QCOMPARE(layout.revisionColumns, MainWindowLayout::DesignedRevisionColumns);
+    QCOMPARE(layout.releaseColumns, MainWindowLayout::DesignedReleaseColumns);
+    QCOMPARE(MemoFontSize(layout), 10);
+    QCOMPARE(TableFontSize(layout), 8);
+}
+
+void TestSettings::storedValuesAreRead()
+{
+    tsettingsdata s = freshSettings(QStringLiteral("/data"));
+    MainWindowLayout layout;
+    ReadSettings(iniFrom("[common]\nmonitoring=0\nlastuser=alice\nbackuplocations=2\nbackuplocation0=/a\n"
+                         "backuplocation1=/b\nprojectpath=/a\nnobackup=1\ndisablebakfiles=1\nactivepage=3\n"
+                         "logfile=/var/log/v.txt\nenablelogfile=1\n[files]\nrecent0=/a/x.hrp\nrecent3=/b/y.hrp\n"
+                         "[form]\nleft=10\ntop=20\nwidth=800\nheight=600\n[list]\nsec0=50\nsec4=99\n[list2]\nsec5=7\n"),
+                 s, layout);
+    QVERIFY(!s.disablemonitoring);   // "monitoring" 0 turns monitoring on
+    QCOMPARE(s.user, QStringLiteral("alice"));
+    QCOMPARE(s.backuplocation, QVector<QString>({QStringLiteral("/a"), QStringLiteral("/b")}));
+    QVERIFY(s.nosourcebackup);
+    QVERIFY(s.disablecreatingbaks);
+    QVERIFY(s.enablelogfile);
+    QCOMPARE(s.logfile, QStringLiteral("/var/log/v.txt"));
+    QCOMPARE(s.recent0, QStringLiteral("/a/x.hrp"));
+    QCOMPARE(s.recent3, QStringLiteral("/b/y.hrp"));
+    QCOMPARE(layout.activepage, 3);
+    QCOMPARE(layout.geometry, QRect(10, 20, 800, 600));
+    QCOMPARE(layout.revisionColumns, QVector<int>({50, 90, 125, 370, 99}));
+    QCOMPARE(layout.releaseColumns.at(5), 7);
+}
+
+void TestSettings::singleLocationMigration_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVector<QString>>("expected");
+    QTest::newRow("old single path") << QByteArray("[common]\nbackuplocations=0\nprojectpath=/old\n")
+                                     << QVector<QString>{QStringLiteral("/old")};
+    QTest::newRow("no count key") << QByteArray("[common]\nprojectpath=/old\n") << QVector<QString>{QStringLiteral("/old")};
+    QTest::newRow("list kept") << QByteArray("[common]\nbackuplocations=1\nbackuplocation0=/new\nprojectpath=/old\n")
+                               << QVector<QString>{QStringLiteral("/new")};
+    QTest::newRow("nothing") << QByteArray("[common]\nbackuplocations=0\n") << QVector<QString>{};
+}
+
+void TestSettings::singleLocationMigration()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVector<QString>, expected);
+    tsettingsdata s = freshSettings(QStringLiteral("/d"));
+    MainWindowLayout layout;
+    ReadSettings(iniFrom(content), s, layout);
+    QCOMPARE(s.backuplocation, expected);
+    QCOMPARE(s.backuplocations, int(expected.size()));
+}
+
+void TestSettings::forgottenUserIsDropped()
+{
+    tsettingsdata s = freshSettings(QStringLiteral("/d"));
+    MainWindowLayout layout;
+    ReadSettings(iniFrom("[common]\nlastuser=bob\nrememberuser=0\n"), s, layout);
+    QVERIFY(s.user.isEmpty());
+}
+
+void TestSettings::absurdLocationCountIsBounded()
+{
+    tsettingsdata s = freshSettings(QStringLiteral("/d"));
+    MainWindowLayout layout;
+    ReadSettings(iniFrom("[common]\nbackuplocations=2000000000\nbackuplocation0=/a\nactivepage=99\n"), s, layout);
+    QVERIFY(s.backuplocations <= 3);
+    QCOMPARE(s.backuplocations, int(s.backuplocation.size()));
+    QCOMPARE(s.backuplocation.value(0), QStringLiteral("/a"));
+    QCOMPARE(layout.activepage, 0);
+}
+
+void TestSettings::saveWritesKeysInOrderAndRoundTrips()
+{
+    QTemporaryDir dir;
+    tsettingsdata s = freshSettings(dir.path());
+    MainWindowLayout layout;
+    ReadSettings(IniFile(), s, layout);
+    s.user = QStringLiteral("alice");
+    s.rememberusername = false;
+    s.projectpath = QStringLiteral("/backup");
+    s.backuplocation = {QStringLiteral("/backup"), QStringLiteral("/second")};
+    s.recent1 = QStringLiteral("/backup/a.hrp");
+    s.firstafterinstall = false;
+    layout.geometry = QRect(1, 2, 700, 500);
+    layout.font2size8 = false;
+    layout.font2size12 = true;
+    QVERIFY(SaveSettings(s, layout));
+
+    QFile file(SettingsFileName(s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList order = {"[form]", "left=1", "top=2", "width=700", "height=500", "[common]", "activepage=0",
+                               "projectpath=/backup", "logfile=", "enablelogfile=0", "maximizeonstartup=0",
+                               "openlastproject=1", "lastproject=", "nobackup=0", "firsttime=0", "monitoring=1",
+                               "exportautomatically=0", "disablebakfiles=0", "lastuser=alice", "rememberuser=0",
+                               "saveprojectonrevision=1", "customizelocation=1", "clearonextract=1",
+                               "backuplocations=2", "exportchanges=0", "backuplocation0=/backup",
+                               "backuplocation1=/second", "font1size8=0", "font1size10=1", "font1size12=0",
+                               "font2size8=0", "font2size10=0", "font2size12=1", "[list]", "sec0=125", "sec4=220",
+                               "[list2]", "sec5=220", "[files]", "recent0=", "recent1=/backup/a.hrp", "recent3="};
+    qsizetype at = 0;
+    for (const QString& piece : order) {
+        const qsizetype found = text.indexOf(piece, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: ") + piece));
+        at = found + piece.size();
+    }
+
+    tsettingsdata back = freshSettings(dir.path());
+    MainWindowLayout backLayout;
+    ReadSettings(IniFile(SettingsFileName(s)), back, backLayout);
+    QVERIFY(back.user.isEmpty());   // not remembered: dropped on reading
+    QCOMPARE(back.backuplocation, s.backuplocation);
+    QCOMPARE(back.recent1, s.recent1);
+    QVERIFY(!back.firstafterinstall);
+    QCOMPARE(backLayout.geometry, layout.geometry);
+    QCOMPARE(TableFontSize(backLayout), 12);
+}
+
+void TestSettings::saveKeepsStaleLocationKeys()
+{
+    QTemporaryDir dir;
+    tsettingsdata s = freshSettings(dir.path());
+    MainWindowLayout layout;
+    s.backuplocation = {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")};
+    QVERIFY(SaveSettings(s, layout));
+    s.backuplocation = {QStringLiteral("/z")};
+    QVERIFY(SaveSettings(s, layout));
+    const IniFile ini(SettingsFileName(s));
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("backuplocation2")), QStringLiteral("/c"));
+    tsettingsdata back = freshSettings(dir.path());
+    ReadSettings(ini, back, layout);
+    QCOMPARE(back.backuplocation, QVector<QString>{QStringLiteral("/z")});
+}
+
+void TestSettings::saveFailureIsReported()
+{
+    tsettingsdata s = freshSettings(QStringLiteral("/nonexistent/folder/for/vellum"));
+    QString error;
+    QVERIFY(!SaveSettings(s, MainWindowLayout(), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Unable to write to /nonexistent/folder/for/vellum/settings.ini")),
+             qPrintable(error));
+}
+
+void TestSettings::fontSizes_data()
+{
+    QTest::addColumn<bool>("size8");
+    QTest::addColumn<bool>("size10");
+    QTest::addColumn<bool>("size12");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none checked") << false << false << false << 8;
+    QTest::newRow("12") << false << false << true << 12;
+    QTest::newRow("first wins") << false << true << true << 10;
+}
+
+void TestSettings::fontSizes()
+{
+    QFETCH(bool, size8);
+    QFETCH(bool, size10);
+    QFETCH(bool, size12);
+    QFETCH(int, expected);
+    MainWindowLayout layout;
+    layout.font1size8 = size8;
+    layout.font1size10 = size10;
+    layout.font1size12 = size12;
+    QCOMPARE(MemoFontSize(layout), expected);
+    QVERIFY(layout.font1size8 || layout.font1size10 || layout.font1size12);
+}
+
+void TestSettings::windowCorrection_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("inside") << QRect(10, 10, 800, 600) << QRect(10, 10, 800, 600);
+    QTest::newRow("negative") << QRect(-50, -5, 800, 600) << QRect(0, 0, 800, 600);
+    QTest::newRow("far right") << QRect(5000, 10, 800, 600) << QRect(1120, 10, 800, 600);
+    QTest::newRow("far down") << QRect(10, 3000, 800, 600) << QRect(10, 480, 800, 600);
+}
+
+void TestSettings::windowCorrection()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QRect, expected);
+    QCOMPARE(CorrectWindowPosition(stored, QSize(1920, 1080)), expected);
+}
+
+VELLUM_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,227 @@
+#include "common/inifile.h"
+#include "common/localeformat.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void readsValuesByProfileRules_data();
+    void readsValuesByProfileRules();
+    void integers_data();
+    void integers();
+    void writingKeepsLayoutOfExistingFile();
+    void newSectionsAndKeysGoToTheEnd();
+    void valuesNeverBreakTheirLine();
+    void duplicateSectionsAndKeysUseTheFirst();
+    void typedValuesRoundTrip();
+    void badInputLoadsWithoutHarm_data();
+    void badInputLoadsWithoutHarm();
+    void utf16FileWithByteOrderMarkReads();
+    void saveReplacesFileAndReportsFailure();
+    void largeFileIsLinear();
+};
+
+void TestIniFile::readsValuesByProfileRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << QByteArray("[a]\r\nk=v\r\n") << "a" << "k" << "v";
+    QTest::newRow("section case") << QByteArray("[Project]\nName=x\n") << "project" << "NAME" << "x";
+    QTest::newRow("blanks around") << QByteArray("[a]\n  k  =  v w  \n") << "a" << "k" << "v w";
+    QTest::newRow("quotes removed") << QByteArray("[a]\nk=\"  quoted \"\n") << "a" << "k" << "  quoted ";
+    QTest::newRow("one quote kept") << QByteArray("[a]\nk=\"half\n") << "a" << "k" << "\"half";
+    QTest::newRow("missing key") << QByteArray("[a]\nk=v\n") << "a" << "other" << "default";
+    QTest::newRow("missing section") << QByteArray("[a]\nk=v\n") << "b" << "k" << "default";
+    QTest::newRow("equals in value") << QByteArray("[a]\nk=x=y\n") << "a" << "k" << "x=y";
+    QTest::newRow("empty value") << QByteArray("[a]\nk=\n") << "a" << "k" << "";
+    QTest::newRow("key before sections ignored") << QByteArray("k=v\n[a]\n") << "a" << "k" << "default";
+    QTest::newRow("no closing bracket") << QByteArray("[a\nk=v\n") << "a" << "k" << "v";
+    QTest::newRow("utf8") << QByteArray("[a]\nk=Å ä ö €\n") << "a" << "k" << QString::fromUtf8("Å ä ö €");
+    QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x')) << "a" << "k"
+                                 << QString(2047, u'x');
+}
+
+void TestIniFile::readsValuesByProfileRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    IniFile ini;
+    ini.parse(content);
+    QCOMPARE(ini.readString(section, key, QStringLiteral("default")), expected);
+}
+
+void TestIniFile::integers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << "42" << 42;
+    QTest::newRow("negative") << "-7" << -7;
+    QTest::newRow("hex") << "0x1F" << 31;
+    QTest::newRow("hex upper") << "0XfF" << 255;
+    QTest::newRow("hex all bits") << "0xFFFFFFFF" << -1;
+    QTest::newRow("trailing text") << "12abc" << -99;
+    QTest::newRow("float") << "1.5" << -99;
+    QTest::newRow("empty") << "" << -99;
+    QTest::newRow("too big") << "2147483648" << -99;
+    QTest::newRow("max") << "2147483647" << 2147483647;
+    QTest::newRow("word") << "true" << -99;
+    QTest::newRow("hex without digits") << "0x" << -99;
+}
+
+void TestIniFile::integers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    IniFile ini;
+    ini.writeString(QStringLiteral("s"), QStringLiteral("k"), text);
+    QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("k"), -99), expected);
+    // Booleans are integers: anything but 0 is true, unreadable is the default.
+    QCOMPARE(ini.readBool(QStringLiteral("s"), QStringLiteral("k"), false), expected != -99 && expected != 0);
+}
+
+void TestIniFile::writingKeepsLayoutOfExistingFile()
+{
+    const QByteArray original = "; written by hand\r\n[first]\r\nKey = old\r\nkeep=me\r\n\r\n[second]\r\nx=1\r\n";
+    IniFile ini;
+    ini.parse(original);
+    ini.writeString(QStringLiteral("FIRST"), QStringLiteral("key"), QStringLiteral("new"));
+    QCOMPARE(ini.serialize(),
+             QByteArray("; written by hand\r\n[first]\r\nKey =new\r\nkeep=me\r\n\r\n[second]\r\nx=1\r\n"));
+}
+
+void TestIniFile::newSectionsAndKeysGoToTheEnd()
+{
+    IniFile ini;
+    ini.parse("[a]\r\nk1=1\r\n\r\n[b]\r\nx=1\r\n");
+    ini.writeString(QStringLiteral("a"), QStringLiteral("k2"), QStringLiteral("2"));
+    ini.writeString(QStringLiteral("c"), QStringLiteral("y"), QStringLiteral("3"));
+    ini.writeString(QStringLiteral("A"), QStringLiteral("k3"), QStringLiteral("4"));
+    QCOMPARE(ini.serialize(), QByteArray("[a]\r\nk1=1\r\nk2=2\r\nk3=4\r\n\r\n[b]\r\nx=1\r\n[c]\r\ny=3\r\n"));
+    QCOMPARE(ini.keys(QStringLiteral("a")), QStringList({"k1", "k2", "k3"}));
+    QCOMPARE(ini.sections(), QStringList({"a", "b", "c"}));
+}
+
+void TestIniFile::valuesNeverBreakTheirLine()
+{
+    IniFile ini;
+    ini.writeString(QStringLiteral("project"), QStringLiteral("description"), QStringLiteral("one\r\nlocked=bob"));
+    IniFile reread;
+    reread.parse(ini.serialize());
+    QVERIFY(!reread.valueExists(QStringLiteral("project"), QStringLiteral("locked")));
+    QCOMPARE(reread.readString(QStringLiteral("project"), QStringLiteral("description")),
+             QStringLiteral("one  locked=bob"));
+}
+
+void TestIniFile::duplicateSectionsAndKeysUseTheFirst()
+{
+    IniFile ini;
+    ini.parse("[a]\nk=first\nk=second\n[A]\nk=third\nz=only\n");
+    QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("first"));
+    // Keys of a repeated section are not merged into the first.
+    QVERIFY(!ini.valueExists(QStringLiteral("a"), QStringLiteral("z")));
+    ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(ini.serialize(), QByteArray("[a]\r\nk=new\r\nk=second\r\n[A]\r\nk=third\r\nz=only\r\n"));
+}
+
+void TestIniFile::typedValuesRoundTrip()
+{
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        IniFile ini;
+        ini.writeFloat(QStringLiteral("s"), QStringLiteral("f"), 2.5);
+        ini.writeFloat(QStringLiteral("s"), QStringLiteral("pi"), 3.14159265358979);
+        ini.writeDateTime(QStringLiteral("s"), QStringLiteral("d"), 46000.5);
+        ini.writeBool(QStringLiteral("s"), QStringLiteral("b"), true);
+        IniFile reread;
+        reread.parse(ini.serialize());
+        QCOMPARE(reread.readFloat(QStringLiteral("s"), QStringLiteral("f"), 0), 2.5);
+        QCOMPARE(reread.readFloat(QStringLiteral("s"), QStringLiteral("pi"), 0), 3.14159265358979);
+        QCOMPARE(reread.readDateTime(QStringLiteral("s"), QStringLiteral("d"), 0), 46000.5);
+        QCOMPARE(reread.readString(QStringLiteral("s"), QStringLiteral("b")), QStringLiteral("1"));
+        const QString decimal = locale.language() == QLocale::German ? QStringLiteral("2,5") : QStringLiteral("2.5");
+        QCOMPARE(reread.readString(QStringLiteral("s"), QStringLiteral("f")), decimal);
+        // Unreadable text and a missing key give the default.
+        QCOMPARE(reread.readFloat(QStringLiteral("s"), QStringLiteral("b2"), 7.0), 7.0);
+        QCOMPARE(reread.readDateTime(QStringLiteral("s"), QStringLiteral("f"), 9.0), 9.0);
+    }
+}
+
+void TestIniFile::badInputLoadsWithoutHarm_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01[\x00]=\x00\n\x80\x81", 12);
+    QTest::newRow("only brackets") << QByteArray("[[[]]]\n[\n]\n=\n==\n");
+    QTest::newRow("long line") << (QByteArray("[a]\nk=") + QByteArray(100000, 'y') + "\n" + QByteArray(100000, '['));
+    QTest::newRow("lone CRs") << QByteArray("[a]\rk=v\r\r\r");
+}
+
+void TestIniFile::badInputLoadsWithoutHarm()
+{
+    QFETCH(QByteArray, content);
+    IniFile ini;
+    ini.parse(content);
+    ini.readString(QStringLiteral("a"), QStringLiteral("k"));
+    ini.writeString(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("v"));
+    IniFile reread;
+    reread.parse(ini.serialize());
+    QCOMPARE(reread.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+void TestIniFile::utf16FileWithByteOrderMarkReads()
+{
+    const QString text = QStringLiteral("[a]\r\nk=Grüße\r\n");
+    QByteArray data("\xFF\xFE");
+    data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    IniFile ini;
+    ini.parse(data);
+    QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("Grüße"));
+}
+
+void TestIniFile::saveReplacesFileAndReportsFailure()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    IniFile ini(path);
+    ini.writeInteger(QStringLiteral("s"), QStringLiteral("n"), 5);
+    QVERIFY(ini.save());
+    QCOMPARE(IniFile(path).readInteger(QStringLiteral("s"), QStringLiteral("n"), 0), 5);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.ini")});
+
+    IniFile elsewhere;
+    QVERIFY(!elsewhere.saveAs(dir.filePath(QStringLiteral("missing/folder/x.ini"))));
+    QVERIFY2(elsewhere.errorString().startsWith(QStringLiteral("Unable to write to ")), qPrintable(elsewhere.errorString()));
+}
+
+void TestIniFile::largeFileIsLinear()
+{
+    // Not a timing test: a quadratic parser would take minutes here, a
+    // linear one a fraction of a second. The benchmark measures speed.
+    QByteArray data;
+    for (int i = 0; i < 20000; ++i)
+        data += "[rev" + QByteArray::number(i) + "]\r\nname=1.0." + QByteArray::number(i) + "\r\nnotes=n^\r\n";
+    IniFile ini;
+    ini.parse(data);
+    QCOMPARE(ini.readString(QStringLiteral("rev19999"), QStringLiteral("name")), QStringLiteral("1.0.19999"));
+    for (int i = 0; i < 20000; ++i)
+        ini.writeString(QStringLiteral("rev") + QString::number(i), QStringLiteral("hours"), QStringLiteral("1"));
+    QCOMPARE(ini.sectionCount(), 20000);
+    QCOMPARE(ini.serialize().count('\n'), 80000);
+}
+
+VELLUM_TEST_MAIN(TestIniFile)
+#include "tst_inifile.moc"

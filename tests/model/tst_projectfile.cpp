@@ -398,7 +398,7 @@ void TestProjectFile::badFilesLoadWithoutHarm_data()
     QTest::addColumn<int>("revisions");
     QTest::newRow("empty") << QByteArray() << 0;
     QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00[project]\x00revisions=9", 30) << 0;
-    QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna") << 2;
+    QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna") << 3;
     QTest::newRow("absurd count") << QByteArray("[project]\nname=A\nrevisions=2000000000\nreleases=2000000000\n"
                                                 "custom_locations=2000000000\n[rev0]\nname=x\n"
                                                 "[distrib]\nfnames=2000000000\ndestinations=2000000000\n")

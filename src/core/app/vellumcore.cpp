@@ -1,0 +1,42 @@
+#include "vellumcore.h"
+
+#include "app/prompt.h"
+#include "platform/desktopservices.h"
+
+VellumCore::VellumCore(Prompt& prompt, QObject* parent)
+    : QObject(parent)
+    , m_prompt(prompt)
+    , m_log(settings, prompt)
+{
+    ResetProject(project);
+}
+
+DesktopServices& VellumCore::desktop() const
+{
+    return DesktopServices::instance();
+}
+
+int VellumCore::selectedRevisionIndex() const
+{
+    const int count = int(project.revision.size());
+    if (view.revisionRow < 0 || view.revisionRow >= count)
+        return -1;
+    return count - 1 - view.revisionRow;
+}
+
+int VellumCore::selectedReleaseIndex() const
+{
+    const int count = int(project.release.size());
+    if (view.releaseRow < 0 || view.releaseRow >= count)
+        return -1;
+    return count - 1 - view.releaseRow;
+}
+
+bool VellumCore::saveSettings()
+{
+    QString error;
+    if (SaveSettings(settings, layout, &error))
+        return true;
+    m_prompt.error(error);
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The one object every command works on: the open project, the settings,
+// the log, and the way to reach the person (Prompt). Front ends (the main
+// window, vellum-cli, tests) create one, answer its prompt and listen to
+// its signals; commands never know which front end they serve.
+
+#include "app/applog.h"
+#include "app/settings.h"
+#include "model/projectrecords.h"
+
+#include <QObject>
+
+class DesktopServices;
+class Prompt;
+
+// Tabs of the main window, in order.
+enum class Page { Revisions = 0, Releases = 1, Notes = 2, Todo = 3 };
+
+// What the person has selected, as the commands need it. The tables show
+// the newest record in the top row, so row r holds record count - 1 - r.
+struct ViewState
+{
+    Page activePage = Page::Revisions;
+    int revisionRow = -1;   // -1: no row selected
+    int releaseRow = -1;
+};
+
+class VellumCore : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VellumCore(Prompt& prompt, QObject* parent = nullptr);
+
+    tprojectrecord project;
+    tsettingsdata settings;
+    MainWindowLayout layout;
+    ViewState view;
+
+    Prompt& prompt() const { return m_prompt; }
+    AppLog& log() { return m_log; }
+    void addtolog(const QString& text, int type) { m_log.addtolog(text, type); }
+    DesktopServices& desktop() const;
+
+    // The record index a table row stands for, or -1.
+    int selectedRevisionIndex() const;
+    int selectedReleaseIndex() const;
+    static int rowOfIndex(int index, int count) { return index < 0 || index >= count ? -1 : count - 1 - index; }
+
+    // Writes "settings.ini"; a failure is reported through the prompt.
+    bool saveSettings();
+
+    // Asks the front end to redraw from the records.
+    void refresh() { Q_EMIT refreshRequested(); }
+    // Asks the front end to show a tab and select a row of its table.
+    void showPage(Page page, int row = -1) { Q_EMIT pageRequested(page, row); }
+
+Q_SIGNALS:
+    void refreshRequested();
+    void pageRequested(Page page, int row);
+
+private:
+    Prompt& m_prompt;
+    AppLog m_log;
+};

@@ -1,9 +1,82 @@
+#include "app/folders.h"
+#include "app/vellumcore.h"
+#include "buildinfo.h"
+#include "clicommand.h"
+#include "common/inifile.h"
+#include "platform/desktopservices.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QFileInfo>
+
+namespace {
+
+void printUsage(QTextStream& out)
+{
+    out << "usage: vellum-cli [--help] [--version] [-v|--verbose] GROUP COMMAND [OPTIONS] [ARGUMENTS]\n\n"
+           "Runs Vellum's commands without a window, on the same settings and files.\n"
+           "Every command takes --help, --user NAME, and --yes or --no to answer its questions;\n"
+           "a question left unanswered refuses the command. --verbose prints the log lines on stderr.\n"
+           "Exit codes: 0 success, 1 refused or failed, 2 bad usage.\n\n"
+           "Commands:\n";
+    QList<CliCommand> commands = CliCommands();
+    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
+        return a.group == b.group ? a.name < b.name : a.group < b.group;
+    });
+    for (const CliCommand& c : commands)
+        out << "  " << QString(c.group + u' ' + c.name).leftJustified(22) << ' ' << c.summary << '\n';
+    out.flush();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "usage: vellum-cli COMMAND ...\n";
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("Vellum"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUM_VERSION_STRING));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QStringList args = app.arguments();
+    bool verbose = false;
+    if (args.value(1) == QLatin1String("-v") || args.value(1) == QLatin1String("--verbose")) {
+        verbose = true;
+        args.removeAt(1);
+    }
+    const QString first = args.value(1);
+    if (args.size() < 2 || first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        printUsage(out);
+        return args.size() < 2 ? Exit::Usage : Exit::Ok;
+    }
+    if (first == QLatin1String("--version")) {
+        out << "vellum-cli " << VELLUM_VERSION_STRING << Qt::endl;
+        return Exit::Ok;
+    }
+
+    const QString group = first;
+    const QString name = args.value(2);
+    const CliCommand* command = nullptr;
+    for (const CliCommand& c : CliCommands()) {
+        if (c.group == group && c.name == name)
+            command = &c;
+    }
+    if (!command) {
+        err << "error: unknown command '" << QString(group + u' ' + name).trimmed() << "'" << Qt::endl;
+        err << "Try 'vellum-cli --help'." << Qt::endl;
+        return Exit::Usage;
+    }
+
+    // Nothing started from the command line may pop up on a desktop.
+    DesktopServices::setInstance(new RecordingDesktopServices);
+    CliPrompt prompt(out, err);
+    VellumCore core(prompt);
+    SetWorkingFolders(core.settings);
+    ReadSettings(IniFile(SettingsFileName(core.settings)), core.settings, core.layout);
+    if (verbose) {
+        QObject::connect(&core.log(), &AppLog::lineAdded,
+                         [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
+    }
+
+    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt, core};
+    return command->run(context);
 }

@@ -1,0 +1,148 @@
+#include "clicommand.h"
+
+#include "app/vellumcore.h"
+
+CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
+    : m_out(out)
+    , m_err(err)
+{
+}
+
+QString CliPrompt::oneLine(const QString& text)
+{
+    QString copy = text;
+    copy.replace(u'\n', u' ');
+    copy.replace(u'\r', u' ');
+    return copy.simplified();
+}
+
+void CliPrompt::error(const QString& text)
+{
+    m_failed = true;
+    m_err << "error: " << oneLine(text) << Qt::endl;
+}
+
+void CliPrompt::warning(const QString& text)
+{
+    // A warning box ends the commands that show one; treat it as a refusal.
+    m_failed = true;
+    m_err << "warning: " << oneLine(text) << Qt::endl;
+}
+
+void CliPrompt::information(const QString& text)
+{
+    if (!m_quiet)
+        m_out << oneLine(text) << Qt::endl;
+}
+
+bool CliPrompt::question(const QString& text)
+{
+    switch (m_answer) {
+    case Answer::Yes:
+        m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl;
+        return true;
+    case Answer::No:
+        m_err << "question: " << oneLine(text) << " -> no" << Qt::endl;
+        return false;
+    case Answer::None:
+        break;
+    }
+    m_failed = true;
+    m_err << "error: " << oneLine(text) << " (answer with --yes or --no)" << Qt::endl;
+    return false;
+}
+
+QString CliPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
+{
+    Q_UNUSED(title) Q_UNUSED(startFolder) Q_UNUSED(newFolderButton)
+    return m_folder;
+}
+
+QString CliPrompt::saveFileName(const FileDialogRequest& request)
+{
+    Q_UNUSED(request)
+    return m_file;
+}
+
+QString CliPrompt::openFileName(const FileDialogRequest& request)
+{
+    Q_UNUSED(request)
+    return m_file;
+}
+
+void CliPrompt::showDialog(DialogRequest& request)
+{
+    request.execute = false;
+    if (dialogHandler)
+        dialogHandler(request);
+}
+
+bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
+{
+    const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("Answer Yes to every question."));
+    const QCommandLineOption no(QStringLiteral("no"), QStringLiteral("Answer No to every question."));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Act as this user (default: the last user)."),
+                                  QStringLiteral("name"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(yes);
+    parser.addOption(no);
+    parser.addOption(user);
+    parser.addOption(help);
+    if (!parser.parse(arguments)) {
+        exitCode = usageError(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        exitCode = Exit::Ok;
+        return false;
+    }
+    if (parser.isSet(yes) && parser.isSet(no)) {
+        exitCode = usageError(QStringLiteral("--yes and --no exclude each other"));
+        return false;
+    }
+    prompt.setAnswer(parser.isSet(yes) ? CliPrompt::Answer::Yes
+                                       : parser.isSet(no) ? CliPrompt::Answer::No : CliPrompt::Answer::None);
+    if (parser.isSet(user))
+        core.settings.user = parser.value(user);
+    return true;
+}
+
+bool CliContext::positional(const QCommandLineParser& parser, int count, QStringList& values, int& exitCode)
+{
+    values = parser.positionalArguments();
+    if (values.size() == count)
+        return true;
+    exitCode = usageError(values.size() < count ? QStringLiteral("missing argument") : QStringLiteral("too many arguments"));
+    return false;
+}
+
+int CliContext::usageError(const QString& text)
+{
+    err << "error: " << text << Qt::endl;
+    err << "Try '" << arguments.value(0) << " --help'." << Qt::endl;
+    return Exit::Usage;
+}
+
+int CliContext::result(bool ok) const
+{
+    return ok && !prompt.failed() ? Exit::Ok : Exit::Refused;
+}
+
+namespace {
+QList<CliCommand>& registry()
+{
+    static QList<CliCommand> commands;
+    return commands;
+}
+} // namespace
+
+void RegisterCliCommand(const CliCommand& command)
+{
+    registry().append(command);
+}
+
+const QList<CliCommand>& CliCommands()
+{
+    return registry();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// vellum-cli runs the program's own commands without a window. Each
+// subcommand registers itself (VELLUM_CLI_COMMAND) with its group and name
+// ("project show") and gets a context holding the core, the prompt that
+// turns messages into stderr lines and questions into --yes/--no answers,
+// and its own arguments.
+
+#include "app/prompt.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+class VellumCore;
+
+namespace Exit {
+constexpr int Ok = 0;
+constexpr int Refused = 1;   // the command refused or failed
+constexpr int Usage = 2;     // bad usage
+} // namespace Exit
+
+// Messages go to stderr as "error: ...", "warning: ...", information to
+// stdout. Questions take the answer given with --yes or --no; without one
+// the question is refused (answered No) and the command ends refused.
+class CliPrompt : public Prompt
+{
+public:
+    enum class Answer { None, Yes, No };
+
+    CliPrompt(QTextStream& out, QTextStream& err);
+    void setAnswer(Answer answer) { m_answer = answer; }
+    void setFolderAnswer(const QString& folder) { m_folder = folder; }
+    void setFileAnswer(const QString& file) { m_file = file; }
+    // Something was refused or failed: an error, or a question nobody answered.
+    bool failed() const { return m_failed; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
+    void error(const QString& text) override;
+    void warning(const QString& text) override;
+    void information(const QString& text) override;
+    bool question(const QString& text) override;
+    QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
+    QString saveFileName(const FileDialogRequest& request) override;
+    QString openFileName(const FileDialogRequest& request) override;
+    void showDialog(DialogRequest& request) override;
+
+    // Dialogs are answered by the command that knows its options.
+    std::function<void(DialogRequest&)> dialogHandler;
+
+private:
+    static QString oneLine(const QString& text);
+
+    QTextStream& m_out;
+    QTextStream& m_err;
+    Answer m_answer = Answer::None;
+    QString m_folder;
+    QString m_file;
+    bool m_failed = false;
+    bool m_quiet = false;
+};
+
+struct CliContext
+{
+    QStringList arguments;   // "vellum-cli GROUP NAME" as one item, then the command's own arguments
+    QTextStream& out;
+    QTextStream& err;
+    CliPrompt& prompt;
+    VellumCore& core;
+
+    // Adds --yes, --no, --user and --help, parses, and applies them. False
+    // (with `exitCode` set) when the command must end at once.
+    bool parse(QCommandLineParser& parser, int& exitCode);
+    // For commands that take exactly `count` positional arguments.
+    bool positional(const QCommandLineParser& parser, int count, QStringList& values, int& exitCode);
+    int usageError(const QString& text);
+    // The exit code after a command ran: refused when the prompt saw a failure.
+    int result(bool ok) const;
+};
+
+struct CliCommand
+{
+    QString group;
+    QString name;
+    QString summary;
+    std::function<int(CliContext&)> run;
+};
+
+void RegisterCliCommand(const CliCommand& command);
+const QList<CliCommand>& CliCommands();
+
+#define VELLUM_CLI_CONCAT_(a, b) a##b
+#define VELLUM_CLI_CONCAT(a, b) VELLUM_CLI_CONCAT_(a, b)
+#define VELLUM_CLI_COMMAND(group, name, summary, function)                                                        \
+    namespace {                                                                                                    \
+    const bool VELLUM_CLI_CONCAT(registered_, __LINE__)                                                            \
+        = (RegisterCliCommand({QStringLiteral(group), QStringLiteral(name), QStringLiteral(summary), function}), true); \
+    }

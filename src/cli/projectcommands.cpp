@@ -33,7 +33,8 @@ int projectShow(CliContext& ctx)
             ctx.err << "error: project file \"" << file << "\" not found; showing its backup \"" << backup << "\""
                     << Qt::endl;
         } else {
-            ctx.err << "error: cannot read project file \"" << file << "\"" << Qt::endl;
+            ctx.err << "error: " << (QFileInfo::exists(file) ? "cannot read" : "no such") << " project file \"" << file
+                    << "\"" << Qt::endl;
             return Exit::Refused;
         }
     }

@@ -1,0 +1,112 @@
+#pragma once
+
+// The one archive component every revision, extraction, file list and
+// distribution goes through. Settings are plain fields set before an
+// operation; results are read through the accessors afterwards. Every call
+// is synchronous and reports progress on the calling thread.
+
+#include <QFlags>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+struct ZipDirEntry {
+    QString FileName;           // stored path, "/" separated; folders end with "/"
+    double DateTime = 0;        // local day count (see daycount.h)
+    qint64 UncompressedSize = 0;
+    bool IsDirOnly = false;
+};
+
+enum class ZipExtrOption {
+    DirNames = 0x01,   // keep the entries' folder names below ExtrBaseDir
+    Overwrite = 0x02,  // replace existing files, whatever their time
+    Freshen = 0x04,    // without Overwrite: replace existing files that are older
+    Update = 0x08,     // without Overwrite: write missing files and replace older ones
+    ForceDirs = 0x10,  // create ExtrBaseDir (all levels) when it is missing
+    NTFSTimes = 0x20,  // restore the exact second from the extended time field
+};
+Q_DECLARE_FLAGS(ZipExtrOptions, ZipExtrOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ZipExtrOptions)
+
+// Result codes; 0 is success and every other value comes with ErrMessage().
+enum ZipResult {
+    ZipOk = 0,
+    ZipErrArguments = 1,   // missing archive name, folder, ...
+    ZipErrOpen = 2,        // archive missing, unreadable or not a ZIP file
+    ZipErrCorrupt = 3,     // damaged archive or entry (CRC, sizes, overlaps)
+    ZipErrUnsafe = 4,      // an entry would leave the target or pass through a link
+    ZipErrRead = 5,        // a source file could not be read
+    ZipErrWrite = 6,       // the archive or an extracted file could not be written
+    ZipErrNotFound = 7,    // no entry matches FSpecArgs
+    ZipErrUnsupported = 8, // encrypted entries, unknown methods
+    ZipErrLimit = 9,       // output above MaxExtractSize
+};
+
+class ZipComponent
+{
+public:
+    using ProgressHandler =
+        std::function<void(int totalPercent, const QString& item, qint64 position, qint64 size)>;
+    using SkippedHandler = std::function<void(const QString& item, const QString& reason)>;
+
+    ZipComponent();
+    ~ZipComponent();
+    ZipComponent(const ZipComponent&) = delete;
+    ZipComponent& operator=(const ZipComponent&) = delete;
+
+    // Accepted for callers that set it; the library is linked in.
+    QString DLLDirectory;
+    // Accepted and kept; temporary files are made beside the file they
+    // replace, because only a rename on the same file system is atomic.
+    QString TempDir;
+    QString ZipFileName;
+    // "*.*" (or empty) selects everything; otherwise "|"-separated masks or
+    // one stored path.
+    QString FSpecArgs;
+    // Exclusion masks for Add, each followed by "|". A mask without a path
+    // separator matches the file name in every folder, one with a separator
+    // the path relative to RootDir; case is ignored.
+    QString FSpecArgsExcl;
+    QString RootDir;
+    QString ZipComment;
+    QString ExtrBaseDir;
+    // Overwrite wins over Freshen and Update: with it every selected entry is written.
+    ZipExtrOptions ExtrOptions;
+    ProgressHandler OnProgress;
+    SkippedHandler OnSkipped;
+
+    // Extraction stops with ZipErrLimit when the selected entries declare
+    // more than this in total.
+    qint64 MaxExtractSize = qint64(64) << 30;
+    // Worker threads for compressing and extracting; 0 = one per core.
+    int Threads = 0;
+
+    int Add();
+    int Extract();
+    int List();
+
+    // Entries in the archive after the last operation.
+    int Count() const { return m_count; }
+    // The entries read by List (and Extract), in archive order.
+    ZipDirEntry DirEntry(int index) const;
+    QString ErrMessage() const { return m_errMessage; }
+    // Archive size in bytes after the last operation.
+    qint64 ZipFileSize() const { return m_zipFileSize; }
+    // The archive comment read by List.
+    QString ArchiveComment() const { return m_archiveComment; }
+
+private:
+    int fail(int code, const QString& message);
+    void finish();
+    int workerCount() const;
+
+    int m_count = 0;
+    qint64 m_zipFileSize = 0;
+    QString m_errMessage;
+    QString m_archiveComment;
+    QVector<ZipDirEntry> m_entries;
+
+    friend class ZipAddJob;
+    friend class ZipExtractJob;
+};

@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes to the INI layer and the project-file reader.
+// Invariants: nothing crashes, counts always match their lists, no value
+// read back exceeds the length limit, and a parsed file saves to a stable form.
+
+#include "common/inifile.h"
+#include "model/projectfile.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+QString scratchFile()
+{
+    static const QString path = QDir::tempPath() + QStringLiteral("/vellum-fuzz-ini-") + QString::number(::getpid())
+        + QStringLiteral(".hrp");
+    return path;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    IniFile ini;
+    ini.parse(bytes);
+    for (const QString& section : ini.sections()) {
+        for (const QString& key : ini.keys(section))
+            check(ini.readString(section, key).size() <= IniFile::MaxValueLength);
+    }
+    ini.writeString(QStringLiteral("project"), QStringLiteral("name"), QStringLiteral("x\ny"));
+    const QByteArray once = ini.serialize();
+    IniFile again;
+    again.parse(once);
+    check(again.serialize() == once);
+
+    QFile file(scratchFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(bytes);
+        file.close();
+        tprojectrecord project;
+        ReadProjectFile(project, scratchFile());
+        check(project.revisions == project.revision.size());
+        check(project.releases == project.release.size());
+        check(project.custom_locations == project.custom_location.size());
+        check(project.distrib.filenames == project.distrib.filename.size());
+        check(project.distrib.destinations == project.distrib.destination.size());
+        // Nothing in a file may describe more records than it has lines.
+        check(project.revisions <= bytes.count('\n') + 1);
+    }
+    return 0;
+}

@@ -1,0 +1,718 @@
+// The archive component on real folders and real archives: what it writes
+// must satisfy unzip, what it reads may be hostile.
+
+#include "common/daycount.h"
+#include "common/zip/zipcentraldir.h"
+#include "common/zip/zipcomponent.h"
+#include "common/zip/zipnames.h"
+#include "testenvironment.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const qint64 kBaseTime = 1600000001;  // odd second: DOS time alone would lose it
+
+void writeFile(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(data), data.size());
+    QVERIFY(f.flush());  // a later flush would move the time again
+    QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+qint64 mtimeOf(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    rng.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+    return data;
+}
+
+QByteArray textBytes(qsizetype size)
+{
+    QByteArray data;
+    data.reserve(size);
+    int line = 0;
+    while (data.size() < size)
+        data += "line " + QByteArray::number(line++) + ": the quick brown fox jumps over the lazy dog\n";
+    data.truncate(size);
+    return data;
+}
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+ToolResult runTool(const QString& program, const QStringList& args, const QString& workDir = QString())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    ToolResult r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = p.readAll();
+    return r;
+}
+
+// Every file (relative path -> content) and every folder below root.
+struct Tree {
+    QMap<QString, QByteArray> files;
+    QStringList folders;
+};
+
+Tree readTree(const QString& root)
+{
+    Tree t;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir())
+            t.folders.append(rel);
+        else
+            t.files.insert(rel, readFile(it.filePath()));
+    }
+    t.folders.sort();
+    return t;
+}
+
+QStringList entryNames(const QString& archive)
+{
+    ZipComponent zip;
+    zip.ZipFileName = archive;
+    if (zip.List() != 0)
+        return {QStringLiteral("<list failed: %1>").arg(zip.ErrMessage())};
+    QStringList names;
+    for (int i = 0; i < zip.Count(); ++i)
+        names.append(zip.DirEntry(i).FileName);
+    names.sort();
+    return names;
+}
+
+int addFolder(const QString& root, const QString& archive, const QString& excl = QString(),
+              const QString& comment = QString(), QString* error = nullptr)
+{
+    ZipComponent zip;
+    zip.ZipFileName = archive;
+    zip.RootDir = root;
+    zip.FSpecArgs = QStringLiteral("*.*");
+    zip.FSpecArgsExcl = excl;
+    zip.ZipComment = comment;
+    const int r = zip.Add();
+    if (error)
+        *error = zip.ErrMessage();
+    return r;
+}
+
+const ZipExtrOptions kWholeOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
+    | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
+const ZipExtrOptions kSingleOptions =
+    ZipExtrOption::Overwrite | ZipExtrOption::Freshen | ZipExtrOption::Update | ZipExtrOption::NTFSTimes;
+
+} // namespace
+
+class TestZipComponent : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_fixtures;
+    QString hostile(const QString& name) const { return m_fixtures.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_fixtures.isValid());
+        const ToolResult r = runTool(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral(VELLUM_TEST_DATA "/zip/make_hostile.py"), m_fixtures.path()});
+        QVERIFY2(r.exitCode == 0, r.output.constData());
+    }
+
+    // A real folder goes in and comes back out the same, through us and through unzip.
+    void roundTripRealFolder()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/readme.txt", "read me\n");
+        writeFile(src + "/.hidden", "hidden file\n", kBaseTime + 2);
+        writeFile(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4);
+        writeFile(src + "/sub/picture.png", randomBytes(50000, 1));
+        writeFile(src + "/sub/noise.bin", randomBytes(600000, 2));  // incompressible, not by extension
+        writeFile(src + "/large.log", textBytes(9 << 20));            // compressed in chunks
+        writeFile(src + "/large.jpg", randomBytes(9 << 20, 3));       // stored and streamed
+        writeFile(src + "/empty.txt", QByteArray());
+        writeFile(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n");
+        QVERIFY(QDir().mkpath(src + "/empty/inner"));
+        QVERIFY(QFile::setPermissions(src + "/readme.txt", QFile::permissions(src + "/readme.txt")
+                                                               | QFile::ExeOwner | QFile::ExeUser));
+        const QString archive = work.filePath(QStringLiteral("out.zip"));
+
+        QList<int> percents;
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("Vellum\rhttp://example.invalid\r\r- - now - -\r\rline one\r\nline two");
+        zip.OnProgress = [&](int percent, const QString&, qint64, qint64) { percents.append(percent); };
+        QCOMPARE(zip.Add(), 0);
+        QCOMPARE(zip.Count(), 10);  // nine files and one folder-only entry
+        QCOMPARE(zip.ZipFileSize(), QFileInfo(archive).size());
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last(), 100);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+
+        const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+        // methods: listed extensions stored, the rest deflated
+        const ToolResult info = runTool(QStringLiteral("zipinfo"), {archive});
+        QVERIFY2(info.output.contains("stor") && info.output.contains("defN"), info.output.constData());
+        for (const QByteArray& line : info.output.split('\n')) {
+            if (line.endsWith(".png") || line.endsWith(".jpg"))
+                QVERIFY2(line.contains("stor"), line.constData());
+            if (line.endsWith(".cpp") || line.endsWith(".log"))
+                QVERIFY2(line.contains("defN"), line.constData());
+        }
+
+        QCOMPARE(zip.List(), 0);
+        QCOMPARE(zip.ArchiveComment(), zip.ZipComment);
+        QStringList names;
+        for (int i = 0; i < zip.Count(); ++i) {
+            const ZipDirEntry e = zip.DirEntry(i);
+            names.append(e.FileName);
+            QCOMPARE(e.IsDirOnly, e.FileName.endsWith(QLatin1Char('/')));
+            if (e.FileName == QLatin1String("sub/deep/code.cpp")) {
+                QCOMPARE(e.UncompressedSize, qint64(200000));
+                QCOMPARE(DaysToDateTime(e.DateTime).toSecsSinceEpoch(), kBaseTime + 4);
+            }
+        }
+        QVERIFY2(names.contains(QStringLiteral("empty/inner/")), qPrintable(names.join(',')));
+        QVERIFY(!names.contains(QStringLiteral("empty/")));
+        QVERIFY(names.contains(QStringLiteral(".hidden")));
+        QVERIFY(names.contains(QStringLiteral("ünïcödé ä.txt")));
+
+        const Tree original = readTree(src);
+        const QString ours = work.filePath(QStringLiteral("ours"));
+        ZipComponent extract;
+        extract.ZipFileName = archive;
+        extract.FSpecArgs = QStringLiteral("*.*");
+        extract.ExtrBaseDir = ours;
+        extract.ExtrOptions = kWholeOptions;
+        QCOMPARE(extract.Extract(), 0);
+        QCOMPARE(extract.Count(), 10);
+        const Tree back = readTree(ours);
+        QCOMPARE(back.folders, original.folders);
+        QCOMPARE(back.files.keys(), original.files.keys());
+        QVERIFY(back.files == original.files);
+        for (const QString& rel : original.files.keys())
+            QCOMPARE(mtimeOf(ours + '/' + rel), mtimeOf(src + '/' + rel));
+        QVERIFY(QFileInfo(ours + "/readme.txt").permissions() & QFile::ExeOwner);
+
+        const QString theirs = work.filePath(QStringLiteral("theirs"));
+        const ToolResult unzip = runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs});
+        QVERIFY2(unzip.exitCode == 0, unzip.output.constData());
+        const ToolResult diff = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), src, theirs});
+        QVERIFY2(diff.exitCode == 0, diff.output.constData());
+        QCOMPARE(mtimeOf(theirs + "/.hidden"), kBaseTime + 2);  // unzip reads our exact time too
+    }
+
+    // An archive written by zip reads back the same through us.
+    void extractsArchiveWrittenByZip()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/a.txt", textBytes(30000));
+        writeFile(src + "/d/b.png", randomBytes(2000, 4));
+        QVERIFY(QDir().mkpath(src + "/e"));
+        const QString archive = work.filePath(QStringLiteral("zip.zip"));
+        const ToolResult r = runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, src);
+        QVERIFY2(r.exitCode == 0, r.output.constData());
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("out"));
+        zip.ExtrOptions = kWholeOptions;
+        QCOMPARE(zip.Extract(), 0);
+        const Tree a = readTree(src);
+        const Tree b = readTree(zip.ExtrBaseDir);
+        QCOMPARE(b.folders, a.folders);
+        QVERIFY(b.files == a.files);
+    }
+
+    void exclusionMasks_data()
+    {
+        QTest::addColumn<QString>("masks");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QString()
+                              << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp",
+                                             "sub/old.BAK", "sub/x.tmp"};
+        QTest::newRow("name in every folder, any case")
+            << QStringLiteral("*.bak|") << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "sub/deep/x.tmp", "sub/x.tmp"};
+        QTest::newRow("folder contents, slash") << QStringLiteral("build/*|")
+                                                << QStringList{"build/", "keep.bak.txt", "notes.txt", "old.bak",
+                                                               "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"};
+        QTest::newRow("folder contents, backslash") << QStringLiteral("build\\*|")
+                                                    << QStringList{"build/", "keep.bak.txt", "notes.txt", "old.bak",
+                                                                   "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"};
+        QTest::newRow("path mask below one folder")
+            << QStringLiteral("sub/*.tmp|")
+            << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/", "sub/old.BAK"};
+        QTest::newRow("several masks, blanks around")
+            << QStringLiteral(" *.tmp | notes.txt |*.o|")
+            << QStringList{"build/", "keep.bak.txt", "old.bak", "sub/deep/", "sub/old.BAK"};
+    }
+
+    void exclusionMasks()
+    {
+        QFETCH(QString, masks);
+        QFETCH(QStringList, expected);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"})
+            writeFile(src + '/' + QLatin1String(name), name);
+        const QString archive = work.filePath(QStringLiteral("m.zip"));
+        QCOMPARE(addFolder(src, archive, masks), 0);
+        QStringList names = entryNames(archive);
+        // a folder whose files are all left out stays as a folder entry
+        expected.sort();
+        QCOMPARE(names, expected);
+    }
+
+    // An existing archive takes new and newer files; everything else stays.
+    void updateAddsNewAndNewerOnly()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/same.txt", "same v1");
+        writeFile(src + "/newer.txt", "newer v1");
+        writeFile(src + "/sametime.txt", "content v1");
+        writeFile(src + "/deleted.txt", "deleted v1");
+        const QString archive = work.filePath(QStringLiteral("u.zip"));
+        QCOMPARE(addFolder(src, archive, QString(), QStringLiteral("first")), 0);
+
+        writeFile(src + "/newer.txt", "newer v2", kBaseTime + 1);  // one second: only the exact time tells
+        writeFile(src + "/sametime.txt", "content v2");           // changed, same time: not newer
+        writeFile(src + "/added/new.txt", "new");
+        QVERIFY(QFile::remove(src + "/deleted.txt"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("second");
+        QCOMPARE(zip.Add(), 0);
+        QCOMPARE(zip.Count(), 5);
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode == 0);
+
+        const QString out = work.filePath(QStringLiteral("out"));
+        zip.ExtrBaseDir = out;
+        zip.ExtrOptions = kWholeOptions;
+        QCOMPARE(zip.Extract(), 0);
+        QCOMPARE(readFile(out + "/same.txt"), QByteArray("same v1"));
+        QCOMPARE(readFile(out + "/newer.txt"), QByteArray("newer v2"));
+        QCOMPARE(mtimeOf(out + "/newer.txt"), kBaseTime + 1);
+        QCOMPARE(readFile(out + "/sametime.txt"), QByteArray("content v1"));
+        QCOMPARE(readFile(out + "/deleted.txt"), QByteArray("deleted v1"));
+        QCOMPARE(readFile(out + "/added/new.txt"), QByteArray("new"));
+        QCOMPARE(zip.List(), 0);
+        QCOMPARE(zip.ArchiveComment(), QStringLiteral("second"));
+    }
+
+    // A file that vanishes after the folder walk makes the add fail; the
+    // earlier archive stays as it was and nothing is left beside it.
+    void failedAddKeepsPreviousArchive()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/a.txt", "version 1");
+        writeFile(src + "/b.txt", "b");
+        const QString archive = work.filePath(QStringLiteral("keep.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+        const QByteArray before = readFile(archive);
+
+        writeFile(src + "/a.txt", "version 2", kBaseTime + 100);
+        // The walk meets the pipe after a.txt and reports it as skipped; the
+        // handler removes a.txt before anything reads it.
+        QCOMPARE(mkfifo(QFile::encodeName(src + "/zz.pipe").constData(), 0600), 0);
+        QStringList skipped;
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("changed");
+        zip.OnSkipped = [&](const QString& item, const QString&) {
+            skipped.append(item);
+            QFile::remove(src + "/a.txt");
+        };
+        const int result = zip.Add();
+        QVERIFY(result != 0);
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("a.txt")), qPrintable(zip.ErrMessage()));
+        QCOMPARE(skipped, QStringList{QStringLiteral("zz.pipe")});
+        QVERIFY(readFile(archive) == before);
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
+
+        // The same with no earlier archive: nothing at all is left.
+        writeFile(src + "/a.txt", "again");
+        const QString fresh = work.filePath(QStringLiteral("fresh.zip"));
+        zip.ZipFileName = fresh;
+        QVERIFY(zip.Add() != 0);
+        QVERIFY(!QFileInfo::exists(fresh));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
+    }
+
+    void emptyFolderGivesValidEmptyArchive()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(src));
+        const QString archive = work.filePath(QStringLiteral("e.zip"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.ZipComment = QStringLiteral("nothing here");
+        QCOMPARE(zip.Add(), 0);
+        QCOMPARE(zip.Count(), 0);
+        QVERIFY(QFileInfo(archive).size() > 0);
+        const ToolResult r = runTool(QStringLiteral("zipinfo"), {archive});
+        QVERIFY2(r.output.contains("Empty zipfile") || r.output.contains("number of entries: 0"), r.output.constData());
+        QCOMPARE(zip.List(), 0);
+        QCOMPARE(zip.Count(), 0);
+        QCOMPARE(zip.ArchiveComment(), QStringLiteral("nothing here"));
+        // and it can be updated later
+        writeFile(src + "/late.txt", "late");
+        QCOMPARE(zip.Add(), 0);
+        QCOMPARE(entryNames(archive), QStringList{QStringLiteral("late.txt")});
+    }
+
+    // Links in the source: files inside the folder are taken, everything else skipped.
+    void sourceLinks()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/real.txt", "real");
+        writeFile(work.filePath(QStringLiteral("outside/secret.txt")), "secret");
+        QVERIFY(QFile::link(src + "/real.txt", src + "/inside-link.txt"));
+        QVERIFY(QFile::link(work.filePath(QStringLiteral("outside/secret.txt")), src + "/outside-link.txt"));
+        QVERIFY(QFile::link(work.filePath(QStringLiteral("outside")), src + "/folder-link"));
+        QVERIFY(QFile::link(src + "/missing", src + "/broken-link"));
+        QStringList skipped;
+        ZipComponent zip;
+        zip.ZipFileName = work.filePath(QStringLiteral("l.zip"));
+        zip.RootDir = src;
+        zip.OnSkipped = [&](const QString& item, const QString&) { skipped.append(item); };
+        QCOMPARE(zip.Add(), 0);
+        skipped.sort();
+        QCOMPARE(skipped, (QStringList{"broken-link", "folder-link", "outside-link.txt"}));
+        QCOMPARE(entryNames(zip.ZipFileName), (QStringList{"inside-link.txt", "real.txt"}));
+    }
+
+    void singleEntryLandsInTarget()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/sub/deep/file.txt", "from archive");
+        writeFile(src + "/other.txt", "other");
+        const QString archive = work.filePath(QStringLiteral("s.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        const QString view = work.filePath(QStringLiteral("view"));
+        writeFile(view + "/file.txt", "older local copy", kBaseTime + 5000);
+        for (const QString& spec : {QStringLiteral("sub/deep/file.txt"), QStringLiteral("sub\\deep\\file.txt")}) {
+            ZipComponent zip;
+            zip.ZipFileName = archive;
+            zip.FSpecArgs = spec;
+            zip.ExtrBaseDir = view;
+            zip.ExtrOptions = kSingleOptions;
+            QCOMPARE(zip.Extract(), 0);
+            QCOMPARE(readFile(view + "/file.txt"), QByteArray("from archive"));
+            QCOMPARE(QDir(view).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{QStringLiteral("file.txt")});
+            writeFile(view + "/file.txt", "changed again", kBaseTime + 5000);
+        }
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecArgs = QStringLiteral("sub/nothing.txt");
+        zip.ExtrBaseDir = view;
+        zip.ExtrOptions = kSingleOptions;
+        QCOMPARE(zip.Extract(), int(ZipErrNotFound));
+        QVERIFY(zip.ErrMessage().contains(QLatin1String("sub/nothing.txt")));
+    }
+
+    // Without Overwrite: Update writes missing and older files, Freshen only older ones.
+    void freshenAndUpdate_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QByteArray>("older");
+        QTest::addColumn<QByteArray>("newer");
+        QTest::addColumn<QByteArray>("missing");
+        QTest::newRow("update") << int(ZipExtrOption::Update) << QByteArray("archive") << QByteArray("local")
+                                << QByteArray("archive");
+        QTest::newRow("freshen") << int(ZipExtrOption::Freshen) << QByteArray("archive") << QByteArray("local")
+                                 << QByteArray("<missing>");
+        QTest::newRow("neither") << 0 << QByteArray("local") << QByteArray("local") << QByteArray("archive");
+        QTest::newRow("overwrite") << int(ZipExtrOption::Overwrite) << QByteArray("archive") << QByteArray("archive")
+                                   << QByteArray("archive");
+    }
+
+    void freshenAndUpdate()
+    {
+        QFETCH(int, options);
+        QFETCH(QByteArray, older);
+        QFETCH(QByteArray, newer);
+        QFETCH(QByteArray, missing);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {"older.txt", "newer.txt", "missing.txt"})
+            writeFile(src + '/' + QLatin1String(name), "archive", kBaseTime + 100);
+        const QString archive = work.filePath(QStringLiteral("f.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+        const QString out = work.filePath(QStringLiteral("out"));
+        writeFile(out + "/older.txt", "local", kBaseTime);
+        writeFile(out + "/newer.txt", "local", kBaseTime + 200);
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = out;
+        zip.ExtrOptions = ZipExtrOptions(options) | ZipExtrOption::DirNames | ZipExtrOption::NTFSTimes;
+        QCOMPARE(zip.Extract(), 0);
+        QCOMPARE(readFile(out + "/older.txt"), older);
+        QCOMPARE(readFile(out + "/newer.txt"), newer);
+        QCOMPARE(readFile(out + "/missing.txt"), missing);
+    }
+
+    // Names that would leave the target: refused with the entry named, nothing written at all.
+    void refusesEscapingNames_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("parent") << "bad_parent.zip" << "../evil.txt";
+        QTest::newRow("nested parent") << "bad_nested.zip" << "a/../../evil.txt";
+        QTest::newRow("backslash parent") << "bad_backslash.zip" << "..\\evil.txt";
+        QTest::newRow("absolute") << "bad_absolute.zip" << "/tmp/evil.txt";
+        QTest::newRow("unc") << "bad_unc.zip" << "//srv/share/evil.txt";
+        QTest::newRow("drive") << "bad_drive.zip" << "C:/evil.txt";
+        QTest::newRow("drive relative") << "bad_driverel.zip" << "W:../evil.txt";
+        QTest::newRow("parent at the end") << "bad_dotdotend.zip" << "a/b/..";
+    }
+
+    void refusesEscapingNames()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, entry);
+        QTemporaryDir work;
+        const QString target = work.filePath(QStringLiteral("a/b/target"));
+        QVERIFY(QDir().mkpath(target));
+        for (bool whole : {true, false}) {
+            ZipComponent zip;
+            zip.ZipFileName = hostile(fixture);
+            zip.FSpecArgs = whole ? QStringLiteral("*.*") : entry;
+            zip.ExtrBaseDir = target;
+            zip.ExtrOptions = whole ? kWholeOptions : kSingleOptions;
+            QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+            QVERIFY2(zip.ErrMessage().contains(entry), qPrintable(zip.ErrMessage()));
+            const Tree t = readTree(work.path());
+            QVERIFY2(t.files.isEmpty(), qPrintable(t.files.keys().join(',')));
+        }
+    }
+
+    void refusesNamelessSingleEntries_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("dot") << "dotname.zip" << ".";
+        QTest::newRow("folder") << "good.zip" << "dir/";
+    }
+
+    void refusesNamelessSingleEntries()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, entry);
+        QTemporaryDir work;
+        ZipComponent zip;
+        zip.ZipFileName = hostile(fixture);
+        zip.FSpecArgs = entry;
+        zip.ExtrBaseDir = work.path();
+        zip.ExtrOptions = kSingleOptions;
+        QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+        QVERIFY(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // No link is made from an entry, and none already in the target is followed.
+    void links()
+    {
+        QTemporaryDir work;
+        const QString target = work.filePath(QStringLiteral("target"));
+        const QString outside = work.filePath(QStringLiteral("outside"));
+        writeFile(outside + "/file.txt", "outside stays");
+        QVERIFY(QDir().mkpath(target));
+
+        QStringList skipped;
+        ZipComponent zip;
+        zip.ZipFileName = hostile(QStringLiteral("symlink.zip"));
+        zip.ExtrBaseDir = target;
+        zip.ExtrOptions = kWholeOptions;
+        zip.OnSkipped = [&](const QString& item, const QString&) { skipped.append(item); };
+        QCOMPARE(zip.Extract(), 0);
+        QCOMPARE(skipped, QStringList{QStringLiteral("link")});
+        QVERIFY(!QFileInfo(target + "/link").isSymLink());
+        QCOMPARE(readFile(target + "/link/evil.txt"), QByteArray("evil"));
+        QCOMPARE(readFile(target + "/plain.txt"), QByteArray("plain"));
+
+        // A folder link in the target: refused, nothing written through it.
+        QVERIFY(QFile::link(outside, target + "/out"));
+        zip.ZipFileName = hostile(QStringLiteral("through_link.zip"));
+        QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+        QVERIFY(!QFileInfo::exists(outside + "/evil.txt"));
+
+        // A file link in the target: replaced by the entry, its target untouched.
+        QVERIFY(QFile::link(outside + "/file.txt", target + "/linkfile"));
+        zip.ZipFileName = hostile(QStringLiteral("onto_link.zip"));
+        QCOMPARE(zip.Extract(), 0);
+        QVERIFY(!QFileInfo(target + "/linkfile").isSymLink());
+        QCOMPARE(readFile(target + "/linkfile"), QByteArray("archive content"));
+        QCOMPARE(readFile(outside + "/file.txt"), QByteArray("outside stays"));
+    }
+
+    // Damaged, foreign and hostile archives: a result, a message, no file under a final name.
+    void damagedArchives_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("listResult");
+        QTest::addColumn<int>("extractResult");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crc mismatch") << "crc.zip" << 0 << int(ZipErrCorrupt) << "damaged.txt";
+        QTest::newRow("longer than declared") << "longer.zip" << 0 << int(ZipErrCorrupt) << "long.txt";
+        QTest::newRow("overlapping entries") << "overlap.zip" << 0 << int(ZipErrCorrupt) << "overlaps";
+        QTest::newRow("needs a password") << "encrypted.zip" << 0 << int(ZipErrUnsupported) << "password";
+        QTest::newRow("truncated") << "truncated.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "truncated.zip";
+        QTest::newRow("not a zip") << "notzip.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "not a ZIP archive";
+        QTest::newRow("empty file") << "empty_file.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "empty_file.zip";
+        QTest::newRow("missing") << "no-such.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "does not exist";
+    }
+
+    void damagedArchives()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, listResult);
+        QFETCH(int, extractResult);
+        QFETCH(QString, message);
+        ZipComponent zip;
+        zip.ZipFileName = hostile(fixture);
+        QCOMPARE(zip.List(), listResult);
+        if (listResult != 0)
+            QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+        QTemporaryDir work;
+        zip.ExtrBaseDir = work.path();
+        zip.ExtrOptions = kWholeOptions;
+        QCOMPARE(zip.Extract(), extractResult);
+        QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+        // a damaged entry never appears, nor does any temporary file
+        const QStringList left = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("first.txt")}, qPrintable(left.join(',')));
+    }
+
+    void extractionSizeLimit()
+    {
+        QTemporaryDir work;
+        ZipComponent zip;
+        zip.ZipFileName = hostile(QStringLiteral("good.zip"));
+        zip.ExtrBaseDir = work.path();
+        zip.ExtrOptions = kWholeOptions;
+        zip.MaxExtractSize = 2000;
+        QCOMPARE(zip.Extract(), int(ZipErrLimit));
+        QVERIFY(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        zip.MaxExtractSize = 10000;
+        QCOMPARE(zip.Extract(), 0);
+    }
+
+    void codePage437Names()
+    {
+        QCOMPARE(entryNames(hostile(QStringLiteral("cp437.zip"))), QStringList{QStringLiteral("käse.txt")});
+    }
+
+    void argumentErrors()
+    {
+        QTemporaryDir work;
+        ZipComponent zip;
+        QVERIFY(zip.Add() != 0);
+        QVERIFY(!zip.ErrMessage().isEmpty());
+        zip.ZipFileName = work.filePath(QStringLiteral("x.zip"));
+        zip.RootDir = work.filePath(QStringLiteral("missing"));
+        QCOMPARE(zip.Add(), int(ZipErrArguments));
+        QVERIFY(zip.ErrMessage().contains(QLatin1String("missing")));
+        zip.RootDir = work.path();
+        zip.ZipFileName = work.filePath(QStringLiteral("no/such/folder/x.zip"));
+        QCOMPARE(zip.Add(), int(ZipErrArguments));
+        // an existing file that is not an archive is not overwritten by an add
+        writeFile(work.filePath(QStringLiteral("src/a.txt")), "a");
+        writeFile(work.filePath(QStringLiteral("plain.zip")), "not an archive");
+        zip.RootDir = work.filePath(QStringLiteral("src"));
+        zip.ZipFileName = work.filePath(QStringLiteral("plain.zip"));
+        QCOMPARE(zip.Add(), int(ZipErrOpen));
+        QCOMPARE(readFile(zip.ZipFileName), QByteArray("not an archive"));
+    }
+
+    void entryPathRules_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("safe");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("plain") << "a/b.txt" << true << "a/b.txt";
+        QTest::newRow("backslashes") << "a\\b.txt" << true << "a/b.txt";
+        QTest::newRow("dots and doubles") << "./a//./b.txt" << true << "a/b.txt";
+        QTest::newRow("three dots is a name") << "a/.../b" << true << "a/.../b";
+        QTest::newRow("colon inside") << "a/b:c.txt" << true << "a/b:c.txt";
+        QTest::newRow("parent") << "../x" << false << "";
+        QTest::newRow("inner parent") << "a/../x" << false << "";
+        QTest::newRow("backslash parent") << "a\\..\\x" << false << "";
+        QTest::newRow("absolute") << "/x" << false << "";
+        QTest::newRow("unc") << "\\\\srv\\x" << false << "";
+        QTest::newRow("drive") << "c:x" << false << "";
+        QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false << "";
+    }
+
+    void entryPathRules()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, safe);
+        QFETCH(QString, relative);
+        QString got, reason;
+        QCOMPARE(SafeEntryPath(stored, got, reason), safe);
+        if (safe)
+            QCOMPARE(got, relative);
+        else
+            QVERIFY(!reason.isEmpty());
+    }
+};
+
+VELLUM_TEST_MAIN(TestZipComponent)
+#include "tst_zipcomponent.moc"

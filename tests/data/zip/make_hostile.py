@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""Writes the hostile and damaged archives the archive tests feed to the
+component: make_hostile.py OUTPUT_FOLDER. Each archive is small and built
+the same way every time."""
+import io
+import os
+import struct
+import sys
+import zipfile
+import zlib
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+STAMP = (2021, 6, 15, 12, 30, 44)
+
+
+def info(name, attr=None):
+    zi = zipfile.ZipInfo(name, STAMP)
+    zi.compress_type = zipfile.ZIP_DEFLATED
+    if attr is not None:
+        zi.external_attr = attr
+        zi.create_system = 3
+    return zi
+
+
+def archive(path, entries):
+    """entries: (name, data) or (ZipInfo, data); names are written as given."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for name, data in entries:
+            zi = name if isinstance(name, zipfile.ZipInfo) else info(name)
+            z.writestr(zi, data)
+    raw = buf.getvalue()
+    with open(os.path.join(out, path), "wb") as f:
+        f.write(raw)
+    return raw
+
+
+def save(path, raw):
+    with open(os.path.join(out, path), "wb") as f:
+        f.write(raw)
+
+
+def force_name(raw, old, new):
+    """zipfile normalises some names; patch the stored bytes to exactly new."""
+    assert len(old) == len(new) and raw.count(old) == 2, (old, raw.count(old))
+    return raw.replace(old, new)
+
+
+# Names that would leave the target folder. Each also holds a harmless file
+# first, to show that nothing at all is written when one entry is refused.
+for tag, name in (("parent", "../evil.txt"), ("nested", "a/../../evil.txt"),
+                  ("backslash", "..\\evil.txt"), ("absolute", "/tmp/evil.txt"),
+                  ("unc", "//srv/share/evil.txt"), ("drive", "C:/evil.txt"),
+                  ("driverel", "W:../evil.txt"), ("dotdotend", "a/b/..")):
+    placeholder = "X" * len(name)
+    raw = archive("bad_%s.zip" % tag, [("good.txt", b"good"), (placeholder, b"evil")])
+    save("bad_%s.zip" % tag, force_name(raw, placeholder.encode(), name.encode()))
+
+# A symbolic link entry followed by a file below it.
+archive("symlink.zip", [(info("link", 0o120777 << 16), b"/tmp"),
+                        ("link/evil.txt", b"evil"), ("plain.txt", b"plain")])
+
+# Entries to aim at links that already sit in the target folder.
+archive("through_link.zip", [("out/evil.txt", b"evil")])
+archive("onto_link.zip", [("linkfile", b"archive content")])
+
+# CRC that does not match: the data is intact, the recorded CRC is not.
+raw = bytearray(archive("crc.zip", [("first.txt", b"first file " * 50), ("damaged.txt", b"hello world " * 100)]))
+crc = struct.pack("<I", zlib.crc32(b"hello world " * 100))
+assert raw.count(crc) == 2
+raw = raw.replace(crc, struct.pack("<I", zlib.crc32(b"hello world " * 100) ^ 0x5a5a5a5a))
+save("crc.zip", bytes(raw))
+
+# Declared size smaller than the data: the deflate stream holds more.
+data = b"0123456789" * 1000
+raw = bytearray(archive("longer.zip", [("long.txt", data)]))
+size = struct.pack("<I", len(data))
+# local header: uncompressed size at offset 22; central: at 24 from its signature
+raw[22:26] = struct.pack("<I", 100)
+c = raw.rfind(b"PK\x01\x02")
+assert raw[c + 24:c + 28] == size
+raw[c + 24:c + 28] = struct.pack("<I", 100)
+save("longer.zip", bytes(raw))
+
+# Overlapping entries, the shape of a non-recursive zip bomb: many central
+# records share one local record and its data.
+payload = b"\0" * 20000
+raw = archive("overlap.zip", [("kernel.bin", payload)])
+eocd = raw.rfind(b"PK\x05\x06")
+cd_size, cd_offset = struct.unpack("<II", raw[eocd + 12:eocd + 20])
+record = raw[cd_offset:cd_offset + cd_size]
+records = [record]
+for i in range(1, 10):
+    name = ("kernel%d.bin" % i).encode()
+    r = bytearray(record)
+    r[28:30] = struct.pack("<H", len(name))
+    name_len = struct.unpack("<H", record[28:30])[0]
+    r = r[:46] + name + r[46 + name_len:]
+    records.append(bytes(r))
+cd = b"".join(records)
+end = bytearray(raw[eocd:])
+end[8:10] = struct.pack("<H", len(records))
+end[10:12] = struct.pack("<H", len(records))
+end[12:16] = struct.pack("<I", len(cd))
+save("overlap.zip", raw[:cd_offset] + cd + bytes(end))
+
+# Encrypted flag set: the entry needs a password.
+raw = bytearray(archive("encrypted.zip", [("secret.txt", b"secret " * 20)]))
+raw[6] |= 1
+c = raw.rfind(b"PK\x01\x02")
+raw[c + 8] |= 1
+save("encrypted.zip", bytes(raw))
+
+# Damaged and foreign files.
+good = archive("good.zip", [("a.txt", b"alpha " * 200), ("dir/", b""), ("dir/b.txt", b"beta " * 300),
+                            ("big.txt", b"0123456789" * 400)])
+save("truncated.zip", good[:len(good) // 2])
+save("notzip.zip", b"This is plain text, not an archive.\n" * 10)
+save("empty_file.zip", b"")
+
+# A name that is nothing but "." and a folder entry asked for as a file.
+raw = archive("dotname.zip", [("X", b"dot")])
+save("dotname.zip", force_name(raw, b"X", b"."))
+
+# A name in code page 437 (no UTF-8 flag): 0x84 is a-umlaut there.
+raw = archive("cp437.zip", [("k\x01se.txt", b"cp437")])
+save("cp437.zip", force_name(raw, b"k\x01se.txt", b"k\x84se.txt"))

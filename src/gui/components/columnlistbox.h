@@ -1,0 +1,235 @@
+#pragma once
+
+// The list the dialogs use wherever a line shows several values: each item
+// is one text whose values are separated by ColumnSeparator ("a||b||"),
+// painted in columns whose widths usually come from a header above it.
+// Items starting with DisableString are painted in FontDisabled with the
+// marker hidden. Column access, sorting, find, name=value access and an
+// HTML export work on the item texts.
+
+#include "components/orbfont.h"
+
+#include <QListWidget>
+#include <QMap>
+#include <QPixmap>
+#include <QVector>
+
+class QHeaderView;
+
+class TOrb_listbox : public QListWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ColumnSeparator READ ColumnSeparator WRITE SetColumnSeparator)
+    Q_PROPERTY(QString DisableString READ DisableString WRITE SetDisableString)
+    Q_PROPERTY(QString HideEndAfterString READ HideEndAfterString WRITE SetHideEndAfterString)
+    Q_PROPERTY(QString HideBeginToString READ HideBeginToString WRITE SetHideBeginToString)
+    Q_PROPERTY(int Columns READ Columns WRITE SetColumns)
+    Q_PROPERTY(int ColumnDefaultWidth READ ColumnDefaultWidth WRITE SetColumnDefaultWidth)
+    Q_PROPERTY(QColor ColumnSepColor READ ColumnSepColor WRITE SetColumnSepColor)
+    Q_PROPERTY(bool LineColoring READ LineColoring WRITE SetLineColoring)
+    Q_PROPERTY(QColor LineColorEven READ LineColorEven WRITE SetLineColorEven)
+    Q_PROPERTY(QColor LineColorOdd READ LineColorOdd WRITE SetLineColorOdd)
+    Q_PROPERTY(QColor LineColorSelected READ LineColorSelected WRITE SetLineColorSelected)
+    Q_PROPERTY(QColor MouseOverColor READ MouseOverColor WRITE SetMouseOverColor)
+    Q_PROPERTY(bool MouseIsOver READ MouseIsOver WRITE SetMouseIsOver)
+    Q_PROPERTY(bool ShowLinesAsHint READ ShowLinesAsHint WRITE SetShowLinesAsHint)
+    Q_PROPERTY(bool MouseMoveIndex READ MouseMoveIndex WRITE SetMouseMoveIndex)
+    Q_PROPERTY(bool Checklist READ Checklist WRITE SetChecklist)
+    Q_PROPERTY(bool CheckOnClick READ CheckOnClick WRITE SetCheckOnClick)
+    Q_PROPERTY(bool ProgressExists READ ProgressExists WRITE SetProgressExists)
+    Q_PROPERTY(QColor ProgressColor READ ProgressColor WRITE SetProgressColor)
+    Q_PROPERTY(QPixmap Picture READ Picture WRITE SetPicture)
+    Q_PROPERTY(int VisibleLinesCount READ VisibleLinesCount)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(QString Version READ Version STORED false CONSTANT)
+
+public:
+    explicit TOrb_listbox(QWidget* parent = nullptr);
+    ~TOrb_listbox() override;
+
+    // Items.
+    int Count() const { return count(); }
+    QStringList Items() const;
+    void SetItems(const QStringList& items);
+    void AddItem(const QString& text);
+    void InsertItem(int index, const QString& text);
+    void SetItem(int index, const QString& text);
+    void DeleteItem(int index);
+    // Removes the items only: the find position, progress entries and check
+    // states stay (check states follow the item count at the next access).
+    void Clear();
+    int ItemIndex() const { return currentRow(); }
+    void SetItemIndex(int index);
+
+    // Properties.
+    QString ColumnSeparator() const { return fColumnSeparator; }
+    void SetColumnSeparator(const QString& value);
+    QString DisableString() const { return fDisableString; }
+    void SetDisableString(const QString& value);
+    QString HideEndAfterString() const { return fHideEndAfterString; }
+    void SetHideEndAfterString(const QString& value);
+    QString HideBeginToString() const { return fHideBeginToString; }
+    void SetHideBeginToString(const QString& value);
+    int ColumnDefaultWidth() const { return fColumnDefaultWidth; }
+    void SetColumnDefaultWidth(int value);
+    QColor ColumnSepColor() const { return fColumnSepColor; }
+    void SetColumnSepColor(const QColor& value);
+    bool LineColoring() const { return fLineColoring; }
+    void SetLineColoring(bool value);
+    QColor LineColorEven() const { return fLineColorEven; }
+    void SetLineColorEven(const QColor& value);
+    QColor LineColorOdd() const { return fLineColorOdd; }
+    void SetLineColorOdd(const QColor& value);
+    QColor LineColorSelected() const { return fLineColorSelected; }
+    void SetLineColorSelected(const QColor& value);
+    TOrb_font FontSelected() const { return fFontSelected; }
+    void SetFontSelected(const TOrb_font& value);
+    TOrb_font FontDisabled() const { return fFontDisabled; }
+    void SetFontDisabled(const TOrb_font& value);
+    TOrb_font FontMouseOver() const { return fFontMouseOver; }
+    void SetFontMouseOver(const TOrb_font& value);
+    QColor MouseOverColor() const { return fMouseOverColor; }
+    void SetMouseOverColor(const QColor& value) { fMouseOverColor = value; }
+    bool MouseIsOver() const { return fMouseIsOver; }
+    void SetMouseIsOver(bool value) { fMouseIsOver = value; }
+    bool ShowLinesAsHint() const { return fShowLinesAsHint; }
+    void SetShowLinesAsHint(bool value) { fShowLinesAsHint = value; }
+    bool MouseMoveIndex() const { return fMouseMoveIndex; }
+    void SetMouseMoveIndex(bool value) { fMouseMoveIndex = value; }
+    bool Checklist() const { return fChecklist; }
+    void SetChecklist(bool value);
+    bool CheckOnClick() const { return fCheckOnClick; }
+    void SetCheckOnClick(bool value) { fCheckOnClick = value; }
+    bool ProgressExists() const { return fProgressExists; }
+    void SetProgressExists(bool value);
+    QColor ProgressColor() const { return fProgressColor; }
+    void SetProgressColor(const QColor& value);
+    QPixmap Picture() const { return fPicture; }
+    void SetPicture(const QPixmap& value);
+    int VisibleLinesCount() const { return fVisibleLinesCount; }
+    // Fixed height of every line; follows the fonts until set explicitly.
+    int ItemHeight() const;
+    void SetItemHeight(int value);
+    // Tab stop distance in pixels; 0 keeps the font's default.
+    int TabWidth() const { return fTabWidth; }
+    QString Version() const;
+    // The list's own text colour (the "font colour" of unselected lines).
+    QColor FontColor() const;
+
+    // Column access.
+    QString GetColValue(int index, int column) const;
+    bool SetColValue(int index, int column, const QString& value);
+    bool SetColValue(int index, int column, int value);
+    bool SetColValue(int index, int column, qint64 value);
+    bool SetColValue(int index, int column, double value);
+    int CountColumns(int row) const;
+    int Columns() const;
+    void SetColumns(int value);
+    void FormatColumns(const QHeaderView* hdr);
+    bool SetColWidth(int column, int width);
+    int GetColWidth(int column) const;
+    void RefreshWidths(int AExtraSpace);
+
+    // Sorting and order. Progress entries and check states move with their items.
+    void SortByColumn(int col, bool ascending, bool AsDatetimeString);
+    void QuickSort(int First, int Last);
+    bool MoveItemUp(int pos);
+    bool MoveItemDown(int pos);
+
+    // Find: case-sensitive substring of the whole item text.
+    int FindText(const QString& TextToFind, int AStartFromIndex, bool AChangeIndex);
+    int FindNext(const QString& TextToFind, bool AChangeIndex);
+    int FindPrev(const QString& TextToFind, bool AChangeIndex);
+
+    // Items, names and values ("name=value").
+    QString GetItem(int index) const;
+    int GetItemAsInt(int index) const;
+    qint64 GetItemAsInt64(int AIndex) const;
+    double GetItemAsFloat(int index) const;
+    QString GetName(int index) const;
+    int GetNameIndex(const QString& Aname) const;
+    int GetNameAsInt(int index) const;
+    int GetNameAsInt64(int AIndex) const;
+    double GetNameAsFloat(int index) const;
+    QString GetValue(int AIndex) const;
+    QString GetValue(const QString& AName) const;
+    int GetValueAsInt(int index) const;
+    int GetValueAsInt(const QString& Aname) const;
+    qint64 GetValueAsInt64(int AIndex) const;
+    qint64 GetValueAsInt64(const QString& Aname) const;
+    double GetValueAsFloat(int index) const;
+    double GetValueAsFloat(const QString& Aname) const;
+    int GetValueIndex(const QString& value) const;
+    int GetValueIndex(qint64 value) const;
+    int GetValueIndex(double value) const;
+    void GetSelected(QStringList& List) const;
+    bool IsDisabled(int ARowIndex) const;
+
+    // Per-item progress (percent) and hidden check states.
+    void SetProgress(int item, double position);
+    double GetProgress(int item) const;
+    void DeleteProgress(int item);
+    bool Checked(int AIndex) const;
+    void Checked(int AIndex, bool ABoolean);
+
+    // HTML export.
+    bool ExportHtmlText(QString& s, const QStringList& Labels, const QString& AHeaderFont,
+                        const QString& AHeaderBack, const QString& ATableFont, const QString& ATableBack) const;
+    bool ExportHtmlText(QString& s) const;
+
+    // Used by the painting delegate.
+    int FindPosition() const { return fFindPosition; }
+    void paintItem(QPainter* painter, const QRect& rect, int index, bool selected);
+    int itemTextWidth(int index) const;
+
+Q_SIGNALS:
+    void OnMouseEnter();
+    void OnMouseLeave();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool validIndex(int index) const { return index >= 0 && index < count(); }
+    QString valueText(int index) const;
+    void exchangeSideEntries(int a, int b);
+    void applyOrder(const QVector<int>& order);
+    void syncChecks() const;
+    void repaintList();
+    int configuredColumns() const { return int(fColumnWidths.size()); }
+
+    QString fColumnSeparator;
+    QString fDisableString;
+    QString fHideEndAfterString;
+    QString fHideBeginToString;
+    QVector<int> fColumnWidths;
+    int fColumnDefaultWidth = 92;
+    QColor fColumnSepColor;
+    bool fLineColoring = true;
+    QColor fLineColorEven;
+    QColor fLineColorOdd;
+    QColor fLineColorSelected;
+    TOrb_font fFontSelected;
+    TOrb_font fFontDisabled;
+    TOrb_font fFontMouseOver;
+    QColor fMouseOverColor;
+    bool fMouseIsOver = false;
+    bool fShowLinesAsHint = false;
+    bool fMouseMoveIndex = false;
+    bool fChecklist = false;
+    bool fCheckOnClick = false;
+    bool fProgressExists = false;
+    QColor fProgressColor;
+    QPixmap fPicture;
+    int fVisibleLinesCount = 0;
+    int fItemHeight = 0;
+    int fTabWidth = 0;
+    int fFindPosition = -1;
+    QMap<int, double> fProgress;
+    mutable QVector<bool> fChecks;
+};

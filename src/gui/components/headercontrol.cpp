@@ -1,0 +1,40 @@
+#include "headercontrol.h"
+
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+TOrb_headercontrol::TOrb_headercontrol(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
+    , fModel(new QStandardItemModel(this))
+{
+    setModel(fModel);
+    setSectionsClickable(true);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setStretchLastSection(false);
+    setMinimumSectionSize(1);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TOrb_headercontrol::AddSection(const QString& caption, int width)
+{
+    const int column = fModel->columnCount();
+    fModel->setColumnCount(column + 1);
+    fModel->setHeaderData(column, Qt::Horizontal, caption);
+    resizeSection(column, width);
+}
+
+void TOrb_headercontrol::ClearSections()
+{
+    fModel->setColumnCount(0);
+}
+
+QString TOrb_headercontrol::SectionText(int index) const
+{
+    return fModel->headerData(index, Qt::Horizontal).toString();
+}
+
+void TOrb_headercontrol::FollowScrollBar(QScrollBar* bar)
+{
+    if (bar)
+        connect(bar, &QScrollBar::valueChanged, this, &QHeaderView::setOffset);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// A free-standing header strip (captions and widths) placed above a list or
+// table, whose section widths the list and the grid take over through
+// their FormatColumns.
+
+#include <QHeaderView>
+
+class QScrollBar;
+class QStandardItemModel;
+
+class TOrb_headercontrol : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit TOrb_headercontrol(QWidget* parent = nullptr);
+
+    void AddSection(const QString& caption, int width);
+    void ClearSections();
+    int SectionCount() const { return count(); }
+    QString SectionText(int index) const;
+    int SectionWidth(int index) const { return sectionSize(index); }
+    void SetSectionWidth(int index, int width) { resizeSection(index, width); }
+    // Keeps the strip in step with the horizontal scrolling of the view below.
+    void FollowScrollBar(QScrollBar* bar);
+
+private:
+    QStandardItemModel* fModel;
+};

@@ -1,0 +1,274 @@
+#include "richedit.h"
+
+#include "components/linelimit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// The run of non-blank characters of `line` around `at`: the character at
+// `at` and the one before it both belong to the word.
+QString wordAround(const QString& line, int at)
+{
+    int begin = at;
+    while (begin > 0 && line.at(begin - 1) != u' ')
+        --begin;
+    int end = at;
+    while (end < line.size() && line.at(end) != u' ')
+        ++end;
+    return line.mid(begin, end - begin);
+}
+
+} // namespace
+
+TOrb_richedit::TOrb_richedit(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    fSyntax.number = plainFormat();
+    fSyntax.special = plainFormat();
+    connect(this, &QTextEdit::textChanged, this, &TOrb_richedit::onTextChanged);
+}
+
+QString TOrb_richedit::Version() const
+{
+    return QStringLiteral("1.0");
+}
+
+QTextCharFormat TOrb_richedit::plainFormat() const
+{
+    QTextCharFormat format;
+    format.setFont(font());
+    format.setForeground(palette().color(QPalette::Text));
+    return format;
+}
+
+void TOrb_richedit::SetMaxLines(int value)
+{
+    if (value == 1 || value == 2 || value < 0)
+        return;
+    fMaxLines = value;
+    onTextChanged();
+}
+
+QStringList TOrb_richedit::Lines() const
+{
+    return DocumentLines(document());
+}
+
+int TOrb_richedit::LineCount() const
+{
+    return DocumentLineCount(document());
+}
+
+void TOrb_richedit::InsertLineAtTop(const QList<TOrb_textpart>& parts)
+{
+    // Only the first paragraph is new; the document lays out that one and
+    // shifts the others, so the cost does not depend on what is below.
+    const bool wasBusy = fBusy;
+    fBusy = true;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(0);
+    cursor.insertText(QStringLiteral("\n"), plainFormat());
+    cursor.setPosition(0);
+    for (const TOrb_textpart& part : parts) {
+        QTextCharFormat format = plainFormat();
+        format.setForeground(part.color);
+        format.setFontWeight(part.bold ? QFont::Bold : QFont::Normal);
+        cursor.insertText(part.text, format);
+    }
+    cursor.endEditBlock();
+    fBusy = wasBusy;
+    setTextCursor(QTextCursor(document()));
+    onTextChanged();
+}
+
+void TOrb_richedit::DeleteLine(int index)
+{
+    DeleteDocumentLine(document(), index);
+}
+
+QPoint TOrb_richedit::GetCaretPos() const
+{
+    const QTextCursor cursor = textCursor();
+    return QPoint(cursor.positionInBlock(), cursor.blockNumber());
+}
+
+void TOrb_richedit::SetCaretPos(const QPoint& pos)
+{
+    const QTextBlock block = document()->findBlockByNumber(qBound(0, pos.y(), document()->blockCount() - 1));
+    QTextCursor cursor(document());
+    cursor.setPosition(block.position() + qBound(0, pos.x(), block.length() - 1));
+    setTextCursor(cursor);
+}
+
+int TOrb_richedit::MousePosX() const
+{
+    return QCursor::pos().x();
+}
+
+int TOrb_richedit::MousePosY() const
+{
+    return QCursor::pos().y();
+}
+
+int TOrb_richedit::GetFirstVisibleLine() const
+{
+    return cursorForPosition(QPoint(1, 1)).blockNumber();
+}
+
+int TOrb_richedit::GetLastVisibleLine() const
+{
+    return cursorForPosition(QPoint(1, viewport()->height() - 2)).blockNumber();
+}
+
+QString TOrb_richedit::GetWord() const
+{
+    const QTextCursor cursor = textCursor();
+    return wordAround(cursor.block().text(), cursor.positionInBlock());
+}
+
+QString TOrb_richedit::GetWordAtPoint(int x, int y) const
+{
+    const QPointF point(x + horizontalScrollBar()->value(), y + verticalScrollBar()->value());
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int near = layout->hitTest(point, Qt::FuzzyHit);
+    if (near < 0)
+        return QString();
+    const QTextBlock block = document()->findBlock(near);
+    const QRectF bounds = layout->blockBoundingRect(block);
+    if (!block.isValid() || !block.layout() || !bounds.contains(point))
+        return QString();
+    const QPointF local = point - bounds.topLeft();
+    const QTextLayout* lines = block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        if (!line.rect().contains(local))
+            continue;
+        if (local.x() >= line.x() + line.naturalTextWidth())
+            return QString();
+        // The character under the point, not the nearest caret position.
+        const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+        const QString text = block.text();
+        if (at < 0 || at >= text.size() || text.at(at) == u' ')
+            return QString();
+        return wordAround(text, at);
+    }
+    return QString();
+}
+
+void TOrb_richedit::MarkWords(const QString& TheWord, int PosStart, int PosEnd, const QTextCharFormat& font)
+{
+    if (TheWord.isEmpty())
+        return;
+    QTextDocument::FindFlags flags;
+    if (fSearchType.testFlag(stWholeWord))
+        flags |= QTextDocument::FindWholeWords;
+    if (fSearchType.testFlag(stMatchCase))
+        flags |= QTextDocument::FindCaseSensitively;
+    const bool wasBusy = fBusy;
+    fBusy = true;
+    QTextCursor from(document());
+    from.setPosition(qBound(0, PosStart, document()->characterCount() - 1));
+    for (;;) {
+        const QTextCursor hit = document()->find(TheWord, from, flags);
+        if (hit.isNull() || hit.selectionEnd() > PosEnd)
+            break;
+        QTextCursor marker = hit;
+        marker.setCharFormat(font);
+        from.setPosition(hit.selectionEnd());
+    }
+    // What is typed after a marked word starts plain again.
+    setCurrentCharFormat(plainFormat());
+    fBusy = wasBusy;
+}
+
+void TOrb_richedit::MarkWords(const QString& TheWord, const QTextCharFormat& font)
+{
+    MarkWords(TheWord, 0, document()->characterCount(), font);
+}
+
+void TOrb_richedit::AddSyntax(const QString& word, const QTextCharFormat& font)
+{
+    DeleteSyntax(word);
+    for (TOrb_syntaxitem& item : fSyntax.items) {
+        if (item.font == font) {
+            item.words.append(word);
+            return;
+        }
+    }
+    fSyntax.items.append({QStringList{word}, font});
+    fSyntax.count = int(fSyntax.items.size());
+}
+
+void TOrb_richedit::DeleteSyntax(const QString& word)
+{
+    for (TOrb_syntaxitem& item : fSyntax.items)
+        item.words.removeAll(word);
+    fSyntax.items.removeIf([](const TOrb_syntaxitem& item) { return item.words.isEmpty(); });
+    fSyntax.count = int(fSyntax.items.size());
+}
+
+bool TOrb_richedit::OpenFileFast(const QString& Filename)
+{
+    QFile file(Filename);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    setPlainText(QString::fromLocal8Bit(data));
+    setUpdatesEnabled(updates);
+    return true;
+}
+
+void TOrb_richedit::ScrollToTop()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void TOrb_richedit::ScrollToBottom()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TOrb_richedit::onTextChanged()
+{
+    if (fBusy)
+        return;
+    fBusy = true;
+    if (fMaxLines > 0)
+        ApplyLineLimit(document(), textCursor().blockNumber(), fMaxLines);
+    const QTextCursor caret = textCursor();
+    if (!fSyntax.items.isEmpty() && caret.selectionEnd() > 0) {
+        const int lineStart = caret.position() - caret.positionInBlock();
+        for (const TOrb_syntaxitem& item : fSyntax.items) {
+            for (const QString& word : item.words)
+                MarkWords(word, lineStart, caret.position(), item.font);
+        }
+    }
+    fBusy = false;
+}
+
+void TOrb_richedit::enterEvent(QEnterEvent* event)
+{
+    Q_EMIT OnMouseEnter();
+    QTextEdit::enterEvent(event);
+}
+
+void TOrb_richedit::leaveEvent(QEvent* event)
+{
+    Q_EMIT OnMouseLeave();
+    QTextEdit::leaveEvent(event);
+}

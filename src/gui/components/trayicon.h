@@ -1,0 +1,112 @@
+#pragma once
+
+// The program's icon in the notification area: mouse actions on it become
+// events, minimizing the window hides it into the tray and restoring brings
+// it back. Where the desktop has no notification area, minimizing leaves
+// the window minimized on the task bar instead of hiding it, so it can
+// always be reached; Hide and Show still hide and show the window.
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+class QTimer;
+class QWidget;
+
+class TOrb_trayicon : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(uint HintDelay READ HintDelay WRITE SetHintDelay)
+    Q_PROPERTY(bool AutoShowIcon READ AutoShowIcon WRITE SetAutoShowIcon)
+    Q_PROPERTY(bool AutoHideIcon READ AutoHideIcon WRITE SetAutoHideIcon)
+    Q_PROPERTY(bool DoNotHide READ DoNotHide WRITE SetDoNotHide)
+    Q_PROPERTY(bool HideTitle READ HideTitle WRITE SetHideTitle)
+    Q_PROPERTY(bool MinimizeOnStartup READ MinimizeOnStartup WRITE SetMinimizeOnStartup)
+    Q_PROPERTY(QString Version READ Version STORED false CONSTANT)
+
+public:
+    // `window` is the window minimized into and restored from the tray.
+    explicit TOrb_trayicon(QWidget* window, QObject* parent = nullptr);
+    ~TOrb_trayicon() override;
+
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool value);
+    QIcon Icon() const { return fIcon; }
+    void SetIcon(const QIcon& value);
+    QString Hint() const { return fHint; }
+    void SetHint(const QString& value);
+    // The text the tray shows: at most 127 characters, CR as a line break.
+    QString ShownHint() const;
+    uint HintDelay() const { return fHintDelay; }
+    void SetHintDelay(uint value) { fHintDelay = value; }
+    QMenu* PopupMenu() const { return fPopupMenu; }
+    void SetPopupMenu(QMenu* menu);
+    bool AutoShowIcon() const { return fAutoShowIcon; }
+    void SetAutoShowIcon(bool value) { fAutoShowIcon = value; }
+    bool AutoHideIcon() const { return fAutoHideIcon; }
+    void SetAutoHideIcon(bool value) { fAutoHideIcon = value; }
+    bool DoNotHide() const { return fDoNotHide; }
+    void SetDoNotHide(bool value) { fDoNotHide = value; }
+    bool HideTitle() const { return fHideTitle; }
+    void SetHideTitle(bool value) { fHideTitle = value; }
+    bool MinimizeOnStartup() const { return fMinimizeOnStartup; }
+    void SetMinimizeOnStartup(bool value) { fMinimizeOnStartup = value; }
+    QString Version() const;
+
+    // Whether the icon is in the tray right now.
+    bool IconShown() const;
+    static bool TrayAvailable();
+
+    void Changed();
+    void Minimize();
+    void Restore();
+    void Hide();
+    void Show();
+    bool IsHidden() const { return fHidden; }
+    void GetMousePos(int& x, int& y) const;
+    QPoint GetMousePos() const;
+    // Runs the start-up rule (MinimizeOnStartup); the owner calls it once.
+    void Loaded();
+
+Q_SIGNALS:
+    void OnClick();
+    void OnDblClick();
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMinimize();
+    void OnRestore();
+    void OnShow();
+    void OnHide();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+    void onTick();
+    QIcon shownIcon() const;
+
+    QPointer<QWidget> fWindow;
+    QSystemTrayIcon* fTray;
+    QTimer* fTimer;
+    bool fVisible = false;
+    QIcon fIcon;
+    QString fHint;
+    uint fHintDelay = 500;
+    QPointer<QMenu> fPopupMenu;
+    bool fAutoShowIcon = true;
+    bool fAutoHideIcon = true;
+    bool fDoNotHide = false;
+    bool fHideTitle = false;
+    bool fMinimizeOnStartup = false;
+    bool fHidden = false;
+    bool fAdded = false;
+    bool fLastAvailable = false;
+    bool fInMinimize = false;
+    bool fInRestore = false;
+    QString fSavedTitle;
+};

@@ -1,0 +1,276 @@
+#include "typededit.h"
+
+#include "common/textutils.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QRegion>
+
+TOrb_edit::TOrb_edit(QWidget* parent)
+    : QLineEdit(parent)
+    , fColorIn(202, 255, 202)
+    , fColorOut(Qt::white)
+    , fColorMouse(255, 255, 183)
+{
+    resize(80, 22);
+    SetColor(Qt::white);
+    fNormalFont = CurrentFont();
+    fFontEditing = fNormalFont;
+    fFontMouseOver = fNormalFont;
+}
+
+QString TOrb_edit::Version() const
+{
+    return QStringLiteral("1.0");
+}
+
+// ---- properties ----------------------------------------------------------
+
+void TOrb_edit::SetEditMode(torbeditmode value)
+{
+    fEditMode = value;
+    Filter();
+    update();
+}
+
+void TOrb_edit::SetDecimals(int value)
+{
+    fDecimals = value;
+    Filter();
+}
+
+void TOrb_edit::SetValueMin(double value)
+{
+    if (value != fRange.min && value < fRange.max) {
+        fRange.min = value;
+        Filter();
+    }
+}
+
+void TOrb_edit::SetValueMax(double value)
+{
+    if (value != fRange.max && value > fRange.min) {
+        fRange.max = value;
+        Filter();
+    }
+}
+
+void TOrb_edit::SetAlignment(TAlignment value)
+{
+    fAlignment = value;
+    switch (value) {
+    case taLeftJustify:
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        break;
+    case taRightJustify:
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case taCenter:
+        setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        break;
+    }
+}
+
+QColor TOrb_edit::Color() const
+{
+    return palette().color(QPalette::Base);
+}
+
+void TOrb_edit::SetColor(const QColor& value)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, value);
+    setPalette(pal);
+}
+
+TOrb_font TOrb_edit::CurrentFont() const
+{
+    return TOrb_font(font(), palette().color(QPalette::Text));
+}
+
+void TOrb_edit::applyLook(const TOrb_font& look, const QColor& back)
+{
+    setFont(look.font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, back);
+    pal.setColor(QPalette::Text, look.color);
+    setPalette(pal);
+}
+
+void TOrb_edit::SetElliptic(bool value)
+{
+    if (value != fElliptic) {
+        fElliptic = value;
+        updateRegion();
+    }
+}
+
+void TOrb_edit::SetEllipticRadius(int value)
+{
+    if (value != fEllipticRadius) {
+        fEllipticRadius = value;
+        updateRegion();
+    }
+}
+
+void TOrb_edit::updateRegion()
+{
+    if (!fElliptic) {
+        clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), fEllipticRadius, fEllipticRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+// ---- rules ---------------------------------------------------------------
+
+bool TOrb_edit::CheckKey(QChar& Key, int CharPosition) const
+{
+    return TypedText::CheckKey(fEditMode, Key, CharPosition);
+}
+
+void TOrb_edit::Filter()
+{
+    const QString cleaned = TypedText::Filter(text(), fEditMode, fDecimals, fRange);
+    if (cleaned != text())
+        setText(cleaned);
+}
+
+qint64 TOrb_edit::asInteger() const
+{
+    return TypedText::AsInteger(text(), fEditMode);
+}
+
+void TOrb_edit::asInteger(qint64 I)
+{
+    setText(QString::number(I));
+}
+
+double TOrb_edit::asFloat() const
+{
+    return TypedText::AsFloat(text(), fEditMode);
+}
+
+void TOrb_edit::asFloat(double F)
+{
+    setText(TypedText::FloatText(F));
+}
+
+double TOrb_edit::asDateTime() const
+{
+    return asFloat();
+}
+
+void TOrb_edit::asDateTime(double DT)
+{
+    asFloat(DT);
+}
+
+QString TOrb_edit::asBinary() const
+{
+    if (fEditMode == nBinEdit)
+        return text();
+    return IntToBinStr(asInteger());
+}
+
+void TOrb_edit::asBinary(const QString& AValue)
+{
+    setText(TypedText::RemoveRejected(AValue, fEditMode));
+}
+
+double TOrb_edit::Multiply(double d)
+{
+    const double result = asFloat() * d;
+    asFloat(result);
+    return result;
+}
+
+double TOrb_edit::Divide(double d)
+{
+    const double value = asFloat();
+    const double result = (value != 0 && d != 0) ? value / d : 0;
+    asFloat(result);
+    return result;
+}
+
+// ---- events --------------------------------------------------------------
+
+void TOrb_edit::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool isBackspace = event->key() == Qt::Key_Backspace;
+    const QString typed = event->text();
+    const bool isCharacter = typed.size() == 1 && typed.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (!isReturn && !isBackspace && !isCharacter) {
+        // Navigation, Delete and shortcuts (paste among them) are not typed characters.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QChar key = isReturn ? TypedText::kReturn : (isBackspace ? TypedText::kBackspace : typed.at(0));
+    const int position = (hasSelectedText() ? selectionStart() : cursorPosition()) + 1;
+    CheckKey(key, position);
+    if (isReturn) {
+        Filter();
+        // Enter still reaches the dialog's default button.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (key.isNull() || fReadOnly) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TOrb_edit::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason) {
+        if (!fMouseOver)
+            fNormalFont = CurrentFont();
+        applyLook(fFontEditing, fColorIn);
+    }
+    QLineEdit::focusInEvent(event);
+}
+
+void TOrb_edit::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason) {
+        Filter();
+        applyLook(fNormalFont, fColorOut);
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
+void TOrb_edit::enterEvent(QEnterEvent* event)
+{
+    if (hasFocus()) {
+        applyLook(fNormalFont, fColorIn);
+    } else {
+        fNormalFont = CurrentFont();
+        applyLook(fFontMouseOver, fColorMouse);
+    }
+    fMouseOver = true;
+    Q_EMIT OnMouseEnter();
+    QLineEdit::enterEvent(event);
+}
+
+void TOrb_edit::leaveEvent(QEvent* event)
+{
+    if (hasFocus())
+        applyLook(fFontEditing, fColorIn);
+    else
+        applyLook(fNormalFont, fColorOut);
+    fMouseOver = false;
+    Q_EMIT OnMouseLeave();
+    QLineEdit::leaveEvent(event);
+}
+
+void TOrb_edit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    updateRegion();
+}

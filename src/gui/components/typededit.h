@@ -1,0 +1,125 @@
+#pragma once
+
+// The one-line field of the dialogs. Its edit mode limits what can be typed
+// (whole, decimal, hexadecimal or binary numbers, or free text); Enter and
+// leaving the field clean, clamp and format the text; the as* accessors
+// read and write it as numbers. The rules live in common/typedtext so that
+// core code can apply them too. Its look: one background while focused,
+// another while the mouse is over it, another otherwise.
+
+#include "components/orbfont.h"
+
+#include "common/typedtext.h"
+
+#include <QLineEdit>
+
+class TOrb_edit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(int Decimals READ Decimals WRITE SetDecimals)
+    Q_PROPERTY(bool ValueRange READ ValueRange WRITE SetValueRange)
+    Q_PROPERTY(double ValueMin READ ValueMin WRITE SetValueMin)
+    Q_PROPERTY(double ValueMax READ ValueMax WRITE SetValueMax)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QColor ColorIn READ ColorIn WRITE SetColorIn)
+    Q_PROPERTY(QColor ColorOut READ ColorOut WRITE SetColorOut)
+    Q_PROPERTY(QColor ColorMouse READ ColorMouse WRITE SetColorMouse)
+    Q_PROPERTY(bool Elliptic READ Elliptic WRITE SetElliptic)
+    Q_PROPERTY(int EllipticRadius READ EllipticRadius WRITE SetEllipticRadius)
+    Q_PROPERTY(QString Version READ Version STORED false CONSTANT)
+
+public:
+    enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+    explicit TOrb_edit(QWidget* parent = nullptr);
+
+    torbeditmode EditMode() const { return fEditMode; }
+    void SetEditMode(torbeditmode value);
+    int Decimals() const { return fDecimals; }
+    void SetDecimals(int value);
+    bool ValueRange() const { return fRange.on; }
+    void SetValueRange(bool value) { fRange.on = value; }
+    double ValueMin() const { return fRange.min; }
+    // Taken only when it differs and stays below ValueMax (and above
+    // ValueMin for the maximum); an accepted change cleans the text.
+    void SetValueMin(double value);
+    double ValueMax() const { return fRange.max; }
+    void SetValueMax(double value);
+    TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment value);
+    // Kept for forms that set them; the field is always one line.
+    bool Wordwrap() const { return fWordwrap; }
+    void SetWordwrap(bool value) { fWordwrap = value; }
+    bool Multiline() const { return fMultiline; }
+    void SetMultiline(bool value) { fMultiline = value; }
+    // Discards typed characters only; the program can still set the text.
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool value) { fReadOnly = value; }
+    QColor Color() const;
+    void SetColor(const QColor& value);
+    QColor ColorIn() const { return fColorIn; }
+    void SetColorIn(const QColor& value) { fColorIn = value; }
+    QColor ColorOut() const { return fColorOut; }
+    void SetColorOut(const QColor& value) { fColorOut = value; }
+    QColor ColorMouse() const { return fColorMouse; }
+    void SetColorMouse(const QColor& value) { fColorMouse = value; }
+    TOrb_font FontEditing() const { return fFontEditing; }
+    void SetFontEditing(const TOrb_font& value) { fFontEditing = value; }
+    TOrb_font FontMouseOver() const { return fFontMouseOver; }
+    void SetFontMouseOver(const TOrb_font& value) { fFontMouseOver = value; }
+    // The font and text colour in force right now.
+    TOrb_font CurrentFont() const;
+    bool Elliptic() const { return fElliptic; }
+    void SetElliptic(bool value);
+    int EllipticRadius() const { return fEllipticRadius; }
+    void SetEllipticRadius(int value);
+    QString Version() const;
+
+    bool CheckKey(QChar& Key, int CharPosition) const;
+    void Filter();
+
+    qint64 asInteger() const;
+    void asInteger(qint64 I);
+    double asFloat() const;
+    void asFloat(double F);
+    double asDateTime() const;
+    void asDateTime(double DT);
+    QString asBinary() const;
+    void asBinary(const QString& AValue);
+    double Multiply(double d);
+    double Divide(double d);
+
+Q_SIGNALS:
+    void OnMouseEnter();
+    void OnMouseLeave();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyLook(const TOrb_font& look, const QColor& back);
+    void updateRegion();
+
+    torbeditmode fEditMode = mTextEdit;
+    int fDecimals = 2;
+    TypedText::Range fRange;
+    TAlignment fAlignment = taLeftJustify;
+    bool fWordwrap = false;
+    bool fMultiline = false;
+    bool fReadOnly = false;
+    QColor fColorIn;
+    QColor fColorOut;
+    QColor fColorMouse;
+    TOrb_font fFontEditing;
+    TOrb_font fFontMouseOver;
+    TOrb_font fNormalFont;
+    bool fMouseOver = false;
+    bool fElliptic = false;
+    int fEllipticRadius = 5;
+};

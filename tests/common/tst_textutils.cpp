@@ -65,8 +65,8 @@ bool referenceMatch(const QString& a, const QString& b)
 
 QStringList allWords(const QString& alphabet, int maxLength)
 {
-    QStringList words{QString()};
-    QStringList last{QString()};
+    QStringList words { QString() };
+    QStringList last { QString() };
     for (int len = 1; len <= maxLength; ++len) {
         QStringList longer;
         for (const QString& w : last)
@@ -128,9 +128,9 @@ void TestTextUtils::caretList_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty list") << QStringList() << QString();
-    QTest::newRow("empty line inside") << QStringList{"a", "", "b"} << QString("a^^b^");
-    QTest::newRow("one empty line") << QStringList{""} << QString("^");
-    QTest::newRow("unicode") << QStringList{QString::fromUtf8("Åsa öl"), "x|y"} << QString::fromUtf8("Åsa öl^x|y^");
+    QTest::newRow("empty line inside") << QStringList { "a", "", "b" } << QString("a^^b^");
+    QTest::newRow("one empty line") << QStringList { "" } << QString("^");
+    QTest::newRow("unicode") << QStringList { QString::fromUtf8("Åsa öl"), "x|y" } << QString::fromUtf8("Åsa öl^x|y^");
 }
 
 void TestTextUtils::caretList()
@@ -139,7 +139,7 @@ void TestTextUtils::caretList()
     QFETCH(QString, text);
     QCOMPARE(JoinCaretList(lines), text);
     QCOMPARE(SplitCaretList(text), lines);
-    QStringList out{"stale"};
+    QStringList out { "stale" };
     SplitCaretList(text, out);
     QCOMPARE(out, lines);
 }
@@ -149,10 +149,10 @@ void TestTextUtils::splitCaretList_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("no caret") << QString("abc") << QStringList();
-    QTest::newRow("trailing piece dropped") << QString("a^b") << QStringList{"a"};
-    QTest::newRow("CR LF inside a line joins it") << QString("ab\r\ncd^e^") << QStringList{"abcd", "e"};
-    QTest::newRow("edited into lines") << QString("a^\r\nb^\n") << QStringList{"a", "b"};
-    QTest::newRow("lone LF and CR") << QString("a\rb\nc^") << QStringList{"abc"};
+    QTest::newRow("trailing piece dropped") << QString("a^b") << QStringList { "a" };
+    QTest::newRow("CR LF inside a line joins it") << QString("ab\r\ncd^e^") << QStringList { "abcd", "e" };
+    QTest::newRow("edited into lines") << QString("a^\r\nb^\n") << QStringList { "a", "b" };
+    QTest::newRow("lone LF and CR") << QString("a\rb\nc^") << QStringList { "abc" };
 }
 
 void TestTextUtils::splitCaretList()
@@ -167,10 +167,10 @@ void TestTextUtils::caretListToBar()
     QCOMPARE(CaretListToBar("*.obj^*.tmp^"), QString("*.obj|*.tmp|"));
     QCOMPARE(CaretListToBar("*.obj^\r\n*.tmp"), QString("*.obj|"));
     QCOMPARE(CaretListToBar(QString()), QString());
-    QStringList list{"old"};
+    QStringList list { "old" };
     SplitStrings("a,b,,c", list, QLatin1Char(','));
-    QCOMPARE(list, (QStringList{"a", "b", ""}));
-    QCOMPARE(JoinStrings({"a", "b"}, QLatin1Char(';')), QString("a;b;"));
+    QCOMPARE(list, (QStringList { "a", "b", "" }));
+    QCOMPARE(JoinStrings({ "a", "b" }, QLatin1Char(';')), QString("a;b;"));
 }
 
 void TestTextUtils::replaceText_data()
@@ -180,13 +180,27 @@ void TestTextUtils::replaceText_data()
     QTest::addColumn<QString>("newText");
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("all occurrences") << "a.b.c" << "." << "--" << false << "a--b--c";
-    QTest::newRow("case sensitive") << "Abc abc" << "abc" << "x" << false << "Abc x";
-    QTest::newRow("ignore case") << "Abc aBC" << "abc" << "x" << true << "x x";
-    QTest::newRow("old equals new") << "Abc" << "abc" << "abc" << true << "Abc";
-    QTest::newRow("empty old") << "abc" << "" << "x" << false << "abc";
-    QTest::newRow("new contains old") << "aa" << "a" << "aa" << false << "aaaa";
-    QTest::newRow("differs only in case") << "abc" << "b" << "B" << false << "aBc";
+    QTest::newRow("all occurrences") << "a.b.c"
+                                     << "."
+                                     << "--" << false << "a--b--c";
+    QTest::newRow("case sensitive") << "Abc abc"
+                                    << "abc"
+                                    << "x" << false << "Abc x";
+    QTest::newRow("ignore case") << "Abc aBC"
+                                 << "abc"
+                                 << "x" << true << "x x";
+    QTest::newRow("old equals new") << "Abc"
+                                    << "abc"
+                                    << "abc" << true << "Abc";
+    QTest::newRow("empty old") << "abc"
+                               << ""
+                               << "x" << false << "abc";
+    QTest::newRow("new contains old") << "aa"
+                                      << "a"
+                                      << "aa" << false << "aaaa";
+    QTest::newRow("differs only in case") << "abc"
+                                          << "b"
+                                          << "B" << false << "aBc";
 }
 
 void TestTextUtils::replaceText()
@@ -214,18 +228,29 @@ void TestTextUtils::findTextFrom_data()
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("expected");
-    QTest::newRow("start 0") << "x" << "xax" << false << 0 << 1;
-    QTest::newRow("start 1") << "x" << "xax" << false << 1 << 1;
-    QTest::newRow("start 2") << "x" << "xax" << false << 2 << 3;
-    QTest::newRow("start negative") << "x" << "xax" << false << -5 << 1;
-    QTest::newRow("start at last") << "x" << "xax" << false << 3 << 3;
-    QTest::newRow("start beyond") << "x" << "xax" << false << 4 << 0;
-    QTest::newRow("not found") << "y" << "xax" << false << 1 << 0;
-    QTest::newRow("case differs") << "X" << "xax" << false << 1 << 0;
-    QTest::newRow("ignore case") << "AX" << "xax" << true << 1 << 2;
+    QTest::newRow("start 0") << "x"
+                             << "xax" << false << 0 << 1;
+    QTest::newRow("start 1") << "x"
+                             << "xax" << false << 1 << 1;
+    QTest::newRow("start 2") << "x"
+                             << "xax" << false << 2 << 3;
+    QTest::newRow("start negative") << "x"
+                                    << "xax" << false << -5 << 1;
+    QTest::newRow("start at last") << "x"
+                                   << "xax" << false << 3 << 3;
+    QTest::newRow("start beyond") << "x"
+                                  << "xax" << false << 4 << 0;
+    QTest::newRow("not found") << "y"
+                               << "xax" << false << 1 << 0;
+    QTest::newRow("case differs") << "X"
+                                  << "xax" << false << 1 << 0;
+    QTest::newRow("ignore case") << "AX"
+                                 << "xax" << true << 1 << 2;
     QTest::newRow("ignore case nordic") << QString::fromUtf8("ÖL") << QString::fromUtf8("säöl") << true << 1 << 3;
-    QTest::newRow("empty pattern") << "" << "abc" << false << 1 << 0;
-    QTest::newRow("empty text") << "a" << "" << false << 0 << 0;
+    QTest::newRow("empty pattern") << ""
+                                   << "abc" << false << 1 << 0;
+    QTest::newRow("empty text") << "a"
+                                << "" << false << 0 << 0;
 }
 
 void TestTextUtils::findTextFrom()
@@ -244,11 +269,16 @@ void TestTextUtils::findLastText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<int>("expected");
-    QTest::newRow("overlapping") << "aa" << "aaa" << false << 2;
-    QTest::newRow("last of several") << "\\" << "c:\\a\\b" << false << 5;
-    QTest::newRow("none") << "z" << "abc" << false << 0;
-    QTest::newRow("ignore case") << "B" << "abcb" << true << 4;
-    QTest::newRow("empty pattern") << "" << "abc" << false << 0;
+    QTest::newRow("overlapping") << "aa"
+                                 << "aaa" << false << 2;
+    QTest::newRow("last of several") << "\\"
+                                     << "c:\\a\\b" << false << 5;
+    QTest::newRow("none") << "z"
+                          << "abc" << false << 0;
+    QTest::newRow("ignore case") << "B"
+                                 << "abcb" << true << 4;
+    QTest::newRow("empty pattern") << ""
+                                   << "abc" << false << 0;
 }
 
 void TestTextUtils::findLastText()
@@ -333,21 +363,35 @@ void TestTextUtils::matchWildcard_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("extension mask") << "report.txt" << "*.TXT" << true << true;
-    QTest::newRow("extension mask, case kept") << "report.txt" << "*.TXT" << false << false;
-    QTest::newRow("question mark") << "abc" << "a?c" << true << true;
-    QTest::newRow("against empty") << "abc" << "" << true << false;
-    QTest::newRow("empty against star") << "" << "*" << true << true;
-    QTest::newRow("both empty") << "" << "" << true << true;
-    QTest::newRow("empty against star-x") << "" << "*x" << true << false;
-    QTest::newRow("two masks") << "a*" << "*b" << true << true;
-    QTest::newRow("star in middle") << "archive.bak.zip" << "*.zip" << true << true;
-    QTest::newRow("star needs the tail") << "archive.zip.bak" << "*.zip" << true << false;
-    QTest::newRow("question needs a character") << "ab" << "ab?" << true << false;
-    QTest::newRow("star matches nothing") << "ab" << "ab*" << true << true;
+    QTest::newRow("extension mask") << "report.txt"
+                                    << "*.TXT" << true << true;
+    QTest::newRow("extension mask, case kept") << "report.txt"
+                                               << "*.TXT" << false << false;
+    QTest::newRow("question mark") << "abc"
+                                   << "a?c" << true << true;
+    QTest::newRow("against empty") << "abc"
+                                   << "" << true << false;
+    QTest::newRow("empty against star") << ""
+                                        << "*" << true << true;
+    QTest::newRow("both empty") << ""
+                                << "" << true << true;
+    QTest::newRow("empty against star-x") << ""
+                                          << "*x" << true << false;
+    QTest::newRow("two masks") << "a*"
+                               << "*b" << true << true;
+    QTest::newRow("star in middle") << "archive.bak.zip"
+                                    << "*.zip" << true << true;
+    QTest::newRow("star needs the tail") << "archive.zip.bak"
+                                         << "*.zip" << true << false;
+    QTest::newRow("question needs a character") << "ab"
+                                                << "ab?" << true << false;
+    QTest::newRow("star matches nothing") << "ab"
+                                          << "ab*" << true << true;
     QTest::newRow("nordic case") << QString::fromUtf8("Ärende.TXT") << QString::fromUtf8("ä*.txt") << true << true;
-    QTest::newRow("other letters keep case") << QString::fromUtf8("é.txt") << QString::fromUtf8("É.txt") << true << false;
-    QTest::newRow("dot star dot") << "noext" << "*.*" << true << false;
+    QTest::newRow("other letters keep case")
+        << QString::fromUtf8("é.txt") << QString::fromUtf8("É.txt") << true << false;
+    QTest::newRow("dot star dot") << "noext"
+                                  << "*.*" << true << false;
 }
 
 void TestTextUtils::matchWildcard()
@@ -399,16 +443,26 @@ void TestTextUtils::normalizeLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("padded condition") << "  if ( x == y )  " << "if(x==y)";
-    QTest::newRow("comma") << "a , b" << "a,b";
-    QTest::newRow("assignment") << "x  =  y ;" << "x=y;";
-    QTest::newRow("words stay apart") << "int   a  b" << "int a b";
-    QTest::newRow("tabs and controls trimmed") << "\t\x01 x \r\n" << "x";
-    QTest::newRow("inner tab kept") << "a\tb" << "a\tb";
-    QTest::newRow("only blanks") << "    " << "";
-    QTest::newRow("bar and backslash") << "a | b \\ c" << "a|b\\c";
-    QTest::newRow("quote and angle") << "s = \" x \" < y" << "s=\"x\"<y";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("padded condition") << "  if ( x == y )  "
+                                      << "if(x==y)";
+    QTest::newRow("comma") << "a , b"
+                           << "a,b";
+    QTest::newRow("assignment") << "x  =  y ;"
+                                << "x=y;";
+    QTest::newRow("words stay apart") << "int   a  b"
+                                      << "int a b";
+    QTest::newRow("tabs and controls trimmed") << "\t\x01 x \r\n"
+                                               << "x";
+    QTest::newRow("inner tab kept") << "a\tb"
+                                    << "a\tb";
+    QTest::newRow("only blanks") << "    "
+                                 << "";
+    QTest::newRow("bar and backslash") << "a | b \\ c"
+                                       << "a|b\\c";
+    QTest::newRow("quote and angle") << "s = \" x \" < y"
+                                     << "s=\"x\"<y";
 }
 
 void TestTextUtils::normalizeLine()
@@ -490,7 +544,8 @@ void TestTextUtils::binaryText_data()
     QTest::newRow("empty") << "" << qint64(0) << "";
     QTest::newRow("other characters count as 0") << "1x1" << qint64(5) << "101";
     QTest::newRow("32 digits") << QString(32, QLatin1Char('1')) << qint64(0xFFFFFFFF) << QString(32, QLatin1Char('1'));
-    QTest::newRow("40 digits") << "1" + QString(39, QLatin1Char('0')) << (qint64(1) << 39) << "1" + QString(39, QLatin1Char('0'));
+    QTest::newRow("40 digits") << "1" + QString(39, QLatin1Char('0')) << (qint64(1) << 39)
+                               << "1" + QString(39, QLatin1Char('0'));
 }
 
 void TestTextUtils::binaryText()

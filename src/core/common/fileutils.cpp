@@ -120,7 +120,7 @@ qint64 searchFolder(SearchRequest& request, const QString& folderPath)
             const QString sep(request.separator);
             const double written = DateTimeToDays(info.lastModified());
             request.list.append(prefix + name + sep + request.locale.toString(written, 'g', 15) + sep
-                                + QString::number(size) + sep + QString::number(attributeBits(info)) + sep);
+                + QString::number(size) + sep + QString::number(attributeBits(info)) + sep);
         }
         if (request.stopAtFirst)
             break;
@@ -244,22 +244,15 @@ bool copyOver(const QFileInfo& source, const QString& target, bool allowUndo, bo
 } // namespace
 
 qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base, bool recurse,
-                 bool hidden, QChar separator, bool stopAtFirst)
+    bool hidden, QChar separator, bool stopAtFirst)
 {
     const QFileInfo top(folder);
     if (folder.isEmpty() || !top.isDir())
         return 0;
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    SearchRequest request{list,
-                          LowerCaseNordic(mask),
-                          base.isEmpty() ? QString() : AddBackslash(base),
-                          AddBackslash(top.canonicalFilePath()),
-                          recurse,
-                          hidden,
-                          separator,
-                          stopAtFirst,
-                          locale};
+    SearchRequest request { list, LowerCaseNordic(mask), base.isEmpty() ? QString() : AddBackslash(base),
+        AddBackslash(top.canonicalFilePath()), recurse, hidden, separator, stopAtFirst, locale };
     return searchFolder(request, folder);
 }
 
@@ -270,7 +263,8 @@ QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& sta
 
 bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, bool allowUndo)
 {
-    Q_UNUSED(showProgress) Q_UNUSED(confirm)
+    Q_UNUSED(showProgress)
+    Q_UNUSED(confirm)
     const QString path = withoutTrailingSeparator(folder);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
@@ -284,9 +278,10 @@ bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, b
 }
 
 bool ShellCopyFiles(const QString& source, const QString& target, bool showProgress, bool confirm, bool allowUndo,
-                    bool renameOnCollision)
+    bool renameOnCollision)
 {
-    Q_UNUSED(showProgress) Q_UNUSED(confirm)
+    Q_UNUSED(showProgress)
+    Q_UNUSED(confirm)
     const QFileInfo sourceInfo(source);
     if (source.isEmpty() || target.isEmpty() || !sourceInfo.isFile())
         return false;
@@ -295,7 +290,8 @@ bool ShellCopyFiles(const QString& source, const QString& target, bool showProgr
 
 bool ShellMoveFiles(const QString& source, const QString& target, bool showProgress, bool confirm, bool allowUndo)
 {
-    Q_UNUSED(showProgress) Q_UNUSED(confirm)
+    Q_UNUSED(showProgress)
+    Q_UNUSED(confirm)
     const QString from = withoutTrailingSeparator(source);
     const QFileInfo sourceInfo(from);
     if (from.isEmpty() || target.isEmpty() || !entryExists(sourceInfo))
@@ -322,7 +318,8 @@ bool ShellMoveFiles(const QString& source, const QString& target, bool showProgr
 
 bool ShellDeleteFiles(const QString& file, bool showProgress, bool confirm, bool allowUndo)
 {
-    Q_UNUSED(showProgress) Q_UNUSED(confirm)
+    Q_UNUSED(showProgress)
+    Q_UNUSED(confirm)
     const QFileInfo info(file);
     if (file.isEmpty() || !entryExists(info) || (info.isDir() && !info.isSymLink()))
         return false;

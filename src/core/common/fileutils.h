@@ -35,8 +35,8 @@ QString GetUniversalName(const QString& path);
 // Symbolic links to folders are never followed (so no loop can catch the
 // search and it never leaves the folder); a link to a file is listed as a
 // file only when its target lies inside the searched folder.
-qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base,
-                 bool recurse, bool hidden, QChar separator, bool stopAtFirst);
+qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base, bool recurse,
+    bool hidden, QChar separator, bool stopAtFirst);
 
 // The folder picker, asked through the prompt; empty when cancelled.
 QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& start, bool newFolder);
@@ -50,8 +50,8 @@ bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, b
 // copy into. A replaced target is swapped for the complete copy in one step,
 // never left half written; `renameOnCollision` instead gives the copy a free
 // name ("name (2).ext"). The copy keeps the original's modification time.
-bool ShellCopyFiles(const QString& source, const QString& target, bool showProgress, bool confirm,
-                    bool allowUndo, bool renameOnCollision);
+bool ShellCopyFiles(const QString& source, const QString& target, bool showProgress, bool confirm, bool allowUndo,
+    bool renameOnCollision);
 // Moves a file or folder to `target` (a new path or an existing folder to
 // move into); an existing file there is replaced. Across file systems a file
 // is copied as ShellCopyFiles does and then removed; a folder cannot be.

@@ -69,8 +69,8 @@ int FindTextFrom(const QString& pattern, const QString& text, bool ignoreCase, i
     if (pattern.isEmpty() || start > text.size())
         return 0;
     const qsizetype from = start < 2 ? 0 : start - 1;
-    const qsizetype at = ignoreCase ? LowerCaseNordic(text).indexOf(LowerCaseNordic(pattern), from)
-                                    : text.indexOf(pattern, from);
+    const qsizetype at
+        = ignoreCase ? LowerCaseNordic(text).indexOf(LowerCaseNordic(pattern), from) : text.indexOf(pattern, from);
     return at < 0 ? 0 : int(at + 1);
 }
 
@@ -84,42 +84,50 @@ int FindLastText(const QString& pattern, const QString& text, bool ignoreCase)
     return last;
 }
 
-QString LowerCaseNordic(const QString& text)
+namespace {
+
+struct CasePair
+{
+    char16_t from;
+    char16_t to;
+};
+
+// ASCII letters first..last move by `shift`; of the rest only the four
+// Nordic letters change, as the pairs say.
+QString mapNordicCase(const QString& text, char16_t first, char16_t last, int shift, const CasePair (&nordic)[4])
 {
     QString result = text;
     for (QChar& c : result) {
         const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            c = QChar(char16_t(u + 32));
-        else if (u == u'\u00C5')
-            c = QChar(u'\u00E5');
-        else if (u == u'\u00C4')
-            c = QChar(u'\u00E4');
-        else if (u == u'\u00D6')
-            c = QChar(u'\u00F6');
-        else if (u == u'\u00DC')
-            c = QChar(u'\u00FC');
+        if (u >= first && u <= last) {
+            c = QChar(char16_t(u + shift));
+            continue;
+        }
+        for (const CasePair& pair : nordic) {
+            if (u == pair.from) {
+                c = QChar(pair.to);
+                break;
+            }
+        }
     }
     return result;
 }
 
+constexpr CasePair kNordicLower[4]
+    = { { u'\u00C5', u'\u00E5' }, { u'\u00C4', u'\u00E4' }, { u'\u00D6', u'\u00F6' }, { u'\u00DC', u'\u00FC' } };
+constexpr CasePair kNordicUpper[4]
+    = { { u'\u00E5', u'\u00C5' }, { u'\u00E4', u'\u00C4' }, { u'\u00F6', u'\u00D6' }, { u'\u00FC', u'\u00DC' } };
+
+} // namespace
+
+QString LowerCaseNordic(const QString& text)
+{
+    return mapNordicCase(text, u'A', u'Z', 32, kNordicLower);
+}
+
 QString UpperCaseNordic(const QString& text)
 {
-    QString result = text;
-    for (QChar& c : result) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - 32));
-        else if (u == u'\u00E5')
-            c = QChar(u'\u00C5');
-        else if (u == u'\u00E4')
-            c = QChar(u'\u00C4');
-        else if (u == u'\u00F6')
-            c = QChar(u'\u00D6');
-        else if (u == u'\u00FC')
-            c = QChar(u'\u00DC');
-    }
-    return result;
+    return mapNordicCase(text, u'a', u'z', -32, kNordicUpper);
 }
 
 QString IntToStrPadded(int minimumDigits, qint64 value)
@@ -164,10 +172,10 @@ bool MatchWildcard(const QString& first, const QString& second, bool ignoreCase)
     const QChar any = QLatin1Char('?');
 
     // Rows are 0-based here: row i is the outcome when a[i..] remains.
-    std::vector<char> next(size_t(m + 1));      // row i + 1
-    std::vector<char> cur(size_t(m + 1));       // row i
+    std::vector<char> next(size_t(m + 1)); // row i + 1
+    std::vector<char> cur(size_t(m + 1)); // row i
     std::vector<char> nextSuffix(size_t(m + 1)); // OR of next[j'] for j <= j' < m
-    std::vector<char> colOr(size_t(m + 1));     // OR of rows i+1..n-1 at column j
+    std::vector<char> colOr(size_t(m + 1)); // OR of rows i+1..n-1 at column j
 
     // A used up: the rest of B must be nothing but "*".
     next[size_t(m)] = 1;

@@ -7,6 +7,7 @@
 
 #include "app/applog.h"
 #include "app/settings.h"
+#include "common/zip/zipcomponent.h"
 #include "model/projectrecords.h"
 
 #include <QObject>
@@ -37,6 +38,8 @@ public:
     tsettingsdata settings;
     MainWindowLayout layout;
     ViewState view;
+    // The one archive component of the run; every archive operation borrows it.
+    ZipComponent zip;
 
     Prompt& prompt() const { return m_prompt; }
     AppLog& log() { return m_log; }

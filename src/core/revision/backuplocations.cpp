@@ -1,0 +1,84 @@
+#include "backuplocations.h"
+
+#include "app/vellumcore.h"
+#include "common/fileutils.h"
+#include "platform/desktopservices.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool listed(const tsettingsdata& settings, int index)
+{
+    return index >= 0 && index < settings.backuplocation.size();
+}
+
+void syncCount(tsettingsdata& settings)
+{
+    settings.backuplocations = int(settings.backuplocation.size());
+}
+
+} // namespace
+
+namespace BackupLocations {
+
+bool add(VellumCore& core, const QString& location)
+{
+    if (location.isEmpty())
+        return false;
+    tsettingsdata& s = core.settings;
+    if (s.backuplocation.contains(location)) {
+        core.prompt().warning(QStringLiteral("Already listed as backup location."));
+        return false;
+    }
+    s.backuplocation.append(location);
+    syncCount(s);
+    core.prompt().information(QStringLiteral("New backup location added."));
+    return true;
+}
+
+bool modify(VellumCore& core, int index, const QString& location)
+{
+    tsettingsdata& s = core.settings;
+    if (location.isEmpty() || !listed(s, index))
+        return false;
+    s.backuplocation[index] = location;
+    core.prompt().information(QStringLiteral("Backup location modified."));
+    return true;
+}
+
+bool remove(VellumCore& core, int index)
+{
+    tsettingsdata& s = core.settings;
+    if (!listed(s, index))
+        return false;
+    s.backuplocation.removeAt(index);
+    syncCount(s);
+    core.prompt().information(QStringLiteral("Backup location removed."));
+    return true;
+}
+
+bool explore(VellumCore& core, int index)
+{
+    if (!listed(core.settings, index))
+        return false;
+    if (core.desktop().exploreFolder(core.settings.backuplocation[index]))
+        return true;
+    core.prompt().error(QStringLiteral("Failed to execute open folder for viewing."));
+    return false;
+}
+
+void openIfExists(VellumCore& core, int index)
+{
+    if (listed(core.settings, index) && QFileInfo(core.settings.backuplocation[index]).isDir())
+        core.desktop().exploreFolder(core.settings.backuplocation[index]);
+}
+
+QString browse(VellumCore& core, const QString& field)
+{
+    const QString start = !field.isEmpty() && QFileInfo(field).isDir() ? field : core.settings.appfolder;
+    const QString chosen = BrowseForFolder(core.prompt(), QStringLiteral("Select Backup Location"), start, true);
+    return chosen.isEmpty() ? QString() : GetUniversalName(chosen);
+}
+
+} // namespace BackupLocations

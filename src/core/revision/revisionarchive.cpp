@@ -1,0 +1,103 @@
+#include "revisionarchive.h"
+
+#include "app/applog.h"
+#include "app/prompt.h"
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "buildinfo.h"
+#include "common/localeformat.h"
+#include "common/pathutils.h"
+#include "common/textfiles.h"
+#include "common/textutils.h"
+#include "common/zip/zipcomponent.h"
+#include "platform/desktopservices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString ProjectBackupFolder(const tsettingsdata& settings, const QString& projectName)
+{
+    return QDir::toNativeSeparators(AddBackslash(settings.projectpath) + projectName);
+}
+
+QString RevisionArchivePath(const tsettingsdata& settings, const QString& projectName, const QString& revisionName)
+{
+    return AddBackslash(ProjectBackupFolder(settings, projectName)) + projectName + revisionName + QStringLiteral(".zip");
+}
+
+QString ChangeNotesPath(const QString& archivePath)
+{
+    const qsizetype dot = archivePath.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? archivePath : archivePath.left(dot)) + QStringLiteral(".txt");
+}
+
+QString RevisionNameRefusal(const QString& revisionName)
+{
+    if (!revisionName.contains(QLatin1Char('/')) && !revisionName.contains(QLatin1Char('\\'))
+        && !revisionName.contains(QLatin1String("..")))
+        return QString();
+    return QStringLiteral("Revision name \"") + revisionName
+        + QStringLiteral("\" cannot be used.\nA revision name becomes part of the archive's file name,\n"
+                         "so it may not contain \"/\", \"\\\" or \"..\".");
+}
+
+QString RevisionArchiveComment(double created, const QStringList& description)
+{
+    // CR breaks the heading lines; the description keeps the CR LF of a text box.
+    return QStringLiteral("Vellum\r") + QStringLiteral(VELLUM_HOME_PAGE) + QStringLiteral("\r\r- - ")
+        + LocaleFormat::DateTimeToStr(created) + QStringLiteral(" - -\r\r\n") + description.join(QStringLiteral("\r\n"));
+}
+
+bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStringList& description)
+{
+    const QString file = ChangeNotesPath(archivePath);
+    if (!SaveStringsRetry(file, description, true))
+        return false;
+    core.addtolog(file + QStringLiteral(" file exported."), LogType::Normal);
+    core.desktop().openDocument(file);
+    return true;
+}
+
+QString ArchiveProgressText(const QString& item, qint64 position, qint64 size)
+{
+    return item + QStringLiteral(" (") + FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size)
+        + QLatin1Char(')');
+}
+
+ArchiveScope::ArchiveScope(ZipComponent& zip, const tsettingsdata& settings)
+    : m_zip(zip)
+{
+    m_zip.DLLDirectory = settings.appfolder;
+    m_zip.TempDir = settings.tempfolder;
+}
+
+ArchiveScope::~ArchiveScope()
+{
+    m_zip.ZipFileName.clear();
+}
+
+void ArchiveScope::setArchive(const QString& archivePath)
+{
+    m_zip.ZipFileName = archivePath;
+}
+
+ArchiveProgress::ArchiveProgress(Prompt& prompt, ZipComponent& zip)
+    : m_prompt(prompt)
+    , m_zip(zip)
+{
+    m_zip.OnProgress = [this](int percent, const QString& item, qint64 position, qint64 size) {
+        if (percent == m_position)
+            return;
+        m_position = percent;
+        m_prompt.progressUpdate(percent, item, position, size);
+    };
+    m_zip.OnSkipped = [](const QString&, const QString&) {};
+    m_prompt.progressShow();
+}
+
+ArchiveProgress::~ArchiveProgress()
+{
+    m_zip.OnProgress = nullptr;
+    m_zip.OnSkipped = nullptr;
+    m_prompt.progressHide();
+}

@@ -1,0 +1,725 @@
+#include "revisioncommands.h"
+
+#include "app/prompt.h"
+#include "app/userrules.h"
+#include "app/vellumcore.h"
+#include "common/clock.h"
+#include "common/fileutils.h"
+#include "common/textfiles.h"
+#include "common/textutils.h"
+#include "common/zip/zipcomponent.h"
+#include "platform/desktopservices.h"
+#include "revision/backuplocations.h"
+#include "revision/revisionarchive.h"
+#include "revision/revisiondialog.h"
+#include "revision/revisionhistory.h"
+#include "session/projectsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool fileExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// True when `path` is `folder` itself or lies below it.
+bool isWithin(const QString& path, const QString& folder)
+{
+    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+}
+
+} // namespace
+
+RevisionCommands::RevisionCommands(VellumCore& core)
+    : m_core(core)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+bool RevisionCommands::ensureSaved(const QString& abortText, const QString& abortLog)
+{
+    tprojectrecord& p = m_core.project;
+    if (!HasUnsavedChanges(p))
+        return true;
+    if (!m_core.settings.saveprojectonrevision) {
+        m_core.prompt().warning(QStringLiteral("You have to save project first."));
+        return false;
+    }
+    ProjectSession(m_core).saveProject();
+    if (!HasUnsavedChanges(p))
+        return true;
+    m_core.prompt().error(QStringLiteral("Failed to save project file changes.\n") + abortText);
+    if (!abortLog.isEmpty())
+        m_core.addtolog(abortLog, LogType::Normal);
+    return false;
+}
+
+void RevisionCommands::markChanged()
+{
+    m_core.project.modified = Clock::now();
+    m_core.project.modifier = m_core.settings.user;
+    saveIfAutomatic();
+}
+
+void RevisionCommands::saveIfAutomatic()
+{
+    if (m_core.settings.saveprojectonrevision)
+        ProjectSession(m_core).saveProject();
+}
+
+bool RevisionCommands::backupArchive(const QString& archive, const QString& doneLog, int doneType,
+                                     const QString& question)
+{
+    if (ShellCopyFiles(archive, archive + QStringLiteral(".bak"), false, false, false, false)) {
+        m_core.addtolog(doneLog, doneType);
+        return true;
+    }
+    m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
+                    LogType::Failure);
+    if (!m_core.prompt().question(question))
+        return false;
+    m_core.addtolog(QStringLiteral("Accepted to continue anyway."), LogType::Normal);
+    return true;
+}
+
+bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description)
+{
+    ZipComponent& zip = scope.zip();
+    zip.ZipComment = RevisionArchiveComment(Clock::now(), description);
+    zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
+    zip.FSpecArgs = QStringLiteral("*.*");
+    zip.RootDir = source;
+    int result;
+    {
+        ArchiveProgress progress(m_core.prompt(), zip);
+        result = zip.Add();
+    }
+    if (result == ZipOk)
+        return true;
+    m_core.prompt().warning(zip.ErrMessage());
+    m_core.addtolog(zip.ErrMessage(), LogType::Normal);
+    return false;
+}
+
+bool RevisionCommands::revisionNameUsable(const QString& name)
+{
+    const QString refusal = RevisionNameRefusal(name);
+    if (refusal.isEmpty())
+        return true;
+    m_core.prompt().error(refusal);
+    m_core.addtolog(refusal, LogType::Failure);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// New Revision
+
+bool RevisionCommands::newRevision()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
+        return false;
+    if (!IsProjectOpen(p)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    if (!s.nosourcebackup && p.location.isEmpty()) {
+        prompt.error(QStringLiteral("No project location selected.\nProject location must be defined in project "
+                                    "information\nto be able to create (backup) project files."));
+        return false;
+    }
+    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+        return false;
+    if (!ensureSaved(QStringLiteral("New revision creation aborted."), QStringLiteral("New revision creation aborted.")))
+        return false;
+
+    RevisionDialogRequest request;
+    for (;;) {
+        // Every showing starts afresh: the proposal is the latest name, never incremented.
+        request = RevisionDialogRequest();
+        request.new_ = true;
+        request.make_revision = true;
+        request.revision.name = p.revision.isEmpty() ? QStringLiteral("0.0.0.0") : p.revision.last().name;
+        request.revision.modifier = s.user;
+        request.revision.date = Clock::now();
+        prompt.showDialog(request);
+        if (!request.execute)
+            return false;
+        const QString name = request.revision.name;
+        if (!revisionNameUsable(name))
+            return false;
+        if (FindRevision(p, name) < 0)
+            break;
+        if (!p.allowupdate) {
+            prompt.error(QStringLiteral("Existing revisions are not allowed to update."));
+            return false;
+        }
+        if (prompt.question(QStringLiteral("Revision with same name exists already,\nContinue anyway?"))) {
+            m_core.addtolog(QStringLiteral("Overwriting revision ") + quoted(name) + QStringLiteral("."),
+                            LogType::Normal);
+            break;
+        }
+    }
+    const trevisionrecord& revision = request.revision;
+
+    const QString folder = ProjectBackupFolder(s, p.name);
+    const QString archive = RevisionArchivePath(s, p.name, revision.name);
+    if (!QDir().mkpath(folder)) {
+        const QString text = QStringLiteral("Failed to create folder ") + quoted(folder) + QStringLiteral(".");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
+    const QStringList description = SplitCaretList(revision.description);
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
+
+    int entries = 0;
+    qint64 archiveSize = 0;
+    {
+        ArchiveScope scope(m_core.zip, s);
+        scope.setArchive(archive);
+        if (!s.nosourcebackup) {
+            if (QFileInfo::exists(archive)) {
+                if (!s.disablecreatingbaks
+                    && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+                                      LogType::Normal,
+                                      QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
+                                          + QStringLiteral(".\nContinue anyway?")))
+                    return false;
+                if (!ShellDeleteFiles(archive, false, false, true)) {
+                    prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
+                                 + QStringLiteral(".\nUnable to create revision with this same name."));
+                    m_core.addtolog(QStringLiteral("Failed to delete existing file ") + quoted(archive)
+                                        + QStringLiteral("."),
+                                    LogType::Failure);
+                    return false;
+                }
+            }
+            const QString source =
+                s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+            if (!addSourceFolder(scope, source, description)) {
+                // The old archive is gone already; whatever is at the path now is this run's leftover.
+                QFile::remove(archive);
+                return false;
+            }
+            entries = m_core.zip.Count();
+            archiveSize = m_core.zip.ZipFileSize();
+        }
+    }
+
+    AddRevision(p, revision);
+    if (s.nosourcebackup) {
+        m_core.addtolog(QStringLiteral("New revision created ") + quoted(revision.name) + QStringLiteral("."),
+                        LogType::Normal);
+    } else {
+        m_core.addtolog(QStringLiteral("New revision created ") + quoted(fileNameOf(archive)) + QStringLiteral(" (")
+                            + QString::number(entries) + QStringLiteral(" files, ") + FormatByteSize(archiveSize)
+                            + QStringLiteral(")."),
+                        LogType::Normal);
+    }
+    markChanged();
+    if (s.exportautomatically)
+        exportHistory();
+    m_core.refresh();
+    m_core.showPage(Page::Revisions, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// View / Modify
+
+bool RevisionCommands::viewModify()
+{
+    switch (m_core.view.activePage) {
+    case Page::Releases:
+        return viewModifyRelease();
+    case Page::Revisions:
+        return viewModifyRevision();
+    default:
+        m_core.prompt().error(QStringLiteral("Revisions or releases tab must be active to view/modify."));
+        return false;
+    }
+}
+
+bool RevisionCommands::viewModifyRevision()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    const int selected = m_core.selectedRevisionIndex();
+    const int row = m_core.view.revisionRow;
+    if (p.revision.isEmpty() || selected < 0) {
+        prompt.error(QStringLiteral("No revision selected."));
+        return false;
+    }
+    const QString name = p.revision[selected].name;
+    const int index = FindRevision(p, name);
+    if (index < 0) {
+        const QString text = QStringLiteral("Failed to locate revision ") + quoted(name) + QStringLiteral(".");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
+
+    RevisionDialogRequest request;
+    request.new_ = false;
+    request.make_revision = true;
+    request.revision = p.revision[index];
+    request.revision.modifier = s.user;
+    request.nameeditable = false;
+    prompt.showDialog(request);
+    if (!request.execute)
+        return false;
+    // The name cannot change, whatever a front end sends back.
+    request.revision.name = name;
+
+    if (!p.allowupdate) {
+        prompt.warning(QStringLiteral("Updating is not allowed."));
+        return false;
+    }
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabled) || !CheckLock(p, s, prompt, LockRule::Changes))
+        return false;
+    if (index != p.revision.size() - 1) {
+        prompt.error(QStringLiteral("You can update only latest revision."));
+        return false;
+    }
+    if (!revisionNameUsable(name))
+        return false;
+
+    const QString source = GetProjectLocationForUser(p, s.user);
+    const QString folder = ProjectBackupFolder(s, p.name);
+    const QString archive = RevisionArchivePath(s, p.name, name);
+    const QStringList description = SplitCaretList(request.revision.description);
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
+
+    p.revision[index] = request.revision;
+
+    if (!s.nosourcebackup
+        && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"))) {
+        m_core.addtolog(QStringLiteral("Updating files in revision ") + quoted(name) + QStringLiteral(" backup."),
+                        LogType::Normal);
+        QDir().mkpath(folder);
+        ArchiveScope scope(m_core.zip, s);
+        scope.setArchive(archive);
+        if (QFileInfo::exists(archive)
+            && !backupArchive(archive, QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                              LogType::Detail,
+                              QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                  + QStringLiteral(".\nContinue anyway?")))
+            return false;
+        if (!addSourceFolder(scope, source, description))
+            return false;
+    }
+
+    m_core.refresh();
+    m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" modified/updated."), LogType::Normal);
+    markChanged();
+    if (s.exportautomatically)
+        exportHistory();
+    m_core.showPage(Page::Revisions, row);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Releases
+
+bool RevisionCommands::release()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
+        return false;
+    if (!IsProjectOpen(p)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+        return false;
+    const int selected = m_core.selectedRevisionIndex();
+    if (p.revision.isEmpty() || selected < 0) {
+        prompt.error(QStringLiteral("No revision selected."));
+        return false;
+    }
+    const int index = FindRevision(p, p.revision[selected].name);
+    if (index < 0) {
+        prompt.error(QStringLiteral("Failed to locate selected revision!"));
+        return false;
+    }
+    const trevisionrecord revision = p.revision[index];
+    if (p.requiretestforrelease && revision.testedby.isEmpty()) {
+        prompt.error(QStringLiteral("Releasing untested revision is not allowed."));
+        return false;
+    }
+    if (p.requireacceptedforrelease && revision.acceptedby.isEmpty()) {
+        prompt.error(QStringLiteral("Releasing unaccepted revision is not allowed."));
+        return false;
+    }
+    if (!ensureSaved(QStringLiteral("New release creation aborted."), QString()))
+        return false;
+
+    RevisionDialogRequest request;
+    for (;;) {
+        request = RevisionDialogRequest();
+        request.new_ = true;
+        request.make_release = true;
+        treleaserecord& r = request.release;
+        r.revision = revision.name;
+        r.name = p.release.isEmpty() ? revision.name : p.release.last().name;
+        r.modifier = s.user;
+        r.date = Clock::now();
+        r.notes = JoinCaretList({QStringLiteral("Revision ") + revision.name});
+        r.testedby = revision.testedby;
+        r.acceptedby = revision.acceptedby;
+        prompt.showDialog(request);
+        if (!request.execute)
+            return false;
+        if (FindRelease(p, request.release.name) < 0)
+            break;
+        if (prompt.question(QStringLiteral("Release with same name exists already,\nContinue anyway?"))) {
+            m_core.addtolog(QStringLiteral("Overwriting release ") + quoted(request.release.name) + QStringLiteral("."),
+                            LogType::Normal);
+            break;
+        }
+    }
+
+    AddRelease(p, request.release);
+    m_core.refresh();
+    m_core.addtolog(QStringLiteral("New release created ") + quoted(request.release.name) + QStringLiteral("."),
+                    LogType::Normal);
+    markChanged();
+    if (s.exportautomatically) {
+        exportHistory();
+        if (!p.lastexportlocation.isEmpty() && fileExists(p.lastexportlocation))
+            m_core.desktop().openDocument(p.lastexportlocation);
+    }
+    m_core.showPage(Page::Releases, 0);
+    return true;
+}
+
+bool RevisionCommands::viewModifyRelease()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    if (m_core.view.activePage != Page::Releases) {
+        prompt.error(QStringLiteral("Releases tab must be active to view/modify."));
+        return false;
+    }
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
+        return false;
+    if (!IsProjectOpen(p)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+        return false;
+    const int selected = m_core.selectedReleaseIndex();
+    const int row = m_core.view.releaseRow;
+    if (selected < 0) {
+        prompt.error(QStringLiteral("No release selected."));
+        return false;
+    }
+    if (!ensureSaved(QStringLiteral("New release creation aborted."), QStringLiteral("New release creation aborted.")))
+        return false;
+    const QString name = p.release[selected].name;
+    const int index = FindRelease(p, name);
+    if (index < 0) {
+        const QString text = QStringLiteral("Failed to locate release ") + name;
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
+
+    RevisionDialogRequest request;
+    request.new_ = false;
+    request.make_release = true;
+    request.release = p.release[index];
+    request.release.modifier = s.user;
+    prompt.showDialog(request);
+    if (!request.execute)
+        return false;
+    if (index != p.release.size() - 1) {
+        prompt.error(QStringLiteral("You can update only latest release."));
+        return false;
+    }
+
+    p.release[index] = request.release;
+    m_core.refresh();
+    m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),
+                    LogType::Normal);
+    markChanged();
+    if (s.exportautomatically)
+        exportHistory();
+    m_core.showPage(Page::Releases, row);
+    return true;
+}
+
+bool RevisionCommands::deleteRelease()
+{
+    tprojectrecord& p = m_core.project;
+    Prompt& prompt = m_core.prompt();
+    const int selected = m_core.selectedReleaseIndex();
+    if (selected < 0)
+        return false;
+    const QString name = p.release[selected].name;
+    if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?")))
+        return false;
+    if (!DeleteReleaseByName(p, name)) {
+        prompt.error(QStringLiteral("Failed to delete release ") + quoted(name) + QStringLiteral("."));
+        return false;
+    }
+    markChanged();
+    m_core.refresh();
+    const QString text = QStringLiteral("Release ") + quoted(name) + QStringLiteral(" deleted.");
+    prompt.information(text);
+    m_core.addtolog(text, LogType::Normal);
+    return true;
+}
+
+bool RevisionCommands::canDeleteRelease(const VellumCore& core, int row)
+{
+    const int count = int(core.project.release.size());
+    if (row < 0 || row >= count)
+        return false;
+    const QString& user = core.settings.user;
+    return core.project.release[count - 1 - row].modifier == user || core.project.creator == user;
+}
+
+// ---------------------------------------------------------------------------
+// Extract To.. and Delete Revision
+
+RevisionSelectionState RevisionCommands::selectionState(const VellumCore& core)
+{
+    RevisionSelectionState state;
+    const int index = core.selectedRevisionIndex();
+    if (index < 0)
+        return state;
+    state.extractEnabled = true;
+    state.fileListIconVisible =
+        fileExists(RevisionArchivePath(core.settings, core.project.name, core.project.revision[index].name));
+    return state;
+}
+
+bool RevisionCommands::extractTo()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    const int selected = m_core.selectedRevisionIndex();
+    if (p.revision.isEmpty() || selected < 0) {
+        prompt.error(QStringLiteral("No revision selected."));
+        return false;
+    }
+    const QString name = p.revision[selected].name;
+    if (!revisionNameUsable(name))
+        return false;
+    const QString archive = RevisionArchivePath(s, p.name, name);
+    ArchiveScope scope(m_core.zip, s);
+    if (!fileExists(archive)) {
+        if (s.nosourcebackup) {
+            prompt.error(QStringLiteral("Backing up project location is not enabled."));
+        } else {
+            const QString text =
+                QStringLiteral("Revisions backup file ") + quoted(fileNameOf(archive)) + QStringLiteral(" not found.");
+            prompt.error(text);
+            m_core.addtolog(text, LogType::Normal);
+        }
+        return false;
+    }
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabled))
+        return false;
+
+    scope.setArchive(archive);
+    const QString target = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+    if (!QFileInfo(target).isDir()
+        && prompt.question(QStringLiteral("Project's directory doesn't exist.\nWould you like to create new directory:\n")
+                           + quoted(target) + QStringLiteral("?"))) {
+        if (!target.isEmpty() && QDir().mkpath(target)) {
+            m_core.addtolog(QStringLiteral("Local project directory created ") + quoted(target) + QStringLiteral("."),
+                            LogType::Detail);
+        } else {
+            prompt.error(QStringLiteral("Failed to create directory for project."));
+            m_core.addtolog(QStringLiteral("Failed to create directory for project ") + quoted(target)
+                                + QStringLiteral("."),
+                            LogType::Failure);
+        }
+    }
+
+    const QString chosen =
+        BrowseForFolder(prompt, QStringLiteral("Extract ") + quoted(name) + QStringLiteral(" to.."), target, true);
+    if (chosen.isEmpty())
+        return false;
+    if (s.allowcustomizelocation && chosen != target
+        && prompt.question(QStringLiteral("Customize project location to\n") + chosen)) {
+        SetCustomLocation(p, s.user, chosen);
+        m_core.refresh();
+    }
+
+    if (s.clearonextract && QFileInfo(chosen).isDir()) {
+        // Clearing a folder that holds the archive itself would throw away what
+        // is about to be extracted: such a folder is left as it is.
+        const bool cleared = !isWithin(archive, chosen) && ShellDeleteFolder(chosen, true, false, true);
+        if (cleared) {
+            QDir().mkpath(chosen);
+        } else {
+            if (!prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
+                                                "extracting to specified location anyway?")))
+                return false;
+            QDir().mkpath(chosen);
+        }
+    }
+
+    ZipComponent& zip = m_core.zip;
+    zip.FSpecArgs = QStringLiteral("*.*");
+    zip.FSpecArgsExcl.clear();
+    zip.ExtrBaseDir = chosen;
+    zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
+        | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
+    int result;
+    {
+        ArchiveProgress progress(prompt, zip);
+        result = zip.Extract();
+    }
+    if (result != ZipOk) {
+        prompt.error(zip.ErrMessage());
+        return false;
+    }
+    const QString text = QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" extracted to ") + quoted(chosen)
+        + QStringLiteral(" succesfully (") + QString::number(zip.Count()) + QStringLiteral(" files).");
+    prompt.information(text);
+    m_core.addtolog(text, LogType::Normal);
+    return true;
+}
+
+bool RevisionCommands::deleteRevision()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    const int selected = m_core.selectedRevisionIndex();
+    if (selected < 0) {
+        prompt.error(QStringLiteral("No revision selected."));
+        return false;
+    }
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabled) || !CheckLock(p, s, prompt, LockRule::Changes))
+        return false;
+    const QString name = p.revision[selected].name;
+    if (!prompt.question(QStringLiteral("Are you sure to delete\n") + p.name + QStringLiteral(" revision ") + quoted(name)
+                         + QStringLiteral("?")))
+        return false;
+
+    const QString refused = QStringLiteral("Failed to delete revision ") + quoted(name) + QStringLiteral(".");
+    // Checked before the archive goes: a refused deletion must not leave a
+    // record whose archive is already in the trash.
+    if (!p.allowdelete || FindRevision(p, name) < 0) {
+        prompt.error(refused);
+        m_core.addtolog(refused, LogType::Failure);
+        return false;
+    }
+    if (!revisionNameUsable(name))
+        return false;
+    const QString archive = RevisionArchivePath(s, p.name, name);
+    if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
+        if (!prompt.question(
+                QStringLiteral("Revision backup file failed to delete, continue deleting revision anyway?"))) {
+            prompt.error(QStringLiteral("Failed to delete backup file."));
+            m_core.addtolog(QStringLiteral("Failed to delete revision, because failed to remove backup file."),
+                            LogType::Failure);
+            return false;
+        }
+    }
+    if (!DeleteRevisionByName(p, name)) {
+        prompt.error(refused);
+        m_core.addtolog(refused, LogType::Failure);
+        return false;
+    }
+    m_core.refresh();
+    m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" deleted."), LogType::Normal);
+    saveIfAutomatic();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Export Revision History
+
+bool RevisionCommands::exportHistory()
+{
+    tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabled))
+        return false;
+    FileDialogRequest dialog;
+    dialog.title = QStringLiteral("Export Revision History");
+    dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt");
+    const QFileInfo last(p.lastexportlocation);
+    if (!p.lastexportlocation.isEmpty() && last.absoluteDir().exists()) {
+        dialog.startFolder = last.absolutePath();
+        dialog.proposedName = last.fileName();
+    } else {
+        dialog.startFolder = s.projectpath;
+        dialog.proposedName = p.name + QStringLiteral("_History.TXT");
+    }
+    const QString file = prompt.saveFileName(dialog);
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo::exists(file) && !prompt.question(QStringLiteral("Are you sure to overwrite existing file?")))
+        return false;
+
+    if (!SaveStringsRetry(file, RevisionHistoryLines(p, s.user, Clock::now()), false)) {
+        prompt.error(QStringLiteral("Error occured while trying to create ") + quoted(file) + QStringLiteral("."));
+        m_core.addtolog(QStringLiteral("Failed to export revision history to ") + quoted(file) + QStringLiteral("."),
+                        LogType::Failure);
+        return false;
+    }
+    prompt.information(QStringLiteral("Revision history exported succesfully."));
+    m_core.addtolog(QStringLiteral("Revision history of ") + quoted(p.name) + QStringLiteral(" exported."),
+                    LogType::Normal);
+
+    const QString universal = GetUniversalName(file);
+    if (universal != p.lastexportlocation) {
+        p.lastexportlocation = universal;
+        markChanged();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Backup locations
+
+bool RevisionCommands::setBackupLocations()
+{
+    BackupLocationsRequest request;
+    m_core.prompt().showDialog(request);
+    return true;
+}

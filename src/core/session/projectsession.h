@@ -4,10 +4,19 @@
 // Save, Save As, Close, the recent items, Reset Project Location and
 // Project Information. They work on the core's records and reach the person
 // only through its prompt.
+//
+// Several copies of the program may share a project file. Each copy notes
+// the file's stamp whenever it reads or writes it, and "Save Project" asks
+// before it overwrites a file someone else rewrote since (see
+// overwriteQuestion).
+
+#include "session/filestamp.h"
 
 #include <QString>
+#include <QStringList>
 
 class VellumCore;
+struct tsettingsdata;
 
 class ProjectSession
 {
@@ -28,7 +37,30 @@ public:
 
     // Moves the open project's file to the front of the recent list.
     void updateRecentList();
+    // The captions of the four recent items: the file, or "[no project]".
+    static QStringList recentCaptions(const tsettingsdata& settings);
+    static QString recentFile(const tsettingsdata& settings, int index);
+
+    // Moves the archives an older version left in `source` (name + "*.zip")
+    // into `target`; an archive already present there stays where it is.
+    // The number of archives found, or -1 when they could not be moved.
+    int moveProjectFiles(const QString& source, const QString& target, const QString& name);
+
+    // The question "Save Project" asks before overwriting a project file
+    // that `modifier` changed since this copy last read or wrote it.
+    static QString overwriteQuestion(const QString& fileName, const QString& modifier);
+    static QString reopenAfterConflictQuestion(bool unsavedChanges);
+    // The stamp noted at the last read or write of the open project's file.
+    static FileStamp projectFileStamp(VellumCore& core);
 
 private:
+    // The step before the open project is replaced; `logType` < 0 logs nothing.
+    bool askBeforeReplacing(int logType);
+    bool save(bool offerReopen);
+    bool writeProject(const QString& fileName, QString* error);
+    // False when the person keeps the file someone else changed.
+    bool confirmOverwrite(bool offerReopen);
+    void noteStamp(const FileStamp& stamp);
+
     VellumCore& m_core;
 };

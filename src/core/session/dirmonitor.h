@@ -1,0 +1,98 @@
+#pragma once
+
+// Watches one folder and raises OnChange on the user-interface thread after
+// changes of the chosen kinds. A worker thread waits for the platform's
+// change notifications and only sets an atomic flag; a 100 ms timer on the
+// owner's thread turns the flag into events, one per burst of changes.
+//
+// Notifications do not cross the network: a change another machine makes
+// on a shared folder is invisible to them. So the worker also compares the
+// size and time of the folder's PollMask files every PollInterval ms, on
+// network folders (PollMode Auto), always, or never.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class TOrb_DirMonitor : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    Q_PROPERTY(QString Folder READ Folder WRITE SetFolder)
+    Q_PROPERTY(bool Subs READ Subs WRITE SetSubs)
+    Q_PROPERTY(TOrb_NotifyOptions Options READ Options WRITE SetOptions)
+
+public:
+    enum TOrb_NotifyOption {
+        fmFilename = 0x01,
+        fmDirname = 0x02,
+        fmAttributes = 0x04,
+        fmSize = 0x08,
+        fmLastWrite = 0x10,
+        fmSecurity = 0x20,
+    };
+    Q_DECLARE_FLAGS(TOrb_NotifyOptions, TOrb_NotifyOption)
+    Q_FLAG(TOrb_NotifyOptions)
+
+    enum class PollMode { Auto, Always, Never };
+
+    explicit TOrb_DirMonitor(QObject* parent = nullptr);
+    ~TOrb_DirMonitor() override;
+
+    bool Active() const { return fActive; }
+    // Activating does nothing (and the monitor stays inactive) when Folder
+    // is not an existing folder or Options select nothing.
+    void SetActive(bool value);
+    QString Folder() const { return fFolder; }
+    void SetFolder(const QString& value) { fFolder = value; }
+    bool Subs() const { return fSubs; }
+    void SetSubs(bool value) { fSubs = value; }
+    TOrb_NotifyOptions Options() const { return fOptions; }
+    void SetOptions(TOrb_NotifyOptions value) { fOptions = value; }
+
+    // Read when the monitor is activated.
+    PollMode pollMode() const { return fPollMode; }
+    void setPollMode(PollMode mode) { fPollMode = mode; }
+    int pollInterval() const { return fPollInterval; }
+    void setPollInterval(int ms) { fPollInterval = qMax(100, ms); }
+    QString pollMask() const { return fPollMask; }
+    void setPollMask(const QString& mask) { fPollMask = mask; }
+
+    // The change-notification filter bits the options stand for.
+    static unsigned NotifyFilter(TOrb_NotifyOptions options);
+
+    void DoChangedEvent();
+
+    // Workers not yet ended, across all monitors (a worker outlives a
+    // deactivation by up to one wait slice).
+    static int runningWorkers();
+
+Q_SIGNALS:
+    void OnChange();
+
+private:
+    struct Worker;
+
+    void activate();
+    void deactivate();
+    void tick();
+
+    bool fActive = false;
+    QString fFolder;
+    bool fSubs = true;
+    TOrb_NotifyOptions fOptions = TOrb_NotifyOptions(fmFilename) | fmDirname | fmLastWrite;
+    PollMode fPollMode = PollMode::Auto;
+    int fPollInterval = 2000;
+    QString fPollMask = QStringLiteral("*");
+
+    QTimer fTimer;
+    std::shared_ptr<Worker> fWorker;
+    // Ticks since the first change of a burst that has not been reported yet.
+    int fPendingTicks = 0;
+    bool fPending = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOrb_DirMonitor::TOrb_NotifyOptions)

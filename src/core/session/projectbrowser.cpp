@@ -1,0 +1,129 @@
+#include "projectbrowser.h"
+
+#include "app/settings.h"
+#include "common/columntext.h"
+#include "common/fileutils.h"
+#include "common/localeformat.h"
+#include "common/pathutils.h"
+#include "common/sorttext.h"
+#include "model/projectfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <numeric>
+
+namespace ProjectBrowser {
+
+QString allLocations()
+{
+    return QStringLiteral("All Locations");
+}
+
+QStringList headerCaptions()
+{
+    return {QStringLiteral("Filename"), QStringLiteral("Rev."),   QStringLiteral("Modified"),
+            QStringLiteral("By"),       QStringLiteral("Locked"), QStringLiteral("Location")};
+}
+
+QList<int> designedWidths()
+{
+    return {240, 75, 125, 150, 50, 100};
+}
+
+QStringList locationItems(const tsettingsdata& settings)
+{
+    QStringList items{allLocations()};
+    for (const QString& location : settings.backuplocation)
+        items << location;
+    return items;
+}
+
+int locationIndex(const QStringList& items, const QString& remembered)
+{
+    const int found = int(items.indexOf(remembered));
+    return found > 0 ? found : 0;
+}
+
+QString projectLine(const QString& location, const QString& fileName)
+{
+    const QString sep = ColumnText::defaultSeparator();
+    const QString path = AddBackslash(location) + fileName;
+    const QString lock = ReadProjectLock(path);
+    return fileName + sep + ReadLastRevisionName(path) + sep + LocaleFormat::DateTimeToStr(GetFileDateTime(path)) + sep
+        + ReadLastRevisionModifier(path) + sep + (lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED"))
+        + sep + location + sep;
+}
+
+QStringList projectLines(const tsettingsdata& settings, const QString& location)
+{
+    QStringList lines;
+    for (const QString& folder : settings.backuplocation) {
+        if (!location.isEmpty() && folder != location)
+            continue;
+        QStringList found;
+        FindFiles(found, folder, QStringLiteral("*.hrp"), QString(), false, false, QChar(), false);
+        for (const QString& entry : found) {
+            const QFileInfo info(entry);
+            // A folder named like a project file is no project.
+            if (info.isFile())
+                lines << projectLine(folder, info.fileName());
+        }
+    }
+    return lines;
+}
+
+void sortLines(QStringList& lines, int column)
+{
+    if (lines.size() < 2)
+        return;
+    const bool byDate = column == Modified;
+    const QString sep = ColumnText::defaultSeparator();
+    QVector<SortKey> keys;
+    keys.reserve(lines.size());
+    for (const QString& line : lines)
+        keys.append(MakeSortKey(ColumnText::GetColValue(line, column, sep), byDate));
+    QVector<int> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = CompareSortKeys(keys.at(a), keys.at(b));
+        return byDate ? c > 0 : c < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(lines.size());
+    for (int i : order)
+        sorted << lines.at(i);
+    lines = sorted;
+}
+
+int openProjectLine(const QStringList& lines, const QString& projectFileName)
+{
+    const QString bare = QFileInfo(projectFileName).fileName();
+    if (bare.isEmpty())
+        return -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).contains(bare))
+            return i;
+    }
+    return -1;
+}
+
+QString pathOfLine(const QString& line)
+{
+    const QString sep = ColumnText::defaultSeparator();
+    return AddBackslash(ColumnText::GetColValue(line, Location, sep)) + ColumnText::GetColValue(line, Filename, sep);
+}
+
+bool pick(BrowseProjectRequest& request, const QString& line, Prompt& prompt)
+{
+    if (line.isEmpty()) {
+        prompt.error(QStringLiteral("No project selected"));
+        return false;
+    }
+    request.filename = pathOfLine(line);
+    request.execute = true;
+    return true;
+}
+
+} // namespace ProjectBrowser

@@ -1,0 +1,30 @@
+#pragma once
+
+// The Notes and To-do texts kept beside a project file: "<file>.notes" and
+// "<file>.todo", plain text, CR LF line ends, in the locale encoding. They
+// are not part of the project file and are never archived.
+
+#include <QString>
+#include <QStringList>
+
+class VellumCore;
+struct tprojectrecord;
+
+namespace SideFiles {
+
+enum class Kind { Notes, Todo };
+
+// Empty for a project without a file name.
+QString fileName(const tprojectrecord& project, Kind kind);
+
+// For the main window's refresh: both texts of the open project. False
+// (both lists empty) when no project is open or it has no file name; a
+// missing or unreadable side file gives an empty text.
+bool load(const VellumCore& core, QStringList& notes, QStringList& todo);
+
+// When the focus leaves a memo: stores its lines, but only while a project
+// with a file name is open and somebody is logged in. The result is for
+// tests; the program does not report it.
+bool save(const VellumCore& core, Kind kind, const QStringList& lines);
+
+} // namespace SideFiles

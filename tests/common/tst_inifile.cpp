@@ -80,6 +80,8 @@ void TestIniFile::integers_data()
     QTest::newRow("max") << "2147483647" << 2147483647;
     QTest::newRow("word") << "true" << -99;
     QTest::newRow("hex without digits") << "0x" << -99;
+    QTest::newRow("sign alone") << "-" << -99;
+    QTest::newRow("leading zeros") << "000000000000042" << 42;
 }
 
 void TestIniFile::integers()

@@ -13,7 +13,7 @@ namespace {
 
 // Sections longer than this get a hash of their keys; shorter ones are
 // scanned, which is faster than hashing for the usual handful of keys.
-constexpr qsizetype kIndexThreshold = 16;
+constexpr qsizetype kIndexThreshold = 64;
 
 bool isBlank(QStringView line)
 {
@@ -39,6 +39,24 @@ QString oneLine(const QString& value)
     copy.replace(u'\r', u' ');
     copy.replace(u'\n', u' ');
     return copy;
+}
+
+// Case-insensitive, so that a key compared with another only needs the
+// full comparison when their hashes agree.
+quint32 keyHash(QStringView key)
+{
+    quint32 hash = 0;
+    for (QChar c : key) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + 32);
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        hash = hash * 31 + u;
+    }
+    return hash;
 }
 
 } // namespace
@@ -76,28 +94,25 @@ void IniFile::parse(const QByteArray& data)
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_lastSectionName.clear();
+    m_lastSection = -1;
 
-    QString text;
     if (data.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(data.constData() + 3, data.size() - 3);
+        m_text = QString::fromUtf8(data.constData() + 3, data.size() - 3);
     } else if (data.startsWith("\xFF\xFE")) {
         QStringDecoder decoder(QStringDecoder::Utf16LE);
-        text = decoder.decode(QByteArrayView(data).sliced(2));
+        m_text = decoder.decode(QByteArrayView(data).sliced(2));
     } else if (data.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(QStringDecoder::Utf16BE);
-        text = decoder.decode(QByteArrayView(data).sliced(2));
+        m_text = decoder.decode(QByteArrayView(data).sliced(2));
     } else {
         QStringDecoder decoder(QStringDecoder::System);
-        text = decoder.decode(data);
+        m_text = decoder.decode(data);
     }
 
     m_sections.append(Section());   // lines before the first section header
     int pendingBlank = 0;
-    auto flushBlank = [&](Section& section) {
-        for (; pendingBlank > 0; --pendingBlank)
-            section.lines.append(Line());
-    };
-
+    const QStringView text(m_text);
     const qsizetype length = text.size();
     qsizetype pos = 0;
     while (pos < length) {
@@ -107,42 +122,72 @@ void IniFile::parse(const QByteArray& data)
         qsizetype lineEnd = end;
         if (lineEnd > pos && text.at(lineEnd - 1) == u'\r')
             --lineEnd;
-        const QStringView line = QStringView(text).mid(pos, lineEnd - pos);
+        Line line;
+        line.begin = pos;
+        line.length = lineEnd - pos;
+        const QStringView content = text.mid(pos, lineEnd - pos);
         pos = end + 1;
 
-        if (isBlank(line)) {
+        if (isBlank(content)) {
             ++pendingBlank;
             continue;
         }
-        const QStringView trimmed = line.trimmed();
+        const QStringView trimmed = content.trimmed();
         if (trimmed.startsWith(u'[')) {
             m_sections.last().trailingBlankLines = pendingBlank;
             pendingBlank = 0;
             Section section;
             const qsizetype close = trimmed.indexOf(u']');
             section.name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed().toString();
-            section.header = line.toString();
+            section.header = line;
+            section.hasHeader = true;
             m_sections.append(std::move(section));
             continue;
         }
         Section& section = m_sections.last();
-        flushBlank(section);
-        Line entry;
-        entry.text = line.toString();
-        const qsizetype equals = entry.text.indexOf(u'=');
-        if (equals >= 0) {
-            entry.key = QStringView(entry.text).left(equals).trimmed().toString();
-            entry.valueStart = equals + 1;
-        }
-        section.lines.append(std::move(entry));
+        for (; pendingBlank > 0; --pendingBlank)
+            section.lines.append(Line());
+        setKeyInfo(line);
+        section.lines.append(std::move(line));
     }
     m_sections.last().trailingBlankLines = pendingBlank;
     rebuildSectionIndex();
 }
 
+QStringView IniFile::textOf(const Line& line) const
+{
+    return line.owned ? QStringView(line.own) : QStringView(m_text).mid(line.begin, line.length);
+}
+
+QStringView IniFile::keyOf(const Line& line) const
+{
+    return textOf(line).mid(line.keyBegin, line.keyLength);
+}
+
+void IniFile::setKeyInfo(Line& line) const
+{
+    const QStringView content = textOf(line);
+    const qsizetype equals = content.indexOf(u'=');
+    line.keyLength = 0;
+    if (equals < 0)
+        return;
+    qsizetype first = 0;
+    qsizetype last = equals;
+    while (first < last && content.at(first).isSpace())
+        ++first;
+    while (last > first && content.at(last - 1).isSpace())
+        --last;
+    line.keyBegin = first;
+    line.keyLength = last - first;
+    line.valueStart = equals + 1;
+    line.keyHash = keyHash(content.mid(first, last - first));
+}
+
 void IniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
+    m_lastSectionName.clear();
+    m_lastSection = -1;
     for (int i = 1; i < m_sections.size(); ++i) {
         if (m_sections.at(i).erased)
             continue;
@@ -155,13 +200,18 @@ void IniFile::rebuildSectionIndex()
 QByteArray IniFile::serialize() const
 {
     QString text;
+    text.reserve(m_text.size() + 1024);
     for (const Section& section : m_sections) {
         if (section.erased)
             continue;
-        if (!section.header.isEmpty())
-            text += section.header + QLatin1String("\r\n");
-        for (const Line& line : section.lines)
-            text += line.text + QLatin1String("\r\n");
+        if (section.hasHeader) {
+            text += textOf(section.header);
+            text += QLatin1String("\r\n");
+        }
+        for (const Line& line : section.lines) {
+            text += textOf(line);
+            text += QLatin1String("\r\n");
+        }
         for (int i = 0; i < section.trailingBlankLines; ++i)
             text += QLatin1String("\r\n");
     }
@@ -181,28 +231,28 @@ bool IniFile::saveAs(const QString& fileName)
     return save();
 }
 
-const IniFile::Section* IniFile::findSection(const QString& name) const
+int IniFile::sectionIndex(const QString& name) const
 {
-    const auto it = m_sectionIndex.constFind(folded(name));
-    return it == m_sectionIndex.cend() ? nullptr : &m_sections.at(it.value());
-}
-
-IniFile::Section* IniFile::findSection(const QString& name)
-{
-    const auto it = m_sectionIndex.constFind(folded(name));
-    return it == m_sectionIndex.cend() ? nullptr : &m_sections[it.value()];
+    if (m_lastSection >= 0 && name == m_lastSectionName)
+        return m_lastSection;
+    const int index = m_sectionIndex.value(folded(name), -1);
+    m_lastSectionName = name;
+    m_lastSection = index;
+    return index;
 }
 
 int IniFile::findKey(const Section& section, const QString& key) const
 {
-    const QString wanted = key.trimmed();
+    const QStringView wanted = QStringView(key).trimmed();
     if (wanted.isEmpty())
         return -1;
     const qsizetype count = section.lines.size();
     if (count <= kIndexThreshold) {
+        const quint32 hash = keyHash(wanted);
         for (qsizetype i = 0; i < count; ++i) {
             const Line& line = section.lines.at(i);
-            if (!line.key.isEmpty() && line.key.compare(wanted, Qt::CaseInsensitive) == 0)
+            if (line.keyLength > 0 && line.keyHash == hash
+                && keyOf(line).compare(wanted, Qt::CaseInsensitive) == 0)
                 return int(i);
         }
         return -1;
@@ -210,25 +260,25 @@ int IniFile::findKey(const Section& section, const QString& key) const
     // Lines are only ever appended, so the index just catches up.
     for (qsizetype i = section.indexedLines; i < count; ++i) {
         const Line& line = section.lines.at(i);
-        if (!line.key.isEmpty()) {
-            const QString k = line.key.toCaseFolded();
+        if (line.keyLength > 0) {
+            const QString k = keyOf(line).toString().toCaseFolded();
             if (!section.keyIndex.contains(k))
                 section.keyIndex.insert(k, int(i));
         }
     }
     section.indexedLines = count;
-    return section.keyIndex.value(wanted.toCaseFolded(), -1);
+    return section.keyIndex.value(wanted.toString().toCaseFolded(), -1);
 }
 
 bool IniFile::sectionExists(const QString& section) const
 {
-    return findSection(section) != nullptr;
+    return sectionIndex(section) >= 0;
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    const Section* s = findSection(section);
-    return s && findKey(*s, key) >= 0;
+    const int index = sectionIndex(section);
+    return index >= 0 && findKey(m_sections.at(index), key) >= 0;
 }
 
 QStringList IniFile::sections() const
@@ -244,10 +294,11 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString& section) const
 {
     QStringList names;
-    if (const Section* s = findSection(section)) {
-        for (const Line& line : s->lines) {
-            if (!line.key.isEmpty())
-                names << line.key;
+    const int index = sectionIndex(section);
+    if (index >= 0) {
+        for (const Line& line : m_sections.at(index).lines) {
+            if (line.keyLength > 0)
+                names << keyOf(line).toString();
         }
     }
     return names;
@@ -261,23 +312,25 @@ int IniFile::sectionCount() const
 int IniFile::keyCount(const QString& section) const
 {
     int count = 0;
-    if (const Section* s = findSection(section)) {
-        for (const Line& line : s->lines)
-            count += line.key.isEmpty() ? 0 : 1;
+    const int index = sectionIndex(section);
+    if (index >= 0) {
+        for (const Line& line : m_sections.at(index).lines)
+            count += line.keyLength > 0 ? 1 : 0;
     }
     return count;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const Section* s = findSection(section);
-    if (!s)
+    const int sIndex = sectionIndex(section);
+    if (sIndex < 0)
         return defaultValue;
-    const int index = findKey(*s, key);
+    const Section& s = m_sections.at(sIndex);
+    const int index = findKey(s, key);
     if (index < 0)
         return defaultValue;
-    const Line& line = s->lines.at(index);
-    QStringView value = QStringView(line.text).mid(line.valueStart).trimmed();
+    const Line& line = s.lines.at(index);
+    QStringView value = textOf(line).mid(line.valueStart).trimmed();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
         value = value.mid(1, value.size() - 2);
     return value.left(MaxValueLength).toString();
@@ -306,13 +359,19 @@ bool IniFile::parseInteger(const QString& text, int& value)
         value = negative ? -bits : bits;
         return true;
     }
+    if (t.isEmpty())
+        return false;
+    // Decimal digits only; past leading zeros, more than ten cannot fit 32 bits.
+    while (t.size() > 1 && t.front() == u'0')
+        t = t.mid(1);
+    if (t.size() > 10)
+        return false;
+    qlonglong parsed = 0;
     for (QChar c : t) {
         if (c < u'0' || c > u'9')
             return false;
+        parsed = parsed * 10 + (c.unicode() - u'0');
     }
-    const qlonglong parsed = t.toLongLong(&ok, 10);
-    if (!ok)
-        return false;
     const qlonglong signedValue = negative ? -parsed : parsed;
     if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
         return false;
@@ -349,29 +408,35 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString keyName = oneLine(key.trimmed());
     if (name.isEmpty() || keyName.isEmpty())
         return;
-    Section* s = findSection(name);
-    if (!s) {
+    int sIndex = sectionIndex(name);
+    if (sIndex < 0) {
         if (m_sections.isEmpty())
             m_sections.append(Section());
         Section fresh;
         fresh.name = name;
-        fresh.header = u'[' + name + u']';
+        fresh.header.own = u'[' + name + u']';
+        fresh.header.owned = true;
+        fresh.hasHeader = true;
         m_sections.append(std::move(fresh));
-        m_sectionIndex.insert(folded(name), int(m_sections.size() - 1));
-        s = &m_sections.last();
+        sIndex = int(m_sections.size() - 1);
+        m_sectionIndex.insert(folded(name), sIndex);
+        m_lastSectionName = name;
+        m_lastSection = sIndex;
     }
+    Section& s = m_sections[sIndex];
     const QString text = oneLine(value);
-    const int index = findKey(*s, keyName);
+    const int index = findKey(s, keyName);
     if (index >= 0) {
-        Line& line = s->lines[index];
-        line.text = line.text.left(line.valueStart) + text;
+        Line& line = s.lines[index];
+        line.own = textOf(line).left(line.valueStart) + text;
+        line.owned = true;
         return;
     }
     Line line;
-    line.key = keyName;
-    line.text = keyName + u'=' + text;
-    line.valueStart = keyName.size() + 1;
-    s->lines.append(std::move(line));
+    line.own = keyName + u'=' + text;
+    line.owned = true;
+    setKeyInfo(line);
+    s.lines.append(std::move(line));
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -411,13 +476,14 @@ void IniFile::eraseSection(const QString& section)
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    Section* s = findSection(section);
-    if (!s)
+    const int sIndex = sectionIndex(section);
+    if (sIndex < 0)
         return;
-    const int index = findKey(*s, key);
+    Section& s = m_sections[sIndex];
+    const int index = findKey(s, key);
     if (index < 0)
         return;
-    s->lines.removeAt(index);
-    s->keyIndex.clear();
-    s->indexedLines = 0;
+    s.lines.removeAt(index);
+    s.keyIndex.clear();
+    s.indexedLines = 0;
 }

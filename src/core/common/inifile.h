@@ -20,6 +20,21 @@
 #include <QStringList>
 #include <QVector>
 
+// A line points into the loaded text until it is changed; then it owns
+// its text. Loading 100,000+ lines therefore costs no allocation per line.
+struct IniLine
+{
+    qsizetype begin = 0;
+    qsizetype length = 0;
+    QString own;
+    bool owned = false;
+    qsizetype keyBegin = 0;    // within the line
+    qsizetype keyLength = 0;   // 0: the line holds no key
+    qsizetype valueStart = 0;  // within the line, just after "="
+    quint32 keyHash = 0;       // case-insensitive, for a quick first test
+};
+Q_DECLARE_TYPEINFO(IniLine, Q_RELOCATABLE_TYPE);
+
 class IniFile
 {
 public:
@@ -67,16 +82,12 @@ public:
     static bool parseInteger(const QString& text, int& value);
 
 private:
-    struct Line
-    {
-        QString text;   // the line as it stands in the file
-        QString key;    // empty for lines that hold no key
-        qsizetype valueStart = 0;
-    };
+    using Line = IniLine;
     struct Section
     {
         QString name;
-        QString header;     // "[name]" as written; empty for the lines before the first section
+        Line header;   // "[name]" as written; unused for the lines before the first section
+        bool hasHeader = false;
         QVector<Line> lines;
         int trailingBlankLines = 0;
         bool erased = false;
@@ -84,14 +95,19 @@ private:
         mutable qsizetype indexedLines = 0;
     };
 
-    const Section* findSection(const QString& name) const;
-    Section* findSection(const QString& name);
+    QStringView textOf(const Line& line) const;
+    QStringView keyOf(const Line& line) const;
+    void setKeyInfo(Line& line) const;
+    int sectionIndex(const QString& name) const;
     int findKey(const Section& section, const QString& key) const;
-    const QString* rawValue(const QString& section, const QString& key) const;
     void rebuildSectionIndex();
 
     QString m_fileName;
     QString m_error;
+    QString m_text;
     QVector<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
+    // Readers ask for several keys of one section in a row.
+    mutable QString m_lastSectionName;
+    mutable int m_lastSection = -1;
 };

@@ -158,12 +158,23 @@ void TOrb_listbox::Clear()
     clear();
 }
 
+int TOrb_listbox::ItemIndex() const
+{
+    if (selectionMode() != QAbstractItemView::SingleSelection)
+        return currentRow();
+    // Qt makes the first line current on keyboard focus without selecting it.
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
 void TOrb_listbox::SetItemIndex(int index)
 {
-    if (validIndex(index))
+    if (validIndex(index)) {
         setCurrentRow(index);
-    else
+    } else {
+        clearSelection();
         setCurrentRow(-1);
+    }
 }
 
 // ---- properties ----------------------------------------------------------
@@ -919,11 +930,11 @@ void TOrb_listbox::wheelEvent(QWheelEvent* event)
 {
     if (fMouseMoveIndex) {
         const int delta = event->angleDelta().y();
-        const int current = currentRow();
+        const int current = ItemIndex();
         if (delta < 0 && current < count() - 1)
-            setCurrentRow(current + 1);
+            SetItemIndex(current + 1);
         else if (delta > 0 && current > 0)
-            setCurrentRow(current - 1);
+            SetItemIndex(current - 1);
     }
     QListWidget::wheelEvent(event);
 }

@@ -59,7 +59,9 @@ public:
     // Removes the items only: the find position, progress entries and check
     // states stay (check states follow the item count at the next access).
     void Clear();
-    int ItemIndex() const { return currentRow(); }
+    // The selected line of a single-selection list (-1 for none), the
+    // current line of a multi-selection one.
+    int ItemIndex() const;
     void SetItemIndex(int index);
 
     // Properties.

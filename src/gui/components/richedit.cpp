@@ -253,6 +253,11 @@ void TOrb_richedit::onTextChanged()
     const QTextCursor caret = textCursor();
     if (!fSyntax.items.isEmpty() && caret.selectionEnd() > 0) {
         const int lineStart = caret.position() - caret.positionInBlock();
+        // Recoloured from plain, so a word that grew into another one loses its colour.
+        QTextCursor stretch(document());
+        stretch.setPosition(lineStart);
+        stretch.setPosition(caret.position(), QTextCursor::KeepAnchor);
+        stretch.setCharFormat(plainFormat());
         for (const TOrb_syntaxitem& item : fSyntax.items) {
             for (const QString& word : item.words)
                 MarkWords(word, lineStart, caret.position(), item.font);

@@ -8,8 +8,17 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+std::optional<bool> s_trayAvailable;
+}
+
+void TrayIconTesting::setTrayAvailable(std::optional<bool> available)
+{
+    s_trayAvailable = available;
+}
+
 TOrb_trayicon::TOrb_trayicon(QWidget* window, QObject* parent)
-    : QObject(parent ? parent : window)
+    : QObject(parent)
     , fWindow(window)
     , fTray(new QSystemTrayIcon(this))
     , fTimer(new QTimer(this))
@@ -38,7 +47,7 @@ QString TOrb_trayicon::Version() const
 
 bool TOrb_trayicon::TrayAvailable()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return s_trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 bool TOrb_trayicon::IconShown() const

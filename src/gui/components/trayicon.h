@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 class QTimer;
 class QWidget;
 
@@ -29,7 +31,8 @@ class TOrb_trayicon : public QObject
     Q_PROPERTY(QString Version READ Version STORED false CONSTANT)
 
 public:
-    // `window` is the window minimized into and restored from the tray.
+    // `window` is the window minimized into and restored from the tray; it
+    // does not own the component.
     explicit TOrb_trayicon(QWidget* window, QObject* parent = nullptr);
     ~TOrb_trayicon() override;
 
@@ -110,3 +113,9 @@ private:
     bool fInRestore = false;
     QString fSavedTitle;
 };
+
+namespace TrayIconTesting {
+// Pretends the desktop has (true) or lacks (false) a notification area;
+// std::nullopt asks the platform again.
+void setTrayAvailable(std::optional<bool> available);
+} // namespace TrayIconTesting

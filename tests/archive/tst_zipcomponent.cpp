@@ -240,6 +240,19 @@ private Q_SLOTS:
             QCOMPARE(mtimeOf(ours + '/' + rel), mtimeOf(src + '/' + rel));
         QVERIFY(QFileInfo(ours + "/readme.txt").permissions() & QFile::ExeOwner);
 
+        // single entries of a larger archive are read through a view of just them
+        for (const QString& entry : {QStringLiteral("sub/deep/code.cpp"), QStringLiteral("large.log")}) {
+            ZipComponent one;
+            one.ZipFileName = archive;
+            one.FSpecArgs = entry;
+            one.ExtrBaseDir = work.filePath(QStringLiteral("one"));
+            one.ExtrOptions = kSingleOptions | ZipExtrOption::ForceDirs;
+            QCOMPARE(one.Extract(), 0);
+            const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+            QVERIFY(readFile(one.ExtrBaseDir + '/' + name) == original.files.value(entry));
+            QCOMPARE(mtimeOf(one.ExtrBaseDir + '/' + name), mtimeOf(src + '/' + entry));
+        }
+
         const QString theirs = work.filePath(QStringLiteral("theirs"));
         const ToolResult unzip = runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs});
         QVERIFY2(unzip.exitCode == 0, unzip.output.constData());

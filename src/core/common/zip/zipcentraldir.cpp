@@ -202,6 +202,8 @@ bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QSt
             return false;
         }
         e.rawNameLength = nameLength;
+        e.centralOffset = directoryOffset + quint64(p - directory.constData());
+        e.centralSize = quint32(recordSize);
         e.name = DecodeZipName(QByteArray(p + kCentralSize, nameLength), e.flags & 0x0800);
         const char* extra = p + kCentralSize + nameLength;
         const char* const extraEnd = extra + extraLength;

@@ -22,6 +22,8 @@ struct ZipCentralEntry {
     quint32 externalAttributes = 0;
     quint8 hostSystem = 0;
     quint16 rawNameLength = 0;
+    quint64 centralOffset = 0;  // where its central directory record starts in the file
+    quint32 centralSize = 0;
     bool hasUnixTime = false;  // extended-timestamp field (0x5455) present
     qint64 unixTime = 0;       // seconds since 1970, UTC
 

@@ -1,6 +1,8 @@
 #include "common/zip/zipcomponent.h"
 
 #include "common/textutils.h"
+#include "platform/dirscan.h"
+#include "common/zip/ziparchivefile.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipdeflater.h"
 #include "common/zip/zipnames.h"
@@ -40,11 +42,6 @@ constexpr qint64 kDeflateWindow = qint64(48) << 20;
 constexpr int kProgressIntervalMs = 100;
 constexpr zip_uint16_t kExtendedTimestampId = 0x5455;
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(QDir::toNativeSeparators(path));
-}
-
 QString zipErrorText(zip_error_t* error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -57,22 +54,6 @@ QString zipErrorText(int code)
     const QString text = zipErrorText(&error);
     zip_error_fini(&error);
     return text;
-}
-
-quint32 unixMode(const QFileInfo& info, bool directory)
-{
-    const QFile::Permissions p = info.permissions();
-    quint32 mode = directory ? 0040000 : 0100000;
-    if (p & QFile::ReadOwner) mode |= 0400;
-    if (p & QFile::WriteOwner) mode |= 0200;
-    if (p & QFile::ExeOwner) mode |= 0100;
-    if (p & QFile::ReadGroup) mode |= 0040;
-    if (p & QFile::WriteGroup) mode |= 0020;
-    if (p & QFile::ExeGroup) mode |= 0010;
-    if (p & QFile::ReadOther) mode |= 0004;
-    if (p & QFile::WriteOther) mode |= 0002;
-    if (p & QFile::ExeOther) mode |= 0001;
-    return mode;
 }
 
 void setEntryTimes(zip_t* za, zip_uint64_t index, qint64 mtime)
@@ -190,6 +171,7 @@ private:
     size_t m_sourceCount = 0;
     std::unique_ptr<Source[]> m_sources;
     std::unique_ptr<ZipDeflater> m_deflater;
+    std::unique_ptr<ZipArchiveFile> m_archiveFile;
     QString m_sourceError;
     int m_current = -1;
 };
@@ -210,25 +192,25 @@ void ZipAddJob::skipped(const QString& item, const QString& reason)
 
 bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& added)
 {
-    const QFileInfo self(absolute);
-    if (!self.isReadable() || !self.isExecutable()) {
-        m_walkError = QStringLiteral("Cannot read folder \"%1\".").arg(QDir::toNativeSeparators(absolute));
+    QVector<DirScanEntry> list;
+    QString reason;
+    if (!ScanDirectory(absolute, list, reason)) {
+        m_walkError = QStringLiteral("Cannot read folder \"%1\": %2.").arg(QDir::toNativeSeparators(absolute), reason);
         return false;
     }
-    const QFileInfoList list = QDir(absolute).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : list) {
-        const QString name = entry.fileName();
+    std::sort(list.begin(), list.end(), [](const DirScanEntry& a, const DirScanEntry& b) { return a.name < b.name; });
+    for (const DirScanEntry& entry : list) {
+        const QString& name = entry.name;
         const QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        QFileInfo content = entry;
-        if (entry.isSymLink()) {
-            const QString target = entry.canonicalFilePath();
-            if (target.isEmpty()) {
+        const QString path = absolute + QLatin1Char('/') + name;
+        DirScanEntry content = entry;
+        if (entry.isLink) {
+            const QString target = QFileInfo(path).canonicalFilePath();
+            if (target.isEmpty() || !StatPath(target, content)) {
                 skipped(rel, QStringLiteral("broken symbolic link"));
                 continue;
             }
-            content = QFileInfo(target);
-            if (content.isDir()) {
+            if (content.isDir) {
                 skipped(rel, QStringLiteral("symbolic link to a folder"));
                 continue;
             }
@@ -239,31 +221,31 @@ bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& adde
         }
         if (!m_exclude.isEmpty() && m_exclude.matches(rel, name))
             continue;
-        if (content.isDir()) {
+        if (content.isDir) {
             int inner = 0;
             const qsizetype at = m_items.size();
-            if (!walk(entry.absoluteFilePath(), rel, inner))
+            if (!walk(path, rel, inner))
                 return false;
             if (inner == 0) {
                 // An empty folder (or one whose files were all left out) is kept as a folder entry.
                 ZipWalkItem item;
                 item.name = rel + QLatin1Char('/');
                 item.dir = true;
-                item.mtime = content.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
-                item.mode = unixMode(content, true);
+                item.mtime = content.mtime;
+                item.mode = 0040000 | content.mode;
                 m_items.insert(at, item);
                 inner = 1;
             }
             added += inner;
-        } else if (content.isFile()) {
+        } else if (content.isFile) {
             if (!m_include.isEmpty() && !m_include.matches(rel, name))
                 continue;
             ZipWalkItem item;
             item.name = rel;
-            item.path = entry.absoluteFilePath();
-            item.size = content.size();
-            item.mtime = content.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
-            item.mode = unixMode(content, false);
+            item.path = path;
+            item.size = content.size;
+            item.mtime = content.mtime;
+            item.mode = 0100000 | content.mode;
             m_items.append(item);
             ++added;
         } else {
@@ -455,7 +437,7 @@ int ZipAddJob::run()
     m_canonicalRoot = rootInfo.canonicalFilePath();
     m_progress.report(0, QDir::toNativeSeparators(m_owner.RootDir), 0, 0, true);
     int added = 0;
-    if (!walk(rootInfo.absoluteFilePath(), QString(), added))
+    if (!walk(QDir::cleanPath(rootInfo.absoluteFilePath()), QString(), added))
         return fail(ZipErrRead, m_walkError);
 
     // An existing archive is updated: its entries stay, new and newer files are written.
@@ -510,10 +492,19 @@ int ZipAddJob::run()
         return ZipOk;
     }
 
-    int zipError = 0;
-    zip_t* za = zip_open(nativePath(archive).constData(), update ? 0 : (ZIP_CREATE | ZIP_TRUNCATE), &zipError);
+    m_archiveFile = std::make_unique<ZipArchiveFile>(archive);
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_t* za = nullptr;
+    if (zip_source_t* zs = m_archiveFile->createSource(true, &openError)) {
+        za = zip_open_from_source(zs, update ? 0 : (ZIP_CREATE | ZIP_TRUNCATE), &openError);
+        if (!za)
+            zip_source_free(zs);
+    }
+    const QString openText = zipErrorText(&openError);
+    zip_error_fini(&openError);
     if (!za)
-        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shownArchive, zipErrorText(zipError)));
+        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shownArchive, openText));
     struct Discard {
         zip_t*& za;
         ~Discard()
@@ -640,6 +631,8 @@ int ZipAddJob::run()
             return fail(ZipErrRead, m_sourceError);
         if (m_deflater->anyFailure())
             return fail(ZipErrRead, m_deflater->firstFailure());
+        if (!m_archiveFile->ioError().isEmpty())
+            closeError += QStringLiteral(" (%1)").arg(m_archiveFile->ioError());
         return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(shownArchive, closeError));
     }
     m_owner.m_count = entries;
@@ -659,6 +652,7 @@ public:
 private:
     struct Task {
         int entry;          // index in the archive
+        int handleIndex;    // index in the handle (differs when a view is used)
         QString name;       // stored name, for messages
         QString target;     // final path
         qint64 size;
@@ -668,7 +662,9 @@ private:
 
     int fail(int code, const QString& message) { return m_owner.fail(code, message); }
     bool ensureFolder(const QString& relative, QString& error);
-    void worker(zip_t* shared);
+    void worker();
+    zip_t* openHandle(std::unique_ptr<ZipArchiveFile>& file);
+    bool buildView(const ZipCentralDirectory& dir, const QVector<int>& entries);
     bool extractOne(zip_t* za, const Task& task, std::vector<char>& buffer, QString& error, int& code);
     void setFailure(int code, const QString& message);
 
@@ -677,6 +673,8 @@ private:
     QString m_base;
     QSet<QString> m_readyFolders;
     std::vector<Task> m_tasks;
+    bool m_useView = false;
+    QVector<ZipArchiveFile::Segment> m_view;
 
     std::atomic<size_t> m_next{0};
     std::atomic<qint64> m_written{0};
@@ -729,7 +727,7 @@ bool ZipExtractJob::ensureFolder(const QString& relative, QString& error)
 bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& buffer, QString& error, int& code)
 {
     const QString shown = QDir::toNativeSeparators(task.target);
-    zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(task.entry), 0);
+    zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(task.handleIndex), 0);
     if (!zf) {
         zip_error_t* e = zip_get_error(za);
         const int z = zip_error_code_zip(e);
@@ -840,16 +838,76 @@ bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& b
     return ok;
 }
 
-void ZipExtractJob::worker(zip_t* shared)
+zip_t* ZipExtractJob::openHandle(std::unique_ptr<ZipArchiveFile>& file)
 {
-    zip_t* za = shared;
-    if (!za) {
-        int zipError = 0;
-        za = zip_open(nativePath(m_owner.ZipFileName).constData(), ZIP_RDONLY, &zipError);
+    file = std::make_unique<ZipArchiveFile>(m_owner.ZipFileName);
+    if (m_useView)
+        file->setView(m_view);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = nullptr;
+    if (zip_source_t* zs = file->createSource(false, &error)) {
+        za = zip_open_from_source(zs, ZIP_RDONLY, &error);
         if (!za)
-            setFailure(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.")
-                                       .arg(QDir::toNativeSeparators(m_owner.ZipFileName), zipErrorText(zipError)));
+            zip_source_free(zs);
     }
+    if (!za)
+        setFailure(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.")
+                                   .arg(QDir::toNativeSeparators(m_owner.ZipFileName), zipErrorText(&error)));
+    zip_error_fini(&error);
+    return za;
+}
+
+// libzip reads every record of the central directory when it opens an
+// archive; for a few entries of a large one it is shown a small archive
+// made of just their local records and a directory written here.
+bool ZipExtractJob::buildView(const ZipCentralDirectory& dir, const QVector<int>& entries)
+{
+    QFile file(m_owner.ZipFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QVector<ZipArchiveFile::Segment> view;
+    QByteArray directory;
+    quint64 at = 0;
+    for (int i : entries) {
+        const ZipCentralEntry& e = dir.entries[i];
+        if (e.localOffset >= 0xffffffffu || e.centralSize < 46 || !file.seek(qint64(e.localOffset)))
+            return false;
+        const QByteArray local = file.read(30);
+        if (local.size() != 30 || !local.startsWith("PK\x03\x04"))
+            return false;
+        const auto u = [&local](int k) { return quint64(static_cast<unsigned char>(local[k])); };
+        const quint64 span = 30 + (u(26) | (u(27) << 8)) + (u(28) | (u(29) << 8)) + e.compressedSize;
+        if (e.localOffset + span > dir.fileSize || !file.seek(qint64(e.centralOffset)))
+            return false;
+        QByteArray record = file.read(e.centralSize);
+        if (record.size() != qsizetype(e.centralSize) || at > 0xfffffffeu)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            record[42 + k] = char((at >> (8 * k)) & 0xff);
+        directory += record;
+        view.append(ZipArchiveFile::Segment{qint64(e.localOffset), qint64(span), QByteArray()});
+        at += span;
+    }
+    if (at > 0xfffffffeu || entries.size() > 0xfffe)
+        return false;
+    QByteArray end("PK\x05\x06\0\0\0\0", 8);
+    const auto put16 = [&end](quint32 v) { end += char(v & 0xff); end += char((v >> 8) & 0xff); };
+    const auto put32 = [&put16](quint64 v) { put16(quint32(v & 0xffff)); put16(quint32((v >> 16) & 0xffff)); };
+    put16(quint32(entries.size()));
+    put16(quint32(entries.size()));
+    put32(quint64(directory.size()));
+    put32(at);
+    put16(0);
+    view.append(ZipArchiveFile::Segment{-1, 0, directory + end});
+    m_view = view;
+    return true;
+}
+
+void ZipExtractJob::worker()
+{
+    std::unique_ptr<ZipArchiveFile> file;
+    zip_t* za = openHandle(file);
     std::vector<char> buffer(size_t(256) << 10);
     while (za && !m_abort) {
         const size_t k = m_next++;
@@ -861,7 +919,7 @@ void ZipExtractJob::worker(zip_t* shared)
         if (!extractOne(za, m_tasks[k], buffer, error, code) && code != ZipOk)
             setFailure(code, error);
     }
-    if (za && !shared)
+    if (za)
         zip_discard(za);
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_running;
@@ -995,6 +1053,7 @@ int ZipExtractJob::run()
             return fail(ZipErrUnsafe, QStringLiteral("Cannot extract \"%1\": %2.").arg(e.name, error));
         Task task;
         task.entry = p.entry;
+        task.handleIndex = p.entry;
         task.name = e.name;
         task.target = m_base + QLatin1Char('/') + p.relative;
         task.size = qint64(e.size);
@@ -1019,15 +1078,25 @@ int ZipExtractJob::run()
     }
 
     m_progress.report(0, QString(), 0, total, true);
+    if (!m_tasks.empty() && !all && m_tasks.size() * 4 < size_t(dir.entries.size())) {
+        QVector<int> wanted;
+        for (const Task& task : m_tasks)
+            wanted.append(task.entry);
+        m_useView = buildView(dir, wanted);
+        if (m_useView)
+            for (size_t k = 0; k < m_tasks.size(); ++k)
+                m_tasks[k].handleIndex = int(k);
+    }
     if (!m_tasks.empty()) {
         // One thread per core, each with its own handle: libzip handles are not shared between threads.
         const int threads = int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
         if (threads <= 1 || total < (qint64(1) << 20)) {
-            int zipError = 0;
-            zip_t* za = zip_open(nativePath(archive).constData(), ZIP_RDONLY, &zipError);
+            std::unique_ptr<ZipArchiveFile> file;
+            zip_t* za = openHandle(file);
             if (!za)
-                return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shownArchive, zipErrorText(zipError)));
-            if (zip_get_num_entries(za, 0) != zip_int64_t(dir.entries.size())) {
+                return fail(m_failureCode, m_failure);
+            const size_t expected = m_useView ? m_tasks.size() : size_t(dir.entries.size());
+            if (zip_get_num_entries(za, 0) != zip_int64_t(expected)) {
                 zip_discard(za);
                 return fail(ZipErrCorrupt, QStringLiteral("Archive \"%1\" is damaged: its directory is inconsistent.").arg(shownArchive));
             }
@@ -1045,7 +1114,7 @@ int ZipExtractJob::run()
             std::vector<std::thread> pool;
             m_running = threads;
             for (int t = 0; t < threads; ++t)
-                pool.emplace_back([this] { worker(nullptr); });
+                pool.emplace_back([this] { worker(); });
             std::unique_lock<std::mutex> lock(m_mutex);
             while (m_running > 0) {
                 m_done.wait_for(lock, std::chrono::milliseconds(kProgressIntervalMs / 2));

@@ -1,0 +1,243 @@
+#include "common/zip/ziparchivefile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr size_t kReadBuffer = size_t(1) << 20;
+constexpr size_t kWriteBuffer = size_t(1) << 20;
+}
+
+ZipArchiveFile::ZipArchiveFile(const QString& path) : m_path(path)
+{
+    zip_error_init(&m_error);
+    const QFileInfo info(path);
+    m_exists = info.isFile();
+    if (m_exists) {
+        m_fileSize = info.size();
+        m_mtime = info.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+    }
+    setView({Segment{0, m_fileSize, QByteArray()}});
+}
+
+ZipArchiveFile::~ZipArchiveFile()
+{
+    zip_error_fini(&m_error);
+}
+
+void ZipArchiveFile::setView(const QVector<Segment>& segments)
+{
+    m_segments = segments;
+    m_segmentStarts.clear();
+    m_size = 0;
+    for (Segment& s : m_segments) {
+        if (s.fileOffset < 0)
+            s.length = s.bytes.size();
+        m_segmentStarts.append(m_size);
+        m_size += s.length;
+    }
+}
+
+zip_source_t* ZipArchiveFile::createSource(bool writable, zip_error_t* error)
+{
+    m_writable = writable;
+    return zip_source_function_create(&ZipArchiveFile::callback, this, error);
+}
+
+zip_int64_t ZipArchiveFile::callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    return static_cast<ZipArchiveFile*>(self)->command(data, length, command);
+}
+
+zip_int64_t ZipArchiveFile::failed(int zipError, int systemError, const QString& message)
+{
+    zip_error_set(&m_error, zipError, systemError);
+    if (m_ioError.isEmpty())
+        m_ioError = message;
+    return -1;
+}
+
+zip_int64_t ZipArchiveFile::read(char* out, zip_uint64_t length)
+{
+    zip_int64_t done = 0;
+    while (done < zip_int64_t(length) && m_position < m_size) {
+        int s = int(m_segments.size()) - 1;
+        while (s > 0 && m_segmentStarts[s] > m_position)
+            --s;
+        const Segment& segment = m_segments[s];
+        const qint64 inSegment = m_position - m_segmentStarts[s];
+        const qint64 want = qMin<qint64>(zip_int64_t(length) - done, segment.length - inSegment);
+        if (segment.fileOffset < 0) {
+            std::memcpy(out + done, segment.bytes.constData() + inSegment, size_t(want));
+            done += want;
+            m_position += want;
+            continue;
+        }
+        const qint64 at = segment.fileOffset + inSegment;
+        if (at < m_bufferStart || at >= m_bufferStart + m_bufferLength) {
+            if (m_readBuffer.empty())
+                m_readBuffer.resize(kReadBuffer);
+            if (!m_in.seek(at))
+                return failed(ZIP_ER_SEEK, EIO, m_in.errorString());
+            const qint64 n = m_in.read(m_readBuffer.data(), qint64(m_readBuffer.size()));
+            if (n <= 0)
+                return n < 0 ? failed(ZIP_ER_READ, EIO, m_in.errorString())
+                             : failed(ZIP_ER_EOF, 0, QStringLiteral("the archive is shorter than it was"));
+            m_bufferStart = at;
+            m_bufferLength = n;
+        }
+        const qint64 n = qMin(want, m_bufferStart + m_bufferLength - at);
+        std::memcpy(out + done, m_readBuffer.data() + (at - m_bufferStart), size_t(n));
+        done += n;
+        m_position += n;
+    }
+    return done;
+}
+
+bool ZipArchiveFile::flushWrite()
+{
+    if (m_writeBufferLength == 0)
+        return true;
+    if (!m_out->seek(m_writeBufferStart)
+        || m_out->write(m_writeBuffer.data(), m_writeBufferLength) != m_writeBufferLength) {
+        failed(ZIP_ER_WRITE, ENOSPC, m_out->errorString());
+        return false;
+    }
+    m_writeBufferLength = 0;
+    return true;
+}
+
+zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS: {
+        zip_int64_t bits = zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+        if (m_writable)
+            bits |= zip_source_make_command_bitmap(ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                                   ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                                   ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        return bits;
+    }
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
+        if (!st)
+            return -1;
+        if (!m_exists) {
+            // libzip takes this for "no archive yet" and starts an empty one
+            zip_error_set(&m_error, ZIP_ER_READ, ENOENT);
+            return -1;
+        }
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->size = zip_uint64_t(m_size);
+        st->mtime = time_t(m_mtime);
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (!m_in.isOpen()) {
+            m_in.setFileName(m_path);
+            if (!m_in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                return failed(ZIP_ER_OPEN, ENOENT, m_in.errorString());
+        }
+        m_position = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        return read(static_cast<char*>(data), length);
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(m_position), zip_uint64_t(m_size), data,
+                                                              length, &m_error);
+        if (to < 0)
+            return -1;
+        m_position = to;
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return m_position;
+    case ZIP_SOURCE_BEGIN_WRITE:
+        m_out = std::make_unique<QSaveFile>(m_path);
+        if (!m_out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            const QString message = m_out->errorString();
+            m_out.reset();
+            return failed(ZIP_ER_TMPOPEN, EACCES, message);
+        }
+        if (m_writeBuffer.empty())
+            m_writeBuffer.resize(kWriteBuffer);
+        m_writeBufferStart = m_writeBufferLength = m_writePosition = m_writeEnd = 0;
+        return 0;
+    case ZIP_SOURCE_WRITE: {
+        const char* in = static_cast<const char*>(data);
+        const qint64 n = qint64(length);
+        const qint64 bufferEnd = m_writeBufferStart + m_writeBufferLength;
+        const bool fits = m_writePosition >= m_writeBufferStart && m_writePosition <= bufferEnd
+            && m_writePosition + n - m_writeBufferStart <= qint64(m_writeBuffer.size());
+        if (!fits) {
+            if (!flushWrite())
+                return -1;
+            m_writeBufferStart = m_writePosition;
+        }
+        if (n > qint64(m_writeBuffer.size())) {
+            if (!m_out->seek(m_writePosition) || m_out->write(in, n) != n)
+                return failed(ZIP_ER_WRITE, ENOSPC, m_out->errorString());
+        } else {
+            std::memcpy(m_writeBuffer.data() + (m_writePosition - m_writeBufferStart), in, size_t(n));
+            m_writeBufferLength = qMax(m_writeBufferLength, m_writePosition + n - m_writeBufferStart);
+        }
+        m_writePosition += n;
+        m_writeEnd = qMax(m_writeEnd, m_writePosition);
+        return n;
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(m_writePosition), zip_uint64_t(m_writeEnd),
+                                                              data, length, &m_error);
+        if (to < 0)
+            return -1;
+        m_writePosition = to;
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return m_writePosition;
+    case ZIP_SOURCE_COMMIT_WRITE: {
+        if (!flushWrite())
+            return -1;
+        // the old file is read no more: let the new one take its place
+        m_in.close();
+        m_bufferLength = 0;
+        if (!m_out->commit()) {
+            const QString message = m_out->errorString();
+            m_out.reset();
+            return failed(ZIP_ER_RENAME, EIO, message);
+        }
+        m_out.reset();
+        const QFileInfo info(m_path);
+        m_exists = true;
+        m_fileSize = info.size();
+        setView({Segment{0, m_fileSize, QByteArray()}});
+        return 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        if (m_out)
+            m_out->cancelWriting();
+        m_out.reset();  // an uncommitted QSaveFile removes its temporary file
+        m_writeBufferLength = 0;
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        m_in.close();
+        if (m_exists && !QFile::remove(m_path))
+            return failed(ZIP_ER_REMOVE, EACCES, QStringLiteral("cannot remove the archive"));
+        m_exists = false;
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&m_error, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0;
+    default:
+        zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}

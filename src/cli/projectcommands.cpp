@@ -1,15 +1,24 @@
-// vellum-cli project show / project new
+// vellum-cli project show / new / info / browse / watch
 
 #include "app/vellumcore.h"
 #include "clicommand.h"
 #include "common/clock.h"
+#include "common/columntext.h"
+#include "common/inifile.h"
 #include "common/textutils.h"
 #include "model/projectfile.h"
 #include "projectjson.h"
+#include "session/foldermonitoring.h"
+#include "session/projectbrowser.h"
+#include "session/projectinfo.h"
+#include "session/projectsession.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 namespace {
 
@@ -104,7 +113,206 @@ int projectNew(CliContext& ctx)
     return Exit::Ok;
 }
 
+QJsonObject fieldsToJson(const ProjectInfoFields& f)
+{
+    return QJsonObject{{QStringLiteral("name"), f.name},
+                       {QStringLiteral("publisher"), f.publisher},
+                       {QStringLiteral("creator"), f.creator},
+                       {QStringLiteral("date"), f.dateText},
+                       {QStringLiteral("description"), QJsonArray::fromStringList(f.description)},
+                       {QStringLiteral("shortdescr"), f.shortdescr},
+                       {QStringLiteral("state"), f.state},
+                       {QStringLiteral("comments"), f.comments},
+                       {QStringLiteral("notes"), QJsonArray::fromStringList(f.notes)},
+                       {QStringLiteral("emails"), QJsonArray::fromStringList(f.emails)},
+                       {QStringLiteral("excludefilter"), QJsonArray::fromStringList(f.excludes)},
+                       {QStringLiteral("location"), f.sourceFolder},
+                       {QStringLiteral("allowupdate"), f.allowupdate},
+                       {QStringLiteral("allowdistrevisions"), f.allowdistrevisions},
+                       {QStringLiteral("requiretestforrelease"), f.requiretestforrelease},
+                       {QStringLiteral("requireacceptedforrelease"), f.requireacceptedforrelease},
+                       {QStringLiteral("allowdelete"), f.allowdelete},
+                       {QStringLiteral("optionsEditable"), f.optionsEnabled}};
+}
+
+// Opens the project as the program does, answers the information dialog
+// with the given fields, and saves: "Project Information" and "Apply".
+int projectInfo(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Prints the fields of Project Information as JSON or, with --set, changes them as its Apply "
+                       "button does and saves the project. Options and the source folder belong to the project's "
+                       "creator. Fields: ")
+        + ProjectInfoFieldKeys().join(QStringLiteral(", "))
+        + QStringLiteral(". Multi-line fields take \\n between lines; Booleans 1/0, yes/no, on/off."));
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
+    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Change a field; repeatable."),
+                                 QStringLiteral("key=value"));
+    parser.addOption(set);
+    int code = Exit::Ok;
+    QStringList files;
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
+        return code;
+    QList<QPair<QString, QString>> changes;
+    for (const QString& item : parser.values(set)) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq <= 0)
+            return ctx.usageError(QStringLiteral("--set takes key=value, not \"") + item + u'"');
+        QString value = item.mid(eq + 1);
+        value.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        changes.append({item.left(eq), value});
+    }
+
+    VellumCore& core = ctx.core;
+    ProjectSession session(core);
+    if (!session.openProject(files.first()))
+        return Exit::Refused;
+
+    ProjectInfoFields shown;
+    QString refusal;
+    ctx.prompt.dialogHandler = [&](DialogRequest& r) {
+        auto* request = dynamic_cast<ProjectInfoRequest*>(&r);
+        if (!request)
+            return;
+        ProjectInfoForm form(core.settings);
+        form.open(*request);
+        shown = form.fields;
+        if (changes.isEmpty())
+            return;
+        for (const auto& [key, value] : changes) {
+            QString error;
+            if (!SetProjectInfoField(form.fields, key, value, &error)) {
+                refusal = error;
+                return;
+            }
+        }
+        form.confirm(*request, ctx.prompt);
+    };
+    const bool applied = session.projectInformation();
+    if (!refusal.isEmpty()) {
+        ctx.prompt.error(refusal);
+        return Exit::Refused;
+    }
+    if (changes.isEmpty()) {
+        ctx.out << QJsonDocument(fieldsToJson(shown)).toJson(QJsonDocument::Indented);
+        ctx.out.flush();
+        return ctx.result(true);
+    }
+    if (!applied)
+        return Exit::Refused;
+    // Saved by Apply when saving automatically; saved here otherwise.
+    const bool saved = !HasUnsavedChanges(core.project) || session.saveProject();
+    return ctx.result(saved);
+}
+
+// The project browser's lines, as JSON.
+int projectBrowse(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the project files of the backup locations as the project browser shows them, "
+                       "sorted as the browser was last sorted."));
+    const QCommandLineOption location(QStringLiteral("location"),
+                                      QStringLiteral("Only this folder (a backup location or any other)."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption sort(QStringLiteral("sort"),
+                                  QStringLiteral("Sort column: filename, rev, modified, by, locked, location."),
+                                  QStringLiteral("column"));
+    parser.addOptions({location, sort});
+    int code = Exit::Ok;
+    QStringList none;
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 0, none, code))
+        return code;
+
+    tsettingsdata settings = ctx.core.settings;
+    QString only;
+    if (parser.isSet(location)) {
+        only = parser.value(location);
+        if (!settings.backuplocation.contains(only))
+            settings.backuplocation = {only};
+    }
+    int column = IniFile(SettingsFileName(settings)).readInteger(QStringLiteral("browseproject"), QStringLiteral("sortby"), 0);
+    if (parser.isSet(sort)) {
+        const QStringList names{QStringLiteral("filename"), QStringLiteral("rev"), QStringLiteral("modified"),
+                                QStringLiteral("by"), QStringLiteral("locked"), QStringLiteral("location")};
+        column = int(names.indexOf(parser.value(sort).toLower()));
+        if (column < 0)
+            return ctx.usageError(QStringLiteral("unknown sort column \"") + parser.value(sort) + u'"');
+    }
+    QStringList lines = ProjectBrowser::projectLines(settings, only);
+    ProjectBrowser::sortLines(lines, qBound(0, column, ProjectBrowser::ColumnCount - 1));
+
+    const QStringList keys{QStringLiteral("filename"), QStringLiteral("rev"), QStringLiteral("modified"),
+                           QStringLiteral("by"), QStringLiteral("locked"), QStringLiteral("location")};
+    QJsonArray array;
+    for (const QString& line : lines) {
+        QJsonObject item;
+        for (int c = 0; c < keys.size(); ++c)
+            item.insert(keys.at(c), ColumnText::GetColValue(line, c, ColumnText::defaultSeparator()));
+        item.insert(QStringLiteral("path"), ProjectBrowser::pathOfLine(line));
+        array.append(item);
+    }
+    ctx.out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    ctx.out.flush();
+    return Exit::Ok;
+}
+
+// Opens a project and watches its backup location as the main window does
+// with monitoring switched on, printing every log line ("<type>\t<text>").
+int projectWatch(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Opens the project and reports changes to the project files of its backup location, as "
+                       "the program does with folder monitoring on. Each log line is printed as its type, a tab "
+                       "and its text. The reopen question is answered with --yes or --no."));
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
+    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Stop after this many seconds (default: never)."),
+                                     QStringLiteral("n"));
+    const QCommandLineOption poll(QStringLiteral("poll"),
+                                  QStringLiteral("Compare file sizes and times instead of relying on notifications."));
+    parser.addOptions({seconds, poll});
+    int code = Exit::Ok;
+    QStringList files;
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
+        return code;
+    bool ok = true;
+    const int limit = parser.isSet(seconds) ? parser.value(seconds).toInt(&ok) : 0;
+    if (!ok || limit < 0)
+        return ctx.usageError(QStringLiteral("--seconds takes a whole number"));
+
+    VellumCore& core = ctx.core;
+    QObject::connect(&core.log(), &AppLog::lineAdded, &core, [&ctx](const LogLine& line) {
+        QString text = line.message;
+        text.replace(u'\n', u' ');
+        ctx.out << line.type << '\t' << text << Qt::endl;
+    });
+    if (!ProjectSession(core).openProject(files.first()))
+        return Exit::Refused;
+
+    // For this run only: the stored switch is left as it is.
+    core.settings.disablemonitoring = false;
+    FolderMonitoring& monitoring = FolderMonitoring::of(core);
+    if (parser.isSet(poll)) {
+        monitoring.monitor().setPollMode(TOrb_DirMonitor::PollMode::Only);
+        monitoring.monitor().setPollInterval(1000);
+    }
+    monitoring.apply();
+    if (!monitoring.monitor().Active())
+        return Exit::Refused;
+
+    QEventLoop loop;
+    if (limit > 0)
+        QTimer::singleShot(limit * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return Exit::Ok;
+}
+
 } // namespace
 
 VELLUM_CLI_COMMAND("project", "show", "Print a project file as JSON", projectShow)
 VELLUM_CLI_COMMAND("project", "new", "Create a project file", projectNew)
+VELLUM_CLI_COMMAND("project", "info", "Show or change a project's information", projectInfo)
+VELLUM_CLI_COMMAND("project", "browse", "List the projects of the backup locations", projectBrowse)
+VELLUM_CLI_COMMAND("project", "watch", "Report changes to a project's backup location", projectWatch)

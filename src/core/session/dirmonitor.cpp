@@ -70,10 +70,11 @@ struct TOrb_DirMonitor::Worker
     {
         changed = false;
         auto watch = DirectoryWatch::create();
-        bool notified = watch && watch->open(setup.folder, setup.subs, setup.filter);
+        bool notified = setup.pollMode != PollMode::Only && watch
+            && watch->open(setup.folder, setup.subs, setup.filter);
         // Polling covers what notifications cannot see: other machines'
         // writes on a share, or a folder the platform refuses to watch.
-        const bool polled = setup.pollMode == PollMode::Always
+        const bool polled = setup.pollMode == PollMode::Always || setup.pollMode == PollMode::Only
             || (setup.pollMode == PollMode::Auto && (setup.remote || !notified));
         const bool pollCounts = (setup.filter
                                  & (DirWatchFilter::FileName | DirWatchFilter::Size | DirWatchFilter::LastWrite))
@@ -108,6 +109,7 @@ struct TOrb_DirMonitor::Worker
             }
         }
         watch.reset();
+        --g_runningWorkers;
         {
             std::lock_guard<std::mutex> lock(mutex);
             finished = true;
@@ -180,10 +182,7 @@ void TOrb_DirMonitor::activate()
     auto worker = std::make_shared<Worker>();
     try {
         ++g_runningWorkers;
-        std::thread([worker, setup] {
-            worker->run(setup);
-            --g_runningWorkers;
-        }).detach();
+        std::thread([worker, setup] { worker->run(setup); }).detach();
     } catch (const std::system_error&) {
         // No thread: the monitor reports itself active and stays silent,
         // as it does when the platform refuses to watch the folder.

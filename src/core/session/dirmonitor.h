@@ -8,7 +8,8 @@
 // Notifications do not cross the network: a change another machine makes
 // on a shared folder is invisible to them. So the worker also compares the
 // size and time of the folder's PollMask files every PollInterval ms, on
-// network folders (PollMode Auto), always, or never.
+// network folders (PollMode Auto), always, never, or instead of the
+// notifications (Only: what a copy on another machine sees of a share).
 
 #include <QObject>
 #include <QString>
@@ -37,7 +38,7 @@ public:
     Q_DECLARE_FLAGS(TOrb_NotifyOptions, TOrb_NotifyOption)
     Q_FLAG(TOrb_NotifyOptions)
 
-    enum class PollMode { Auto, Always, Never };
+    enum class PollMode { Auto, Always, Never, Only };
 
     explicit TOrb_DirMonitor(QObject* parent = nullptr);
     ~TOrb_DirMonitor() override;

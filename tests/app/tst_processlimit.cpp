@@ -41,6 +41,7 @@ private Q_SLOTS:
     void firstCopyUnaffectedByASecondOne();
     void lockReleasedWithComponent();
     void namesWithPathCharacters();
+    void probeDoesNotClaim();
 
 private:
     struct Holder
@@ -177,6 +178,23 @@ void TestProcessLimit::namesWithPathCharacters()
     lock->release();
     QVERIFY(!lock->isHeld());
     QVERIFY(same->tryAcquire(QStringLiteral("../a/b")));
+}
+
+void TestProcessLimit::probeDoesNotClaim()
+{
+    QVERIFY(!TOrb_processlimit::AnotherCopyRunning(QStringLiteral("Vellum")));
+    // The probe leaves nothing behind: the real claim still succeeds.
+    TOrb_processlimit limit;
+    limit.SetInstance(QStringLiteral("Vellum"));
+    limit.Loaded();
+    QVERIFY(!limit.Exists());
+
+    Holder other = startHolder(QStringLiteral("Other"));
+    QCOMPARE(other.state, QStringLiteral("holding"));
+    QVERIFY(TOrb_processlimit::AnotherCopyRunning(QStringLiteral("Other")));
+    other.process->closeWriteChannel();
+    QVERIFY(other.process->waitForFinished(10000));
+    QVERIFY(!TOrb_processlimit::AnotherCopyRunning(QStringLiteral("Other")));
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void hidesMarkedParts();
     void extraValuesUseDefaultWidth();
     void mouseWheelMovesSelection();
+    void progressPictureAndHint();
 };
 
 void TestColumnListBox::defaults()
@@ -487,6 +490,48 @@ void TestColumnListBox::mouseWheelMovesSelection()
     QCOMPARE(list.ItemIndex(), 2);
     wheel(120);
     QCOMPARE(list.ItemIndex(), 1);
+}
+
+void TestColumnListBox::progressPictureAndHint()
+{
+    TOrb_listbox list;
+    list.resize(300, 100);
+    list.SetLineColoring(false);
+    list.SetColumnSepColor(list.palette().color(QPalette::Base));
+    list.SetItems({"", "", "", "last"});
+    list.SetProgress(0, 50);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QRect row0 = list.visualItemRect(list.item(0));
+    const QRect row1 = list.visualItemRect(list.item(1));
+    QImage image = list.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(row0.left() + 5, row0.center().y()), QColor(Qt::white));
+
+    list.SetProgressExists(true);
+    image = list.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(row0.left() + 5, row0.center().y()), QColor(0, 255, 0));
+    QCOMPARE(image.pixelColor(row0.left() + row0.width() / 2 - 3, row0.center().y()), QColor(0, 255, 0));
+    QCOMPARE(image.pixelColor(row0.left() + row0.width() / 2 + 3, row0.center().y()), QColor(Qt::white));
+    QVERIFY(list.VisibleLinesCount() > 0);
+
+    // The picture is anchored at the list's top-left corner and drawn over the line colour.
+    QPixmap picture(40, 40);
+    picture.fill(Qt::blue);
+    list.SetPicture(picture);
+    image = list.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(row1.left() + 30, row1.center().y()), QColor(Qt::blue));
+    QCOMPARE(image.pixelColor(row1.left() + 50, row1.center().y()), QColor(Qt::white));
+
+    list.SetShowLinesAsHint(true);
+    auto moveTo = [&](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+    };
+    moveTo(list.visualItemRect(list.item(3)).center());
+    QCOMPARE(list.toolTip(), QStringLiteral("last"));
+    moveTo(QPoint(5, list.viewport()->height() - 2));
+    QCOMPARE(list.toolTip(), QString());
 }
 
 VELLUM_GUI_TEST_MAIN(TestColumnListBox)

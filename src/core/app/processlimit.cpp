@@ -29,3 +29,11 @@ void TOrb_processlimit::Loaded()
     if (fExists)
         Q_EMIT OnExists();
 }
+
+bool TOrb_processlimit::AnotherCopyRunning(const QString& instance)
+{
+    auto probe = SingleInstanceLock::create();
+    const bool taken = !probe->tryAcquire(instance.isEmpty() ? QStringLiteral("SingleInstance") : instance);
+    probe->release();
+    return taken;
+}

@@ -28,8 +28,13 @@ public:
     QString Version() const;
 
     // Claims the lock; the owner calls it once, after setting Instance.
-    // Later calls do nothing.
+    // Later calls do nothing. A second claim of the same name fails even
+    // inside the same process, so a process claims once.
     void Loaded();
+
+    // A look without claiming: whether another holder has the instance now
+    // (for the program entry's early check before the window exists).
+    static bool AnotherCopyRunning(const QString& instance);
 
 Q_SIGNALS:
     void OnExists();

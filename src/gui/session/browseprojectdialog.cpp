@@ -1,0 +1,160 @@
+#include "browseprojectdialog.h"
+
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "common/inifile.h"
+#include "components/columnlistbox.h"
+#include "components/headercontrol.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("browseproject");
+
+QString widthKey(int section)
+{
+    return QStringLiteral("hc1w") + QString::number(section);
+}
+
+} // namespace
+
+Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
+    : QDialog(parent)
+    , m_core(core)
+{
+    setObjectName(QStringLiteral("Tf_browseforproject"));
+    setWindowTitle(QStringLiteral("Browse for Project(s)"));
+    setModal(true);
+    resize(760, 420);
+
+    cbLocations = new QComboBox;
+    cbLocations->setObjectName(QStringLiteral("cbLocations"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Location(s):")));
+    top->addWidget(cbLocations, 1);
+
+    hdProjects = new TOrb_headercontrol;
+    hdProjects->setObjectName(QStringLiteral("hdProjects"));
+    lbProjects = new TOrb_listbox;
+    lbProjects->setObjectName(QStringLiteral("lbProjects"));
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(13);
+    lbProjects->setFont(font);
+    lbProjects->SetLineColorSelected(QColor(0, 0, 128));
+    TOrb_font selected = lbProjects->FontSelected();
+    selected.font.setFamily(QStringLiteral("Verdana"));
+    selected.font.setPixelSize(13);
+    selected.color = QColor(255, 255, 0);
+    lbProjects->SetFontSelected(selected);
+    lbProjects->SetColumnSepColor(QColor(128, 128, 128));
+    hdProjects->FollowScrollBar(lbProjects->horizontalScrollBar());
+
+    btOpen = new QPushButton(QStringLiteral("Open"));
+    btOpen->setObjectName(QStringLiteral("btOpen"));
+    btCancel = new QPushButton(QStringLiteral("Cancel"));
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOpen);
+    buttons->addWidget(btCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->setSpacing(4);
+    layout->addWidget(hdProjects);
+    layout->addWidget(lbProjects, 1);
+    layout->addLayout(buttons);
+
+    // The stored layout, with the current values as defaults.
+    const IniFile ini(SettingsFileName(m_core.settings));
+    const QRect stored = ReadWindowPlacement(ini, kSection, geometry());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(CorrectWindowPosition(stored, screen ? screen->size() : QSize(1024, 768)));
+    const QStringList captions = ProjectBrowser::headerCaptions();
+    const QList<int> widths = ProjectBrowser::designedWidths();
+    for (int i = 0; i < ProjectBrowser::ColumnCount; ++i)
+        hdProjects->AddSection(captions.at(i), ini.readInteger(kSection, widthKey(i), widths.at(i)));
+    lbProjects->FormatColumns(hdProjects);
+    m_sortbycol = qBound(0, ini.readInteger(kSection, QStringLiteral("sortby"), 0), ProjectBrowser::ColumnCount - 1);
+    cbLocations->addItem(ini.readString(kSection, QStringLiteral("locationfilter")));
+
+    connect(hdProjects, &QHeaderView::sectionClicked, this, [this](int section) {
+        m_sortbycol = section;
+        sortList();
+    });
+    connect(hdProjects, &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { lbProjects->SetColWidth(section, size); });
+    connect(hdProjects, &QHeaderView::geometriesChanged, this, [this] { lbProjects->FormatColumns(hdProjects); });
+    connect(cbLocations, &QComboBox::activated, this, [this] { rebuild(); });
+    connect(lbProjects, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        lbProjects->setCurrentItem(item);
+        openClicked();
+    });
+    connect(btOpen, &QPushButton::clicked, this, &Tf_browseforproject::openClicked);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+Tf_browseforproject::~Tf_browseforproject()
+{
+    IniFile ini(SettingsFileName(m_core.settings));
+    WriteWindowPlacement(ini, kSection, geometry());
+    for (int i = 0; i < hdProjects->count(); ++i)
+        ini.writeInteger(kSection, widthKey(i), hdProjects->sectionSize(i));
+    ini.writeInteger(kSection, QStringLiteral("sortby"), m_sortbycol);
+    ini.writeString(kSection, QStringLiteral("locationfilter"), cbLocations->currentText());
+    ini.save();
+}
+
+void Tf_browseforproject::run(BrowseProjectRequest& request)
+{
+    m_request = &request;
+    request.execute = false;
+    request.filename.clear();
+    rebuild();
+    lbProjects->setFocus(Qt::OtherFocusReason);
+    exec();
+    request.sortbycol = m_sortbycol;
+    m_request = nullptr;
+}
+
+void Tf_browseforproject::rebuild()
+{
+    const QString remembered = cbLocations->currentText();
+    const QStringList items = ProjectBrowser::locationItems(m_core.settings);
+    cbLocations->clear();
+    cbLocations->addItems(items);
+    const int index = ProjectBrowser::locationIndex(items, remembered);
+    cbLocations->setCurrentIndex(index);
+
+    lbProjects->Clear();
+    lbProjects->SetItems(ProjectBrowser::projectLines(m_core.settings, index > 0 ? items.at(index) : QString()));
+    sortList();
+    const QString bare = QFileInfo(m_core.project.filename).fileName();
+    if (!bare.isEmpty())
+        lbProjects->FindText(bare, 0, true);
+}
+
+void Tf_browseforproject::sortList()
+{
+    const bool byDate = m_sortbycol == ProjectBrowser::Modified;
+    lbProjects->SortByColumn(m_sortbycol, !byDate, byDate);
+}
+
+void Tf_browseforproject::openClicked()
+{
+    if (!m_request)
+        return;
+    const int row = lbProjects->ItemIndex();
+    const QString line = row >= 0 ? lbProjects->GetItem(row) : QString();
+    if (ProjectBrowser::pick(*m_request, line, m_core.prompt()))
+        accept();
+}

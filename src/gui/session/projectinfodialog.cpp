@@ -1,0 +1,238 @@
+#include "projectinfodialog.h"
+
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "common/inifile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("proform");
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+} // namespace
+
+QStringList MemoLines(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringList();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
+Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
+    : QDialog(parent)
+    , m_core(core)
+    , m_form(core.settings)
+{
+    setObjectName(QStringLiteral("Tf_newproject"));
+    setModal(true);
+    resize(520, 460);
+
+    cbLocation = named(new QComboBox, "cbLocation");
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Location")));
+    top->addWidget(cbLocation, 1);
+
+    pages = named(new QTabWidget, "pages");
+
+    auto* general = new QWidget;
+    auto* generalForm = new QFormLayout(general);
+    edName = named(new QLineEdit, "edName");
+    edPublisher = named(new QLineEdit, "edPublisher");
+    edCreator = named(new QLineEdit, "edCreator");
+    lbDate = named(new QLabel, "lbDate");
+    meDescription = named(new QPlainTextEdit, "meDescription");
+    edShortDescr = named(new QLineEdit, "edShortDescr");
+    edState = named(new QLineEdit, "edState");
+    edComments = named(new QLineEdit, "edComments");
+    generalForm->addRow(QStringLiteral("Name"), edName);
+    generalForm->addRow(QStringLiteral("Publisher"), edPublisher);
+    generalForm->addRow(QStringLiteral("Creator"), edCreator);
+    generalForm->addRow(QStringLiteral("Date"), lbDate);
+    generalForm->addRow(QStringLiteral("Description"), meDescription);
+    generalForm->addRow(QStringLiteral("Short Descr."), edShortDescr);
+    generalForm->addRow(QStringLiteral("State"), edState);
+    generalForm->addRow(QStringLiteral("Comments"), edComments);
+    pages->addTab(general, QStringLiteral("General Information"));
+
+    auto* options = new QWidget;
+    auto* optionsLayout = new QVBoxLayout(options);
+    cbAllowUpdate = named(new QCheckBox(QStringLiteral("Allow Update Revision")), "cbAllowUpdate");
+    cbAllowDistRevisions = named(new QCheckBox(QStringLiteral("Allow Distribute also Revs")), "cbAllowDistRevisions");
+    cbRequireTested = named(new QCheckBox(QStringLiteral("Allow release if revision is tested")), "cbRequireTested");
+    cbRequireAccepted
+        = named(new QCheckBox(QStringLiteral("Allow release if revision is accepted")), "cbRequireAccepted");
+    cbAllowDelete = named(new QCheckBox(QStringLiteral("Allow Deleting Revision")), "cbAllowDelete");
+    meEmails = named(new QPlainTextEdit, "meEmails");
+    for (QCheckBox* box : {cbAllowUpdate, cbAllowDistRevisions, cbRequireTested, cbRequireAccepted, cbAllowDelete})
+        optionsLayout->addWidget(box);
+    optionsLayout->addWidget(new QLabel(QStringLiteral("When sending mail, automatically add  these addresses:")));
+    optionsLayout->addWidget(meEmails, 1);
+    pages->addTab(options, QStringLiteral("Project Options"));
+
+    auto* files = new QWidget;
+    auto* filesLayout = new QVBoxLayout(files);
+    edSourceFolder = named(new QLineEdit, "edSourceFolder");
+    btBrowse = named(new QPushButton(QStringLiteral("Browse")), "btBrowse");
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QStringLiteral("Source Folder")));
+    folderRow->addWidget(edSourceFolder, 1);
+    folderRow->addWidget(btBrowse);
+    meExclude = named(new QPlainTextEdit, "meExclude");
+    meExclude->setLineWrapMode(QPlainTextEdit::NoWrap);
+    filesLayout->addLayout(folderRow);
+    filesLayout->addWidget(new QLabel(QStringLiteral("Exclude from the Revision archive:")));
+    filesLayout->addWidget(meExclude, 1);
+    pages->addTab(files, QStringLiteral("Revision Files (Zip)"));
+
+    meNotes = named(new QPlainTextEdit, "meNotes");
+    meNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    pages->addTab(meNotes, QStringLiteral("Notes"));
+
+    btMain = named(new QPushButton(QStringLiteral("Create")), "btMain");
+    btCancel = named(new QPushButton(QStringLiteral("Cancel")), "btCancel");
+    // Enter moves between fields; only a click confirms.
+    for (QPushButton* button : {btMain, btCancel, btBrowse}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btMain);
+    buttons->addWidget(btCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+
+    connect(btMain, &QPushButton::clicked, this, &Tf_newproject::mainButtonClicked);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btBrowse, &QPushButton::clicked, this, &Tf_newproject::browseClicked);
+    const auto moveTo = [this](QLineEdit* from, QWidget* to) {
+        connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(Qt::OtherFocusReason); });
+    };
+    moveTo(edName, edPublisher);
+    moveTo(edPublisher, edCreator);
+    moveTo(edState, edComments);
+    moveTo(edShortDescr, edSourceFolder);
+    moveTo(edSourceFolder, edSourceFolder);
+
+    const QRect stored = ReadWindowPlacement(IniFile(SettingsFileName(m_core.settings)), kSection, geometry());
+    setGeometry(CorrectWindowPosition(stored, screenSize()));
+}
+
+Tf_newproject::~Tf_newproject()
+{
+    IniFile ini(SettingsFileName(m_core.settings));
+    WriteWindowPlacement(ini, kSection, geometry());
+    ini.save();
+}
+
+void Tf_newproject::run(ProjectInfoRequest& request)
+{
+    m_request = &request;
+    m_form.open(request);
+    toControls();
+    pages->setCurrentIndex(0);
+    edName->setFocus(Qt::OtherFocusReason);
+    exec();
+    m_request = nullptr;
+}
+
+void Tf_newproject::toControls()
+{
+    const ProjectInfoFields& f = m_form.fields;
+    setWindowTitle(f.caption);
+    cbLocation->clear();
+    cbLocation->addItems(f.locations);
+    cbLocation->setCurrentIndex(f.locationIndex);
+    cbLocation->setEnabled(f.locationEnabled);
+    edName->setText(f.name);
+    edName->setEnabled(f.nameEnabled);
+    edPublisher->setText(f.publisher);
+    edCreator->setText(f.creator);
+    lbDate->setText(f.dateText);
+    meDescription->setPlainText(f.description.join(QLatin1Char('\n')));
+    edShortDescr->setText(f.shortdescr);
+    edState->setText(f.state);
+    edComments->setText(f.comments);
+    cbAllowUpdate->setChecked(f.allowupdate);
+    cbAllowDistRevisions->setChecked(f.allowdistrevisions);
+    cbRequireTested->setChecked(f.requiretestforrelease);
+    cbRequireAccepted->setChecked(f.requireacceptedforrelease);
+    cbAllowDelete->setChecked(f.allowdelete);
+    meEmails->setPlainText(f.emails.join(QLatin1Char('\n')));
+    edSourceFolder->setText(f.sourceFolder);
+    meExclude->setPlainText(f.excludes.join(QLatin1Char('\n')));
+    meNotes->setPlainText(f.notes.join(QLatin1Char('\n')));
+    btMain->setText(f.mainButtonCaption);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbAllowUpdate, cbAllowDistRevisions, cbRequireTested,
+                                                      cbRequireAccepted, cbAllowDelete, edSourceFolder, btBrowse})
+        w->setEnabled(f.optionsEnabled);
+}
+
+void Tf_newproject::fromControls()
+{
+    ProjectInfoFields& f = m_form.fields;
+    f.locationIndex = cbLocation->currentIndex();
+    f.name = edName->text();
+    f.publisher = edPublisher->text();
+    f.creator = edCreator->text();
+    f.description = MemoLines(meDescription->toPlainText());
+    f.shortdescr = edShortDescr->text();
+    f.state = edState->text();
+    f.comments = edComments->text();
+    f.allowupdate = cbAllowUpdate->isChecked();
+    f.allowdistrevisions = cbAllowDistRevisions->isChecked();
+    f.requiretestforrelease = cbRequireTested->isChecked();
+    f.requireacceptedforrelease = cbRequireAccepted->isChecked();
+    f.allowdelete = cbAllowDelete->isChecked();
+    f.emails = MemoLines(meEmails->toPlainText());
+    f.sourceFolder = edSourceFolder->text();
+    f.excludes = MemoLines(meExclude->toPlainText());
+    f.notes = MemoLines(meNotes->toPlainText());
+}
+
+void Tf_newproject::mainButtonClicked()
+{
+    if (!m_request)
+        return;
+    fromControls();
+    if (m_form.confirm(*m_request, m_core.prompt()))
+        accept();
+}
+
+void Tf_newproject::browseClicked()
+{
+    m_form.fields.sourceFolder = edSourceFolder->text();
+    m_form.browse(m_core.prompt());
+    edSourceFolder->setText(m_form.fields.sourceFolder);
+}

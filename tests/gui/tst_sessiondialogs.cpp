@@ -1,0 +1,312 @@
+#include "../session/sessiontesthelpers.h"
+#include "app/dialogregistry.h"
+#include "common/inifile.h"
+#include "components/columnlistbox.h"
+#include "components/headercontrol.h"
+#include "guitestmain.h"
+#include "session/browseprojectdialog.h"
+#include "session/projectinfodialog.h"
+#include "session/projectsession.h"
+#include "session/sessionbindings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+using Kind = ScriptedPrompt::Kind;
+
+namespace {
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+// Runs `steps` once the dialog is showing modally; a safety net closes it
+// so a failed step can never leave the test waiting.
+void whileShown(QDialog* dialog, std::function<void()> steps)
+{
+    QTimer::singleShot(0, dialog, [dialog, steps] {
+        QTRY_VERIFY(dialog->isVisible());
+        steps();
+    });
+    QTimer::singleShot(20000, dialog, [dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TestSessionDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_one;
+    QString m_two;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_one = m_dir.path() + QStringLiteral("/one");
+        m_two = m_dir.path() + QStringLiteral("/two");
+        QDir(m_one).removeRecursively();
+        QDir(m_two).removeRecursively();
+        QDir().mkpath(m_one);
+        QDir().mkpath(m_two);
+        QFile::remove(TestEnvironment::instance()->dataDir() + QStringLiteral("/settings.ini"));
+    }
+
+    void newProjectDialog()
+    {
+        SessionRig rig;
+        rig.core.settings.backuplocation = {m_one, m_two};
+        Tf_newproject dialog(rig.core);
+        ProjectInfoRequest request;
+        request.isNew = true;
+        rig.prompt.answer(false);   // stay and give a source folder
+
+        whileShown(&dialog, [&] {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("New Project"));
+            auto* location = child<QComboBox>(&dialog, "cbLocation");
+            QCOMPARE(location->count(), 2);
+            QVERIFY(location->isEnabled());
+            QCOMPARE(child<QLineEdit>(&dialog, "edCreator")->text(), QStringLiteral("alice"));
+            QCOMPARE(child<QLineEdit>(&dialog, "edState")->text(), QStringLiteral("Started"));
+            QCOMPARE(child<QPlainTextEdit>(&dialog, "meExclude")->toPlainText(), QStringLiteral("*.bak\n*.~*"));
+            QVERIFY(child<QCheckBox>(&dialog, "cbAllowUpdate")->isChecked());
+            QVERIFY(child<QCheckBox>(&dialog, "cbRequireTested")->isChecked());
+            QVERIFY(!child<QCheckBox>(&dialog, "cbAllowDelete")->isChecked());
+            auto* main = child<QPushButton>(&dialog, "btMain");
+            QCOMPARE(main->text(), QStringLiteral("Create"));
+
+            // Enter moves on and never confirms.
+            auto* name = child<QLineEdit>(&dialog, "edName");
+            dialog.activateWindow();
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("Tool"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "edPublisher"));
+            QVERIFY(dialog.isVisible());
+            QTest::keyClick(child<QLineEdit>(&dialog, "edPublisher"), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "edCreator"));
+
+            location->setCurrentIndex(1);
+            child<QPlainTextEdit>(&dialog, "meDescription")->setPlainText(QStringLiteral("first\nsecond\n"));
+            QTest::mouseClick(main, Qt::LeftButton);
+            // Without a source folder: asked, and "No" keeps the dialog open.
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(rig.prompt.texts(Kind::Question).size(), 1);
+            child<QLineEdit>(&dialog, "edSourceFolder")->setText(m_dir.path());
+            QTest::mouseClick(main, Qt::LeftButton);
+        });
+        dialog.run(request);
+        QVERIFY(request.execute);
+        QCOMPARE(request.project.name, QStringLiteral("Tool"));
+        QCOMPARE(request.project.description, QStringLiteral("first^second^"));
+        QCOMPARE(request.project.location, m_dir.path());
+        QCOMPARE(request.backuplocation, m_two);
+        QCOMPARE(rig.prompt.unexpected(), 0);
+    }
+
+    void informationModeForAnotherUsersProject()
+    {
+        SessionRig rig(QStringLiteral("bob"));
+        rig.core.settings.projectpath = m_one;
+        Tf_newproject dialog(rig.core);
+        ProjectInfoRequest request;
+        request.project = sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1);
+        request.project.allowdelete = true;
+        request.nameEnabled = false;
+
+        whileShown(&dialog, [&] {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Project Info"));
+            QCOMPARE(child<QPushButton>(&dialog, "btMain")->text(), QStringLiteral("Apply"));
+            QVERIFY(!child<QComboBox>(&dialog, "cbLocation")->isEnabled());
+            QCOMPARE(child<QComboBox>(&dialog, "cbLocation")->currentText(), m_one);
+            QVERIFY(!child<QLineEdit>(&dialog, "edName")->isEnabled());
+            for (const char* name : {"cbAllowUpdate", "cbAllowDistRevisions", "cbRequireTested", "cbRequireAccepted",
+                                     "cbAllowDelete", "edSourceFolder", "btBrowse"})
+                QVERIFY2(!child<QWidget>(&dialog, name)->isEnabled(), name);
+            QVERIFY(child<QCheckBox>(&dialog, "cbAllowDelete")->isChecked());
+            auto* comments = child<QLineEdit>(&dialog, "edComments");
+            QVERIFY(comments->isEnabled());
+            comments->setText(QStringLiteral("bob's comment"));
+            QTest::mouseClick(child<QPushButton>(&dialog, "btMain"), Qt::LeftButton);
+        });
+        dialog.run(request);
+        QVERIFY(request.execute);
+        QCOMPARE(request.project.comments, QStringLiteral("bob's comment"));
+        QVERIFY(request.project.allowdelete);
+
+        // Cancel.
+        whileShown(&dialog, [&] { QTest::mouseClick(child<QPushButton>(&dialog, "btCancel"), Qt::LeftButton); });
+        dialog.run(request);
+        QVERIFY(!request.execute);
+    }
+
+    void projectInformationThroughTheRegisteredDialog()
+    {
+        SessionRig rig;
+        const QString file = m_one + QStringLiteral("/Tool.hrp");
+        writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
+        QVERIFY(ProjectSession(rig.core).openProject(file));
+        QWidget parent;
+        DialogRegistry registry;
+        RegisterSessionDialogs(registry, &parent, rig.core);
+        auto* dialog = parent.findChild<Tf_newproject*>();
+        QVERIFY(dialog);
+        rig.prompt.answerDialog([&registry](DialogRequest& r) { QVERIFY(registry.show(r)); });
+
+        whileShown(dialog, [&] {
+            child<QLineEdit>(dialog, "edState")->setText(QStringLiteral("Released"));
+            QTest::mouseClick(child<QPushButton>(dialog, "btMain"), Qt::LeftButton);
+        });
+        QVERIFY(ProjectSession(rig.core).projectInformation());
+        QCOMPARE(rig.core.project.state, QStringLiteral("Released"));
+        QVERIFY(rig.logged(QStringLiteral("Project \"Tool\" information updated."), LogType::Normal));
+    }
+
+    void projectInfoPlacementIsPulledOntoTheScreen()
+    {
+        SessionRig rig;
+        const QString settingsFile = SettingsFileName(rig.core.settings);
+        IniFile ini(settingsFile);
+        ini.writeInteger(QStringLiteral("proform"), QStringLiteral("left"), 100000);
+        ini.writeInteger(QStringLiteral("proform"), QStringLiteral("top"), -40);
+        ini.writeInteger(QStringLiteral("proform"), QStringLiteral("width"), 400);
+        ini.writeInteger(QStringLiteral("proform"), QStringLiteral("height"), 300);
+        QVERIFY(ini.save());
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        {
+            Tf_newproject dialog(rig.core);
+            QCOMPARE(dialog.geometry(), QRect(screen.width() - 400, 0, 400, 300));
+            dialog.setGeometry(10, 20, 450, 350);
+        }
+        const IniFile back(settingsFile);
+        QCOMPARE(back.readInteger(QStringLiteral("proform"), QStringLiteral("left"), -1), 10);
+        QCOMPARE(back.readInteger(QStringLiteral("proform"), QStringLiteral("width"), -1), 450);
+    }
+
+    void browserListsOpensAndRemembers()
+    {
+        SessionRig rig;
+        rig.core.settings.backuplocation = {m_one, m_two};
+        writeProjectFile(m_one + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
+        writeProjectFile(m_two + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("bob")));
+        writeProjectFile(m_two + QStringLiteral("/Alpha.hrp"), sampleProject(QStringLiteral("Alpha"), QStringLiteral("bob")));
+        rig.core.project.filename = m_two + QStringLiteral("/Alpha.hrp");
+        IniFile ini(SettingsFileName(rig.core.settings));
+        ini.writeString(QStringLiteral("browseproject"), QStringLiteral("locationfilter"), QStringLiteral("/no/longer/there"));
+        ini.writeInteger(QStringLiteral("browseproject"), QStringLiteral("hc1w3"), 77);
+        QVERIFY(ini.save());
+
+        {
+            Tf_browseforproject dialog(rig.core);
+            auto* list = child<TOrb_listbox>(&dialog, "lbProjects");
+            auto* header = child<TOrb_headercontrol>(&dialog, "hdProjects");
+            QCOMPARE(header->count(), 6);
+            QCOMPARE(header->SectionText(2), QStringLiteral("Modified"));
+            QCOMPARE(header->sectionSize(0), 240);
+            QCOMPARE(header->sectionSize(3), 77);
+
+            BrowseProjectRequest request;
+            whileShown(&dialog, [&] {
+                auto* locations = child<QComboBox>(&dialog, "cbLocations");
+                QCOMPARE(locations->currentText(), QStringLiteral("All Locations"));
+                QCOMPARE(locations->count(), 3);
+                QCOMPARE(list->Count(), 3);
+                // Sorted by file name; the open project's line selected.
+                QCOMPARE(list->GetColValue(0, 0), QStringLiteral("Alpha.hrp"));
+                QCOMPARE(list->ItemIndex(), 0);
+                // The second location only.
+                locations->setCurrentIndex(2);
+                Q_EMIT locations->activated(2);
+                QCOMPARE(list->Count(), 2);
+                QCOMPARE(list->GetColValue(1, 5), m_two);
+                // Sort by "By" through the header.
+                Q_EMIT header->sectionClicked(3);
+                QCOMPARE(dialog.sortbycol(), 3);
+                QCOMPARE(list->GetColValue(0, 3), QString());
+                list->SetItemIndex(list->FindText(QStringLiteral("Tool.hrp"), 0, false));
+                QTest::mouseClick(child<QPushButton>(&dialog, "btOpen"), Qt::LeftButton);
+            });
+            dialog.run(request);
+            QVERIFY(request.execute);
+            QCOMPARE(request.filename, m_two + QStringLiteral("/Tool.hrp"));
+            QCOMPARE(request.sortbycol, 3);
+
+            // Nothing selected: "No project selected", and the dialog stays.
+            rig.core.project.filename.clear();
+            whileShown(&dialog, [&] {
+                list->setCurrentRow(-1);
+                QTest::mouseClick(child<QPushButton>(&dialog, "btOpen"), Qt::LeftButton);
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(rig.prompt.texts(Kind::Error), QStringList{QStringLiteral("No project selected")});
+                // A double click opens the line.
+                QListWidgetItem* item = list->item(0);
+                Q_EMIT list->itemDoubleClicked(item);
+            });
+            dialog.run(request);
+            QVERIFY(request.execute);
+            QCOMPARE(request.filename.left(m_two.size()), m_two);
+        }
+        const IniFile back(SettingsFileName(rig.core.settings));
+        QCOMPARE(back.readInteger(QStringLiteral("browseproject"), QStringLiteral("sortby"), -1), 3);
+        QCOMPARE(back.readString(QStringLiteral("browseproject"), QStringLiteral("locationfilter")), m_two);
+        QCOMPARE(back.readInteger(QStringLiteral("browseproject"), QStringLiteral("hc1w3"), -1), 77);
+        QVERIFY(back.valueExists(QStringLiteral("browseproject"), QStringLiteral("width")));
+    }
+
+    void bindingsConnectTheMainWindowsActions()
+    {
+        SessionRig rig;
+        QMainWindow window;
+        QStringList names{QStringLiteral("actionNewProject"),      QStringLiteral("actionOpenProject"),
+                          QStringLiteral("actionSaveProject"),     QStringLiteral("actionSaveProjectAs"),
+                          QStringLiteral("actionCloseProject"),    QStringLiteral("actionProjectInformation"),
+                          QStringLiteral("actionResetProjectLocation")};
+        for (int i = 0; i < 4; ++i)
+            names << QStringLiteral("actionRecent") + QString::number(i);
+        for (const QString& name : names) {
+            auto* action = new QAction(name, &window);
+            action->setObjectName(name);
+            action->setEnabled(false);
+        }
+        const QString file = m_one + QStringLiteral("/A&B.hrp");
+        writeProjectFile(file, sampleProject(QStringLiteral("AB"), QStringLiteral("alice")));
+        rig.core.settings.recent1 = file;
+        BindSessionActions(window, rig.core);
+        for (const QString& name : names)
+            QVERIFY2(window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
+        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(), QStringLiteral("[no project]"));
+        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent1"))->text(), m_one + QStringLiteral("/A&&B.hrp"));
+
+        window.findChild<QAction*>(QStringLiteral("actionCloseProject"))->trigger();
+        QCOMPARE(rig.prompt.texts(Kind::Error), QStringList{QStringLiteral("No project open.")});
+        window.findChild<QAction*>(QStringLiteral("actionRecent1"))->trigger();
+        QCOMPARE(rig.core.project.name, QStringLiteral("AB"));
+        ProjectSession(rig.core).updateRecentList();
+        rig.core.refresh();
+        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(), m_one + QStringLiteral("/A&&B.hrp"));
+    }
+};
+
+VELLUM_GUI_TEST_MAIN(TestSessionDialogs)
+#include "tst_sessiondialogs.moc"

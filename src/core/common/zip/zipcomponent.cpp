@@ -1059,18 +1059,24 @@ int ZipExtractJob::run()
         task.size = qint64(e.size);
         task.mtime = e.modificationTime(exactTimes);
         task.mode = e.hostSystem == 3 ? (e.externalAttributes >> 16) & 07777 : 0;
+        if (overwrite) {
+            // Replacing anyway: a folder in the way is reported by the rename.
+            total += task.size;
+            m_tasks.push_back(task);
+            continue;
+        }
         const QFileInfo existing(task.target);
         if (existing.isDir() && !existing.isSymLink())
             return fail(ZipErrWrite, QStringLiteral("Cannot extract \"%1\": \"%2\" is a folder.")
                                          .arg(e.name, QDir::toNativeSeparators(task.target)));
-        if (!overwrite && (existing.exists() || existing.isSymLink())) {
+        if (existing.exists() || existing.isSymLink()) {
             const qint64 there = existing.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
             if (!(freshen || update) || there >= task.mtime) {
                 if (m_owner.OnSkipped)
                     m_owner.OnSkipped(e.name, QStringLiteral("existing file kept"));
                 continue;
             }
-        } else if (!overwrite && freshen && !update) {
+        } else if (freshen && !update) {
             continue;  // freshen only replaces files that are there
         }
         total += task.size;

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void sort();
     void sortByDateTime();
     void clearAndFormatColumns();
+    void refillBeforeFormatColumns();
     void selectionBookkeeping();
     void conversions();
     void autoWidth();
@@ -342,6 +343,39 @@ void TestStringGrid::clearAndFormatColumns()
     grid.Clear(true);
     QCOMPARE(grid.RowCount(), 2);
     QCOMPARE(grid.ColCount(), 5);
+}
+
+void TestStringGrid::refillBeforeFormatColumns()
+{
+    // The main window's refresh: Clear(true) leaves one column, the cells of
+    // all columns are written, and only then FormatColumns sets the columns.
+    TOrb_stringgrid grid;
+    TOrb_headercontrol header;
+    for (const char* caption : {"Date", "Revision", "By", "Description", "Notes"})
+        header.AddSection(QString::fromLatin1(caption), 100);
+    grid.Clear(true);
+    grid.SetRowCount(2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 5; ++c)
+            grid.SetCells(c, r, QStringLiteral("r%1c%2").arg(r).arg(c));
+    QCOMPARE(grid.ColCount(), 1);
+    QCOMPARE(grid.Cells(4, 1), QString());
+    grid.FormatColumns(&header);
+    QCOMPARE(grid.Cells(4, 1), QStringLiteral("r1c4"));
+    QCOMPARE(grid.RowTexts(0), (QStringList{"r0c0", "r0c1", "r0c2", "r0c3", "r0c4"}));
+    QString html;
+    grid.ExportHtmlText(html, false, "#fff", "", "");
+    QVERIFY(html.contains(QStringLiteral("r1c4")));
+
+    // Columns that go away keep their texts until they come back; Clear empties them too.
+    grid.SetColCount(2);
+    QCOMPARE(grid.RowTexts(1), (QStringList{"r1c0", "r1c1"}));
+    grid.SetColCount(5);
+    QCOMPARE(grid.Cells(3, 1), QStringLiteral("r1c3"));
+    grid.SetColCount(2);
+    grid.Clear(false);
+    grid.SetColCount(5);
+    QCOMPARE(grid.Cells(3, 1), QString());
 }
 
 void TestStringGrid::selectionBookkeeping()

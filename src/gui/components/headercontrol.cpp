@@ -13,6 +13,7 @@ TOrb_headercontrol::TOrb_headercontrol(QWidget* parent)
     setStretchLastSection(false);
     setMinimumSectionSize(1);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void TOrb_headercontrol::AddSection(const QString& caption, int width)

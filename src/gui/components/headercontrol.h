@@ -25,6 +25,9 @@ public:
     // Keeps the strip in step with the horizontal scrolling of the view below.
     void FollowScrollBar(QScrollBar* bar);
 
+    // As tall as its captions; a scroll area's minimum would make a strip in a layout far too tall.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
 private:
     QStandardItemModel* fModel;
 };

@@ -33,8 +33,6 @@ void TOrb_stringgridmodel::setRowCount(int rows)
     if (rows > old) {
         beginInsertRows(QModelIndex(), old, rows - 1);
         m_rows.resize(rows);
-        for (int r = old; r < rows; ++r)
-            m_rows[r].resize(m_columns);
         endInsertRows();
     } else if (rows < old) {
         beginRemoveRows(QModelIndex(), rows, old - 1);
@@ -53,9 +51,8 @@ void TOrb_stringgridmodel::setColumnCount(int columns)
         beginRemoveColumns(QModelIndex(), columns, old - 1);
     else
         return;
+    // Texts of columns that go away are kept for when they come back.
     m_columns = columns;
-    for (QStringList& row : m_rows)
-        row.resize(columns);
     if (columns > old)
         endInsertColumns();
     else
@@ -66,17 +63,26 @@ const QString& TOrb_stringgridmodel::cell(int column, int row) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns)
         return kEmpty;
-    return m_rows.at(row).at(column);
+    const QStringList& texts = m_rows.at(row);
+    return column < texts.size() ? texts.at(column) : kEmpty;
 }
 
 void TOrb_stringgridmodel::setCell(int column, int row, const QString& text)
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns)
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= kMaxColumns)
         return;
-    QString& target = m_rows[row][column];
+    QStringList& texts = m_rows[row];
+    if (column >= texts.size()) {
+        if (text.isEmpty())
+            return;
+        texts.resize(column + 1);
+    }
+    QString& target = texts[column];
     if (target == text)
         return;
     target = text;
+    if (column >= m_columns)
+        return;
     if (m_updateDepth > 0) {
         m_changedWhileUpdating = true;
         return;
@@ -89,7 +95,9 @@ QStringList TOrb_stringgridmodel::rowTexts(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return QStringList();
-    return m_rows.at(row);
+    QStringList texts = m_rows.at(row);
+    texts.resize(m_columns);
+    return texts;
 }
 
 void TOrb_stringgridmodel::setRowTexts(int row, const QStringList& texts)
@@ -97,8 +105,7 @@ void TOrb_stringgridmodel::setRowTexts(int row, const QStringList& texts)
     if (row < 0 || row >= m_rows.size())
         return;
     QStringList& target = m_rows[row];
-    for (int c = 0; c < m_columns; ++c)
-        target[c] = c < texts.size() ? texts.at(c) : QString();
+    target = texts.mid(0, kMaxColumns);
     if (m_updateDepth > 0) {
         m_changedWhileUpdating = true;
         return;

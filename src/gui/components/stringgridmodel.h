@@ -3,6 +3,10 @@
 // The cell texts of the string grid, row by row. Writes can be bracketed
 // (BeginUpdate/EndUpdate) so that filling a table of thousands of rows
 // reports one change instead of one per cell.
+//
+// A cell beyond the column count keeps its text and shows once the column
+// count grows: the main window writes a refilled table's cells before its
+// FormatColumns sets the columns. Rows hold at most kMaxColumns texts.
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -32,6 +36,8 @@ public:
 
     void beginUpdate();
     void endUpdate();
+
+    static constexpr int kMaxColumns = 4096;
 
 private:
     void emitAllChanged();

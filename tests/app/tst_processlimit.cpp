@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void lockReleasedWithComponent();
     void namesWithPathCharacters();
     void probeDoesNotClaim();
+    void unrelatedProgramHoldingTheName();
 
 private:
     struct Holder
@@ -195,6 +197,29 @@ void TestProcessLimit::probeDoesNotClaim()
     other.process->closeWriteChannel();
     QVERIFY(other.process->waitForFinished(10000));
     QVERIFY(!TOrb_processlimit::AnotherCopyRunning(QStringLiteral("Other")));
+}
+
+void TestProcessLimit::unrelatedProgramHoldingTheName()
+{
+    // Another program that locks the same name (here the flock tool on the
+    // session's lock file) counts as a running copy.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (tool.isEmpty())
+        QSKIP("the flock tool is not installed");
+    const QString lockFile =
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Unrelated.lock");
+    QProcess other;
+    other.start(tool, {QStringLiteral("-n"), lockFile, QStringLiteral("-c"), QStringLiteral("echo locked; read x")});
+    QVERIFY(other.waitForReadyRead(10000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+
+    TOrb_processlimit limit;
+    limit.SetInstance(QStringLiteral("Unrelated"));
+    limit.Loaded();
+    QVERIFY(limit.Exists());
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(10000));
+    QVERIFY(!TOrb_processlimit::AnotherCopyRunning(QStringLiteral("Unrelated")));
 }
 
 int main(int argc, char** argv)

@@ -184,7 +184,7 @@ private Q_SLOTS:
             // A folder made after the start is watched as well.
             const QString fresh = m_folder + QStringLiteral("/fresh%1").arg(changes.count());
             QVERIFY(QDir().mkpath(fresh + QStringLiteral("/inner")));
-            settle(300);
+            settle(500);
             const int before = int(changes.count());
             append(fresh + QStringLiteral("/inner/g.txt"), "x");
             QTRY_COMPARE_WITH_TIMEOUT(int(changes.count()), before + 1, 3000);

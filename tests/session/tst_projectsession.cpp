@@ -197,6 +197,28 @@ private Q_SLOTS:
         QCOMPARE(back.comments, QStringLiteral("kept by the automatic save"));
     }
 
+    void failedAutomaticSaveAsksBeforeDroppingChanges()
+    {
+        SessionRig rig;
+        openSaved(rig, QStringLiteral("First"));
+        rig.core.settings.saveprojectonrevision = true;
+        rig.core.project.comments = QStringLiteral("only in memory");
+        rig.core.project.modified = Clock::now();
+        const QString file = projectPath(QStringLiteral("First"));
+        SafeFileTesting::setFaultHook(
+            [file](SafeFileTesting::Stage stage, const QString& target) { return stage == SafeFileTesting::Stage::Write && target == file; });
+        rig.prompt.clear();
+        rig.prompt.answer(false);   // no retry
+        rig.prompt.answer(false);   // do not continue
+        QVERIFY(!ProjectSession(rig.core).closeProject());
+        SafeFileTesting::setFaultHook(nullptr);
+        QCOMPARE(rig.prompt.texts(Kind::Question),
+                 (QStringList{QStringLiteral("Failed to save project file \"First.hrp\".\nRetry save?"),
+                              QStringLiteral("Last project is not saved, continue anyway?")}));
+        QCOMPARE(rig.core.project.comments, QStringLiteral("only in memory"));
+        QVERIFY(HasUnsavedChanges(rig.core.project));
+    }
+
     void withoutAProjectNothingAsks()
     {
         SessionRig rig;

@@ -81,11 +81,10 @@ bool ProjectSession::askBeforeReplacing(int logType)
 {
     if (!HasUnsavedChanges(m_core.project))
         return true;
-    if (m_core.settings.saveprojectonrevision) {
-        // The save reports its own failure; the command goes on regardless.
-        save(false);
+    // A save that did not happen (refused, failed, or declined over someone
+    // else's changes) must not let the changes go unasked.
+    if (m_core.settings.saveprojectonrevision && save(false))
         return true;
-    }
     if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?")))
         return false;
     if (logType >= 0)

@@ -1,0 +1,235 @@
+#pragma once
+
+// What the revision tests share: a core on a real project in a temporary
+// backup location, a source tree to archive, scripted answers for the
+// revision dialog, and the archive tools a person would check with.
+
+#include "app/folders.h"
+#include "app/vellumcore.h"
+#include "common/clock.h"
+#include "common/textutils.h"
+#include "platform/desktopservices.h"
+#include "revision/revisioncommands.h"
+#include "revision/revisiondialog.h"
+#include "scriptedprompt.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace RevisionTest {
+
+inline const QDateTime kNow(QDate(2024, 3, 14), QTime(15, 9, 26));
+
+inline bool writeFile(const QString& path, const QByteArray& data, const QDateTime& when = QDateTime())
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+        return false;
+    return !when.isValid() || file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+inline ToolResult runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}
+
+// Entry name -> storage method ("stor" or "defN") as zipinfo reports them.
+inline QMap<QString, QString> zipMethods(const QString& archive)
+{
+    QMap<QString, QString> methods;
+    const ToolResult r = runTool(QStringLiteral("zipinfo"), {QStringLiteral("-l"), archive});
+    for (const QString& line : r.output.split(QLatin1Char('\n'))) {
+        // -rw-r--r--  3.0 unx     1234 tx     567 defN 24-Mar-14 15:09 name
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        if (cols.size() < 10 || !(cols[0].startsWith(QLatin1Char('-')) || cols[0].startsWith(QLatin1Char('d'))))
+            continue;
+        methods.insert(cols.mid(9).join(QLatin1Char(' ')), cols[6]);
+    }
+    return methods;
+}
+
+inline QString zipComment(const QString& archive)
+{
+    // "zipinfo -z" prints the comment between the header line and the entries.
+    const ToolResult r = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive});
+    QStringList lines = r.output.split(QLatin1Char('\n'));
+    lines.removeFirst();   // "Archive:  <name>"
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Every file and folder below `root` as relative paths ("dir/" for folders).
+inline QStringList treeEntries(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(root).relativeFilePath(it.filePath());
+        entries << (it.fileInfo().isDir() ? rel + QLatin1Char('/') : rel);
+    }
+    entries.sort();
+    return entries;
+}
+
+// The boxes a scripted person types into the revision dialog; an empty
+// optional keeps what the dialog proposed.
+struct DialogInput
+{
+    std::optional<QString> name;
+    QStringList description;
+    QStringList notes;
+    std::optional<double> hours;
+    std::optional<QString> testedby;
+    std::optional<QString> acceptedby;
+};
+
+// Answers the next revision dialog like a person: the boxes as the dialog
+// fills them, changed by `input`, then the first button. `shown` receives
+// what the dialog showed.
+inline void answerRevisionDialog(ScriptedPrompt& prompt, const QString& user, const DialogInput& input,
+                                 RevisionFormFields* shown = nullptr, RevisionDialogRequest* request = nullptr)
+{
+    prompt.answerDialog([=](DialogRequest& r) {
+        auto* req = dynamic_cast<RevisionDialogRequest*>(&r);
+        QVERIFY(req);
+        if (request)
+            *request = *req;
+        RevisionFormFields f = RevisionFormOnShow(*req, user, Clock::now());
+        if (shown)
+            *shown = f;
+        if (input.name)
+            f.name = *input.name;
+        if (!input.description.isEmpty())
+            f.description = input.description;
+        if (!input.notes.isEmpty())
+            f.notes = input.notes;
+        if (input.hours)
+            f.hours = *input.hours;
+        if (input.testedby)
+            f.testedby = *input.testedby;
+        if (input.acceptedby)
+            f.acceptedby = *input.acceptedby;
+        RevisionFormApply(*req, f, Clock::now());
+        RevisionFormOnClose(*req);
+    });
+}
+
+inline void cancelRevisionDialog(ScriptedPrompt& prompt, RevisionFormFields* shown = nullptr, const QString& user = {})
+{
+    prompt.answerDialog([=](DialogRequest& r) {
+        auto* req = dynamic_cast<RevisionDialogRequest*>(&r);
+        QVERIFY(req);
+        const RevisionFormFields f = RevisionFormOnShow(*req, user, Clock::now());
+        if (shown)
+            *shown = f;
+        RevisionFormOnClose(*req);
+    });
+}
+
+// A core on project "Tool" in <tmp>/backup with its source folder <tmp>/src.
+class Fixture
+{
+public:
+    Fixture()
+    {
+        Clock::setInstance(new FixedClock(kNow));
+        DesktopServices::setInstance(desktop = new RecordingDesktopServices);
+        root = dir.path();
+        source = root + QStringLiteral("/src");
+        backup = root + QStringLiteral("/backup");
+        QDir().mkpath(source);
+        QDir().mkpath(backup);
+        tsettingsdata& s = core.settings;
+        SetWorkingFolders(s);
+        s.user = QStringLiteral("alice");
+        s.projectpath = backup;
+        s.tempfolder = QDir::tempPath() + QLatin1Char('/');
+        s.saveprojectonrevision = false;
+        tprojectrecord& p = core.project;
+        p.name = QStringLiteral("Tool");
+        p.creator = QStringLiteral("alice");
+        p.location = source;
+        p.excludefilter = JoinCaretList({QStringLiteral("*.bak"), QStringLiteral("*.~*")});
+        p.allowupdate = true;
+        p.allowdelete = true;
+        p.requiretestforrelease = false;
+        p.requireacceptedforrelease = false;
+        p.filename = backup + QStringLiteral("/Tool.hrp");
+        p.modified = 0;
+    }
+    ~Fixture()
+    {
+        Clock::setInstance(nullptr);
+        DesktopServices::setInstance(nullptr);
+    }
+
+    // A revision made through the command, then the project treated as
+    // saved so that the next command may run.
+    bool makeRevision(const QString& name, const QStringList& description = {})
+    {
+        answerRevisionDialog(prompt, core.settings.user, {name, description});
+        const bool made = RevisionCommands(core).newRevision();
+        core.project.modified = 0;
+        prompt.clear();
+        return made;
+    }
+
+    QString folder() const { return backup + QStringLiteral("/Tool"); }
+    QString archive(const QString& revision) const { return folder() + QStringLiteral("/Tool") + revision + QStringLiteral(".zip"); }
+    void advance(qint64 secs) { Clock::setInstance(new FixedClock(now = now.addSecs(secs))); }
+    void selectRevision(const QString& name)
+    {
+        core.view.activePage = Page::Revisions;
+        core.view.revisionRow = VellumCore::rowOfIndex(FindRevision(core.project, name), int(core.project.revision.size()));
+    }
+    void selectRelease(const QString& name)
+    {
+        core.view.activePage = Page::Releases;
+        core.view.releaseRow = VellumCore::rowOfIndex(FindRelease(core.project, name), int(core.project.release.size()));
+    }
+    QStringList logLines() const { return log; }
+    bool logged(const QString& text, int type) const { return log.contains(QString::number(type) + QLatin1Char(' ') + text); }
+
+    void connectLog()
+    {
+        QObject::connect(&core.log(), &AppLog::lineAdded, [this](const LogLine& line) {
+            log << QString::number(line.type) + QLatin1Char(' ') + line.message;
+        });
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    QString source;
+    QString backup;
+    QDateTime now = kNow;
+    ScriptedPrompt prompt;
+    VellumCore core{prompt};
+    RecordingDesktopServices* desktop = nullptr;
+    QStringList log;
+};
+
+} // namespace RevisionTest

@@ -1,0 +1,400 @@
+// vellum-cli revision new|update|list|extract|delete, release new|modify|delete,
+// history export, locations list|add|remove: the revision commands of the
+// program on a project file, the dialog's boxes given as options.
+
+#include "app/vellumcore.h"
+#include "clicommand.h"
+#include "common/clock.h"
+#include "model/projectrecords.h"
+#include "projectjson.h"
+#include "revision/backuplocations.h"
+#include "revision/revisionarchive.h"
+#include "revision/revisioncommands.h"
+#include "revision/revisiondialog.h"
+#include "session/projectsession.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+
+// The revision dialog's boxes as options; a box whose option is missing
+// keeps what the dialog shows.
+struct FormOptions
+{
+    QCommandLineOption name{QStringLiteral("name"), QStringLiteral("The name box."), QStringLiteral("name")};
+    QCommandLineOption description{QStringLiteral("description"),
+                                   QStringLiteral("A line of the description; repeatable."), QStringLiteral("line")};
+    QCommandLineOption notes{QStringLiteral("notes"), QStringLiteral("A line of the notes; repeatable."),
+                             QStringLiteral("line")};
+    QCommandLineOption hours{QStringLiteral("hours"), QStringLiteral("Hours spent (a decimal number)."),
+                             QStringLiteral("hours")};
+    QCommandLineOption modifier{QStringLiteral("modified-by"), QStringLiteral("The \"Modified by\" box."),
+                                QStringLiteral("name")};
+    QCommandLineOption testedby{QStringLiteral("tested-by"), QStringLiteral("The \"Tested by\" box."),
+                                QStringLiteral("name")};
+    QCommandLineOption acceptedby{QStringLiteral("accepted-by"), QStringLiteral("The \"Accepted by\" box."),
+                                  QStringLiteral("name")};
+
+    bool withName = false;
+
+    void addTo(QCommandLineParser& parser, bool nameBox)
+    {
+        withName = nameBox;
+        if (withName)
+            parser.addOption(name);
+        parser.addOptions({description, notes, hours, modifier, testedby, acceptedby});
+    }
+
+    // Answers the first showing of the revision dialog from the options; a
+    // later showing (the command asking again after a No) is cancelled.
+    bool answerDialog(CliContext& ctx, const QCommandLineParser& parser)
+    {
+        double hoursValue = 0;
+        if (parser.isSet(hours)) {
+            bool ok = false;
+            hoursValue = parser.value(hours).toDouble(&ok);
+            if (!ok) {
+                ctx.usageError(QStringLiteral("--hours takes a number"));
+                return false;
+            }
+        }
+        auto shown = std::make_shared<bool>(false);
+        const bool setName = withName && parser.isSet(name);
+        const QString nameValue = setName ? parser.value(name) : QString();
+        const QStringList descriptionLines = parser.values(description);
+        const QStringList notesLines = parser.values(notes);
+        const bool setDescription = parser.isSet(description);
+        const bool setNotes = parser.isSet(notes);
+        const bool setHours = parser.isSet(hours);
+        const std::optional<QString> modifierValue =
+            parser.isSet(modifier) ? std::optional<QString>(parser.value(modifier)) : std::nullopt;
+        const std::optional<QString> testedValue =
+            parser.isSet(testedby) ? std::optional<QString>(parser.value(testedby)) : std::nullopt;
+        const std::optional<QString> acceptedValue =
+            parser.isSet(acceptedby) ? std::optional<QString>(parser.value(acceptedby)) : std::nullopt;
+        VellumCore& core = ctx.core;
+        ctx.prompt.dialogHandler = [=, &core](DialogRequest& request) {
+            auto* form = dynamic_cast<RevisionDialogRequest*>(&request);
+            if (!form || *shown)
+                return;
+            *shown = true;
+            RevisionFormFields boxes = RevisionFormOnShow(*form, core.settings.user, Clock::now());
+            if (setName && boxes.nameEnabled)
+                boxes.name = nameValue;
+            if (setDescription)
+                boxes.description = descriptionLines;
+            if (setNotes)
+                boxes.notes = notesLines;
+            if (setHours)
+                boxes.hours = hoursValue;
+            if (modifierValue)
+                boxes.modifier = *modifierValue;
+            if (testedValue)
+                boxes.testedby = *testedValue;
+            if (acceptedValue)
+                boxes.acceptedby = *acceptedValue;
+            RevisionFormApply(*form, boxes, Clock::now());
+            RevisionFormOnClose(*form);
+        };
+        return true;
+    }
+};
+
+// Parses, then opens the project file given as the one argument through
+// the open command.
+bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
+    QStringList files;
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
+        return false;
+    // Opening logs and updates the recent list; nothing of that is this command's output.
+    if (!ProjectSession(ctx.core).openProject(QFileInfo(files.first()).absoluteFilePath())) {
+        code = Exit::Refused;
+        return false;
+    }
+    return true;
+}
+
+// The command ran: what it changed and did not save yet is saved now.
+int finish(CliContext& ctx, bool ok)
+{
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ProjectSession(ctx.core).saveProject();
+        if (HasUnsavedChanges(ctx.core.project)) {
+            ctx.err << "error: the project's changes were not saved" << Qt::endl;
+            return Exit::Refused;
+        }
+    }
+    return ctx.result(ok);
+}
+
+bool selectRevision(CliContext& ctx, const QString& name)
+{
+    const tprojectrecord& p = ctx.core.project;
+    const int index = FindRevision(p, name);
+    if (index < 0) {
+        ctx.err << "error: no revision \"" << name << "\" in project \"" << p.name << "\"" << Qt::endl;
+        return false;
+    }
+    ctx.core.view.activePage = Page::Revisions;
+    ctx.core.view.revisionRow = VellumCore::rowOfIndex(index, int(p.revision.size()));
+    return true;
+}
+
+bool selectRelease(CliContext& ctx, const QString& name)
+{
+    const tprojectrecord& p = ctx.core.project;
+    const int index = FindRelease(p, name);
+    if (index < 0) {
+        ctx.err << "error: no release \"" << name << "\" in project \"" << p.name << "\"" << Qt::endl;
+        return false;
+    }
+    ctx.core.view.activePage = Page::Releases;
+    ctx.core.view.releaseRow = VellumCore::rowOfIndex(index, int(p.release.size()));
+    return true;
+}
+
+const QCommandLineOption& revisionOption()
+{
+    static const QCommandLineOption option(QStringLiteral("revision"), QStringLiteral("The revision's name."),
+                                           QStringLiteral("name"));
+    return option;
+}
+
+const QCommandLineOption& releaseOption()
+{
+    static const QCommandLineOption option(QStringLiteral("release"), QStringLiteral("The release's name."),
+                                           QStringLiteral("name"));
+    return option;
+}
+
+int revisionNew(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Creates a revision: an archive of the project's source folder and its record. The name "
+                       "defaults to the latest revision's name (\"0.0.0.0\" for the first)."));
+    FormOptions form;
+    form.addTo(parser, true);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!form.answerDialog(ctx, parser))
+        return Exit::Usage;
+    return finish(ctx, RevisionCommands(ctx.core).newRevision());
+}
+
+int revisionUpdate(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("View / Modify of a revision: changes its description, notes, hours, tested-by and accepted-by; "
+                       "--yes also refreshes the latest revision's archive from the source folder."));
+    parser.addOption(revisionOption());
+    FormOptions form;
+    form.addTo(parser, false);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(revisionOption()))
+        return ctx.usageError(QStringLiteral("--revision is required"));
+    if (!selectRevision(ctx, parser.value(revisionOption())))
+        return Exit::Refused;
+    if (!form.answerDialog(ctx, parser))
+        return Exit::Usage;
+    return finish(ctx, RevisionCommands(ctx.core).viewModify());
+}
+
+int revisionList(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the project's revisions (oldest first) as JSON, each with "
+                                                    "its archive's path and whether the archive exists."));
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    const tprojectrecord& p = ctx.core.project;
+    const QJsonArray records = ProjectToJson(p).value(QStringLiteral("revisions")).toArray();
+    QJsonArray list;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject entry = records[i].toObject();
+        const QString archive = RevisionArchivePath(ctx.core.settings, p.name, p.revision[i].name);
+        entry.insert(QStringLiteral("archive"), archive);
+        entry.insert(QStringLiteral("archiveExists"), QFileInfo(archive).isFile());
+        list.append(entry);
+    }
+    ctx.out << QJsonDocument(list).toJson(QJsonDocument::Indented);
+    ctx.out.flush();
+    return Exit::Ok;
+}
+
+int revisionExtract(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Extract To..: writes a revision's files into a folder (cleared first when \"Clear target "
+                       "before Extract\" is on)."));
+    parser.addOption(revisionOption());
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The target folder (the folder picker's answer)."),
+                                QStringLiteral("dir"));
+    parser.addOption(to);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(revisionOption()) || !parser.isSet(to))
+        return ctx.usageError(QStringLiteral("--revision and --to are required"));
+    if (!selectRevision(ctx, parser.value(revisionOption())))
+        return Exit::Refused;
+    ctx.prompt.setFolderAnswer(QFileInfo(parser.value(to)).absoluteFilePath());
+    return finish(ctx, RevisionCommands(ctx.core).extractTo());
+}
+
+int revisionDelete(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Deletes a revision and moves its archive to the trash."));
+    parser.addOption(revisionOption());
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(revisionOption()))
+        return ctx.usageError(QStringLiteral("--revision is required"));
+    if (!selectRevision(ctx, parser.value(revisionOption())))
+        return Exit::Refused;
+    return finish(ctx, RevisionCommands(ctx.core).deleteRevision());
+}
+
+int releaseNew(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Releases a revision. The name defaults to the latest release's name (the revision's name for the first)."));
+    parser.addOption(revisionOption());
+    FormOptions form;
+    form.addTo(parser, true);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(revisionOption()))
+        return ctx.usageError(QStringLiteral("--revision is required"));
+    if (!selectRevision(ctx, parser.value(revisionOption())))
+        return Exit::Refused;
+    if (!form.answerDialog(ctx, parser))
+        return Exit::Usage;
+    return finish(ctx, RevisionCommands(ctx.core).release());
+}
+
+int releaseModify(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("View / Modify of the latest release; --name renames it."));
+    parser.addOption(releaseOption());
+    FormOptions form;
+    form.addTo(parser, true);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(releaseOption()))
+        return ctx.usageError(QStringLiteral("--release is required"));
+    if (!selectRelease(ctx, parser.value(releaseOption())))
+        return Exit::Refused;
+    if (!form.answerDialog(ctx, parser))
+        return Exit::Usage;
+    return finish(ctx, RevisionCommands(ctx.core).viewModifyRelease());
+}
+
+int releaseDelete(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Deletes a release; only whoever made it or created the project may (as \"Delete Release\" in the program)."));
+    parser.addOption(releaseOption());
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(releaseOption()))
+        return ctx.usageError(QStringLiteral("--release is required"));
+    if (!selectRelease(ctx, parser.value(releaseOption())))
+        return Exit::Refused;
+    if (!RevisionCommands::canDeleteRelease(ctx.core, ctx.core.view.releaseRow)) {
+        ctx.err << "error: only the release's modifier or the project's creator may delete it" << Qt::endl;
+        return Exit::Refused;
+    }
+    return finish(ctx, RevisionCommands(ctx.core).deleteRelease());
+}
+
+int historyExport(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the revision history into a text file."));
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The file to write (the save dialog's answer)."),
+                                    QStringLiteral("file"));
+    parser.addOption(output);
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    if (!parser.isSet(output))
+        return ctx.usageError(QStringLiteral("--output is required"));
+    ctx.prompt.setFileAnswer(QFileInfo(parser.value(output)).absoluteFilePath());
+    return finish(ctx, RevisionCommands(ctx.core).exportHistory());
+}
+
+int locationsList(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the backup locations, one a line."));
+    int code = Exit::Ok;
+    if (!ctx.parse(parser, code))
+        return code;
+    for (const QString& location : ctx.core.settings.backuplocation)
+        ctx.out << location << '\n';
+    ctx.out.flush();
+    return Exit::Ok;
+}
+
+int locationsChange(CliContext& ctx, bool add)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(add ? QStringLiteral("Adds a backup location (kept exactly as given).")
+                                         : QStringLiteral("Removes a backup location (exact text)."));
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The backup location."));
+    int code = Exit::Ok;
+    QStringList values;
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, values, code))
+        return code;
+    bool ok;
+    if (add) {
+        ok = BackupLocations::add(ctx.core, values.first());
+    } else {
+        const int index = int(ctx.core.settings.backuplocation.indexOf(values.first()));
+        if (index < 0) {
+            ctx.err << "error: \"" << values.first() << "\" is not a backup location" << Qt::endl;
+            return Exit::Refused;
+        }
+        ok = BackupLocations::remove(ctx.core, index);
+    }
+    if (ok && !ctx.core.saveSettings())
+        return Exit::Refused;
+    return ctx.result(ok);
+}
+
+} // namespace
+
+VELLUM_CLI_COMMAND("revision", "new", "Create a revision of the project's source folder", revisionNew)
+VELLUM_CLI_COMMAND("revision", "update", "View / Modify a revision (and refresh the latest one's archive)", revisionUpdate)
+VELLUM_CLI_COMMAND("revision", "list", "List the revisions as JSON", revisionList)
+VELLUM_CLI_COMMAND("revision", "extract", "Extract a revision into a folder", revisionExtract)
+VELLUM_CLI_COMMAND("revision", "delete", "Delete a revision and its archive", revisionDelete)
+VELLUM_CLI_COMMAND("release", "new", "Release a revision", releaseNew)
+VELLUM_CLI_COMMAND("release", "modify", "View / Modify the latest release", releaseModify)
+VELLUM_CLI_COMMAND("release", "delete", "Delete a release", releaseDelete)
+VELLUM_CLI_COMMAND("history", "export", "Export the revision history as text", historyExport)
+VELLUM_CLI_COMMAND("locations", "list", "List the backup locations", locationsList)
+VELLUM_CLI_COMMAND("locations", "add", "Add a backup location", [](CliContext& ctx) { return locationsChange(ctx, true); })
+VELLUM_CLI_COMMAND("locations", "remove", "Remove a backup location", [](CliContext& ctx) { return locationsChange(ctx, false); })

@@ -1,0 +1,310 @@
+#include "revisiondialogs.h"
+
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "common/clock.h"
+#include "common/inifile.h"
+#include "components/columnlistbox.h"
+#include "components/gradientbutton.h"
+#include "components/memo.h"
+#include "components/typededit.h"
+#include "revision/backuplocations.h"
+#include "revision/revisiondialog.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRevisionSection = QStringLiteral("revform");
+const QString kLocationsSection = QStringLiteral("backuploc");
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1024, 768);
+}
+
+QFont boldVerdana(const QFont& base)
+{
+    QFont f = base;
+    f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    f.setBold(true);
+    return f;
+}
+
+TOrb_edit* makeEdit(const char* name)
+{
+    auto* edit = named(new TOrb_edit, name);
+    edit->SetColorIn(QColor(202, 255, 202));
+    edit->SetColorMouse(QColor(255, 255, 183));
+    edit->SetColorOut(Qt::white);
+    edit->SetFontEditing(TOrb_font(boldVerdana(edit->font()), edit->palette().color(QPalette::Text)));
+    return edit;
+}
+
+TOrb_grbutton* makeButton(const QString& caption, const char* name)
+{
+    auto* button = named(new TOrb_grbutton(caption), name);
+    button->setMinimumSize(80, 24);
+    // Enter moves between the fields; only a click confirms.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void restorePlacement(QDialog& dialog, const IniFile& ini, const QString& section)
+{
+    const QRect stored = ReadWindowPlacement(ini, section, dialog.geometry());
+    dialog.setGeometry(CorrectWindowPosition(stored, screenSize()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Revision dialog
+
+Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
+    : QDialog(parent)
+    , fCore(core)
+{
+    setObjectName(QStringLiteral("Tf_newrevision"));
+    setWindowTitle(QStringLiteral("New Revision"));
+    setModal(true);
+    resize(520, 480);
+
+    edName = makeEdit("edName");
+    edModifier = makeEdit("edModifier");
+    lbDate = named(new QLabel, "lbDate");
+    edHours = makeEdit("edHours");
+    edHours->SetDecimals(1);
+    edHours->SetEditMode(mFloatEdit);
+    edHours->asFloat(0);
+    edHours->Filter();
+    edTestedBy = makeEdit("edTestedBy");
+    edAcceptedBy = makeEdit("edAcceptedBy");
+    meDescription = named(new TOrb_memo, "meDescription");
+    meNotes = named(new TOrb_memo, "meNotes");
+    splitter = named(new QSplitter(Qt::Vertical), "splitter");
+    splitter->setChildrenCollapsible(false);
+    auto* descriptionBox = new QWidget;
+    auto* descriptionLayout = new QVBoxLayout(descriptionBox);
+    descriptionLayout->setContentsMargins(0, 0, 0, 0);
+    descriptionLayout->addWidget(new QLabel(QStringLiteral("Description")));
+    descriptionLayout->addWidget(meDescription, 1);
+    auto* notesBox = new QWidget;
+    auto* notesLayout = new QVBoxLayout(notesBox);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->addWidget(new QLabel(QStringLiteral("and Notes")));
+    notesLayout->addWidget(meNotes, 1);
+    splitter->addWidget(descriptionBox);
+    splitter->addWidget(notesBox);
+
+    btMain = makeButton(QStringLiteral("Create"), "btMain");
+    btCancel = makeButton(QStringLiteral("Cancel"), "btCancel");
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("New Name")), 0, 0);
+    fields->addWidget(edName, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Modified by")), 0, 2);
+    fields->addWidget(edModifier, 0, 3);
+    fields->addWidget(new QLabel(QStringLiteral("Date")), 1, 0);
+    fields->addWidget(lbDate, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("Hours:")), 1, 2);
+    fields->addWidget(edHours, 1, 3);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    auto* people = new QHBoxLayout;
+    people->addWidget(new QLabel(QStringLiteral("Tested by:")));
+    people->addWidget(edTestedBy, 1);
+    people->addWidget(new QLabel(QStringLiteral("Accepted by:")));
+    people->addWidget(edAcceptedBy, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btMain);
+    buttons->addWidget(btCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(people);
+    layout->addLayout(buttons);
+
+    connect(btMain, &QPushButton::clicked, this, &Tf_newrevision::mainButtonClicked);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (TOrb_edit* edit : {edName, edModifier, edHours, edTestedBy, edAcceptedBy})
+        connect(edit, &QLineEdit::returnPressed, this, [this] { meDescription->setFocus(Qt::OtherFocusReason); });
+
+    const IniFile ini(SettingsFileName(fCore.settings));
+    restorePlacement(*this, ini, kRevisionSection);
+    fNotesHeight = ini.readInteger(kRevisionSection, QStringLiteral("notesheight"), -1);
+}
+
+Tf_newrevision::~Tf_newrevision()
+{
+    IniFile ini(SettingsFileName(fCore.settings));
+    WriteWindowPlacement(ini, kRevisionSection, geometry());
+    ini.writeInteger(kRevisionSection, QStringLiteral("notesheight"),
+                     fNotesHeightApplied ? splitter->sizes().value(1) : fNotesHeight);
+    ini.save();
+}
+
+int Tf_newrevision::CorrectNotesHeight(int notesHeight, int panelHeight, int handleWidth)
+{
+    // A height never stored counts as out of place.
+    if (notesHeight < 0 || panelHeight - notesHeight - handleWidth < 10 || notesHeight > panelHeight)
+        return panelHeight / 2;
+    return notesHeight;
+}
+
+void Tf_newrevision::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (fNotesHeightApplied)
+        return;
+    fNotesHeightApplied = true;
+    // The panel has its height only once the dialog is laid out.
+    const int panel = splitter->height() - splitter->handleWidth();
+    const int notes = CorrectNotesHeight(fNotesHeight, splitter->height(), splitter->handleWidth());
+    splitter->setSizes({panel - notes, notes});
+}
+
+void Tf_newrevision::Execute(RevisionDialogRequest& request)
+{
+    fRequest = &request;
+    const RevisionFormFields f = RevisionFormOnShow(request, fCore.settings.user, Clock::now());
+    setWindowTitle(f.caption);
+    btMain->setText(f.button);
+    edName->setText(f.name);
+    edName->setEnabled(f.nameEnabled);
+    edModifier->setText(f.modifier);
+    lbDate->setText(f.date);
+    edHours->asFloat(f.hours);
+    edHours->Filter();
+    meDescription->SetLines(f.description);
+    meNotes->SetLines(f.notes);
+    edTestedBy->setText(f.testedby);
+    edAcceptedBy->setText(f.acceptedby);
+    if (f.nameEnabled)
+        edName->setFocus(Qt::OtherFocusReason);
+    else
+        meDescription->setFocus(Qt::OtherFocusReason);
+    exec();
+    edName->setEnabled(true);
+    RevisionFormOnClose(request);
+    fRequest = nullptr;
+}
+
+void Tf_newrevision::mainButtonClicked()
+{
+    if (!fRequest)
+        return;
+    // The hours are cleaned as leaving the field would clean them.
+    edHours->Filter();
+    RevisionFormFields f;
+    f.name = edName->text();
+    f.modifier = edModifier->text();
+    f.hours = edHours->asFloat();
+    f.description = meDescription->Lines();
+    f.notes = meNotes->Lines();
+    f.testedby = edTestedBy->text();
+    f.acceptedby = edAcceptedBy->text();
+    RevisionFormApply(*fRequest, f, Clock::now());
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+// Backup locations dialog
+
+Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
+    : QDialog(parent)
+    , fCore(core)
+{
+    setObjectName(QStringLiteral("Tf_backuplocations"));
+    setWindowTitle(QStringLiteral("Project Backup Location(s)"));
+    setModal(true);
+    resize(480, 320);
+
+    lbLocations = named(new TOrb_listbox, "lbLocations");
+    edLocation = makeEdit("edLocation");
+    auto* btAdd = makeButton(QStringLiteral("Add"), "btAdd");
+    auto* btModify = makeButton(QStringLiteral("Modify"), "btModify");
+    auto* btDelete = makeButton(QStringLiteral("Delete"), "btDelete");
+    auto* btExplore = makeButton(QStringLiteral("Explore"), "btExplore");
+    auto* btBrowse = makeButton(QStringLiteral("Browse"), "btBrowse");
+
+    auto* field = new QHBoxLayout;
+    field->addWidget(new QLabel(QStringLiteral("Location:")));
+    field->addWidget(edLocation, 1);
+    field->addWidget(btBrowse);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btAdd);
+    buttons->addWidget(btModify);
+    buttons->addWidget(btDelete);
+    buttons->addStretch(1);
+    buttons->addWidget(btExplore);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbLocations, 1);
+    layout->addLayout(field);
+    layout->addLayout(buttons);
+
+    connect(lbLocations, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { edLocation->setText(item->text()); });
+    connect(lbLocations, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { BackupLocations::openIfExists(fCore, lbLocations->row(item)); });
+    connect(btAdd, &QPushButton::clicked, this, [this] {
+        if (BackupLocations::add(fCore, edLocation->text()))
+            refill();
+    });
+    connect(btModify, &QPushButton::clicked, this, [this] {
+        if (BackupLocations::modify(fCore, lbLocations->ItemIndex(), edLocation->text()))
+            refill();
+    });
+    connect(btDelete, &QPushButton::clicked, this, [this] {
+        if (BackupLocations::remove(fCore, lbLocations->ItemIndex()))
+            refill();
+    });
+    connect(btExplore, &QPushButton::clicked, this,
+            [this] { BackupLocations::explore(fCore, lbLocations->ItemIndex()); });
+    connect(btBrowse, &QPushButton::clicked, this, [this] {
+        const QString chosen = BackupLocations::browse(fCore, edLocation->text());
+        if (!chosen.isEmpty())
+            edLocation->setText(chosen);
+    });
+
+    restorePlacement(*this, IniFile(SettingsFileName(fCore.settings)), kLocationsSection);
+}
+
+Tf_backuplocations::~Tf_backuplocations()
+{
+    IniFile ini(SettingsFileName(fCore.settings));
+    WriteWindowPlacement(ini, kLocationsSection, geometry());
+    ini.save();
+}
+
+void Tf_backuplocations::refill()
+{
+    lbLocations->Clear();
+    for (const QString& location : fCore.settings.backuplocation)
+        lbLocations->AddItem(location);
+    edLocation->clear();
+}
+
+void Tf_backuplocations::Execute(BackupLocationsRequest& request)
+{
+    refill();
+    exec();
+    request.execute = true;
+}

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -665,6 +666,32 @@ private Q_SLOTS:
         QVERIFY(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         zip.MaxExtractSize = 10000;
         QCOMPARE(zip.Extract(), 0);
+    }
+
+    // Listing converts exact times to local day counts without the C
+    // library; across daylight-saving changes it must agree with it.
+    void localDayCountsAcrossDaylightSaving()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Europe/Helsinki");
+        tzset();
+        const qint64 first = 1616893200 - 7200;  // around the spring change of 2021
+        const qint64 last = 1635638400 + 7200;   // and the autumn one
+        const ZipLocalOffsets offsets(first, last);
+        for (qint64 t = first; t <= last; t += 1799) {
+            ZipCentralEntry e;
+            e.hasUnixTime = true;
+            e.unixTime = t;
+            const double expected = DateTimeToDays(QDateTime::fromSecsSinceEpoch(t).toLocalTime());
+            if (qAbs(e.dayCount(true, offsets) - expected) > 0.5 / 86400) {
+                QFAIL(qPrintable(QStringLiteral("time %1: %2 instead of %3").arg(t).arg(e.dayCount(true, offsets)).arg(expected)));
+            }
+        }
+        if (saved.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", saved);
+        tzset();
     }
 
     void codePage437Names()

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <functional>
@@ -262,16 +263,47 @@ bool ZipCentralEntry::isSymLink() const
 
 double ZipCentralEntry::dayCount(bool preferUnixTime) const
 {
-    if (preferUnixTime && hasUnixTime)
-        return DateTimeToDays(QDateTime::fromSecsSinceEpoch(unixTime).toLocalTime());
-    const int year = 1980 + (dosDate >> 9);
-    const int month = (dosDate >> 5) & 0x0f;
-    const int day = dosDate & 0x1f;
-    const QDate date(year, month, day);
-    const QTime time((dosTime >> 11) & 0x1f, (dosTime >> 5) & 0x3f, (dosTime & 0x1f) * 2);
-    if (!date.isValid() || !time.isValid())
+    const ZipLocalOffsets offsets(unixTime, unixTime);
+    return dayCount(preferUnixTime, offsets);
+}
+
+double ZipCentralEntry::dayCount(bool preferUnixTime, const ZipLocalOffsets& offsets) const
+{
+    constexpr qint64 kUnixEpochDay = 25569;  // 1970-01-01 as a day count
+    if (preferUnixTime && hasUnixTime) {
+        const qint64 local = unixTime + offsets.offsetAt(unixTime);
+        const qint64 day = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        return double(day + kUnixEpochDay) + double(local - day * 86400) / 86400.0;
+    }
+    // DOS time is local already
+    const QDate date(1980 + (dosDate >> 9), (dosDate >> 5) & 0x0f, dosDate & 0x1f);
+    const int h = (dosTime >> 11) & 0x1f;
+    const int m = (dosTime >> 5) & 0x3f;
+    const int sec = (dosTime & 0x1f) * 2;
+    if (!date.isValid() || h > 23 || m > 59 || sec > 59)
         return 0;
-    return DateTimeToDays(QDateTime(date, time));
+    return double(QDate(1899, 12, 30).daysTo(date)) + (h * 3600 + m * 60 + sec) / 86400.0;
+}
+
+ZipLocalOffsets::ZipLocalOffsets(qint64 firstUtc, qint64 lastUtc)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(firstUtc, QTimeZone::utc());
+    m_initial = zone.offsetFromUtc(first);
+    if (lastUtc > firstUtc && zone.hasTransitions()) {
+        const auto transitions =
+            zone.transitions(first, QDateTime::fromSecsSinceEpoch(lastUtc, QTimeZone::utc()));
+        for (const QTimeZone::OffsetData& t : transitions) {
+            m_at.append(t.atUtc.toSecsSinceEpoch());
+            m_offset.append(t.offsetFromUtc);
+        }
+    }
+}
+
+int ZipLocalOffsets::offsetAt(qint64 utc) const
+{
+    const auto it = std::upper_bound(m_at.begin(), m_at.end(), utc);
+    return it == m_at.begin() ? m_initial : m_offset[int(it - m_at.begin()) - 1];
 }
 
 qint64 ZipCentralEntry::modificationTime(bool preferUnixTime) const

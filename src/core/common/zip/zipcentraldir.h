@@ -32,8 +32,23 @@ struct ZipCentralEntry {
     bool isEncrypted() const { return flags & 0x0001; }
     // Local date-time as a day count: the exact time when known, else DOS time.
     double dayCount(bool preferUnixTime) const;
+    double dayCount(bool preferUnixTime, const class ZipLocalOffsets& offsets) const;
     // Seconds since 1970 (UTC) for restoring file times.
     qint64 modificationTime(bool preferUnixTime) const;
+};
+
+// The system time zone's offsets over a span of time, looked up without a
+// call into the C library per date (which re-reads the zone file each time).
+class ZipLocalOffsets
+{
+public:
+    ZipLocalOffsets(qint64 firstUtc, qint64 lastUtc);
+    int offsetAt(qint64 utc) const;
+
+private:
+    QVector<qint64> m_at;     // transition times, ascending
+    QVector<int> m_offset;    // offset from each transition on
+    int m_initial = 0;
 };
 
 struct ZipCentralDirectory {

@@ -1,0 +1,61 @@
+#include "startup.h"
+
+#include "app/folders.h"
+#include "app/prompt.h"
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "common/fileutils.h"
+#include "common/inifile.h"
+#include "platform/autostart.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QRect PlaceOnScreen(const QRect& stored, const QRect& screen)
+{
+    if (screen.isEmpty())
+        return stored;
+    // The correction works on sizes; a screen that does not start at 0,0
+    // (a panel on the left, a second monitor) is corrected in its own frame.
+    const QRect local = CorrectWindowPosition(stored.translated(-screen.topLeft()), screen.size());
+    return local.translated(screen.topLeft());
+}
+
+StartupResult RunStartup(VellumCore& core, const QRect& screen)
+{
+    SetWorkingFolders(core.settings);
+    return RunStartupInFolders(core, screen);
+}
+
+StartupResult RunStartupInFolders(VellumCore& core, const QRect& screen)
+{
+    StartupResult result;
+    tsettingsdata& settings = core.settings;
+    ResetProject(core.project);
+
+    // Older installations kept the settings beside the program.
+    const QString oldSettings = settings.appfolder + QStringLiteral("settings.ini");
+    const QString settingsFile = SettingsFileName(settings);
+    if (QFileInfo(oldSettings).isFile() && QFileInfo(oldSettings).absoluteFilePath() != QFileInfo(settingsFile).absoluteFilePath())
+        ShellMoveFiles(oldSettings, settingsFile, false, false, false);
+
+    result.firstRun = !QFileInfo::exists(settingsFile);
+    if (result.firstRun)
+        core.prompt().information(QStringLiteral("Wellcome to Vellum!"));
+
+    const IniFile ini(settingsFile);
+    ReadSettings(ini, settings, core.layout);
+
+    core.layout.geometry = PlaceOnScreen(core.layout.geometry, screen);
+    // Normalises the font checks: a menu with none checked gets "8".
+    MemoFontSize(core.layout);
+    TableFontSize(core.layout);
+    result.startWithSystem = Autostart::instance().isEnabled();
+    core.view.activePage = Page(core.layout.activepage);
+
+    if (!settings.projectpath.isEmpty() && !QFileInfo(settings.projectpath).isDir()) {
+        core.prompt().warning(QStringLiteral("Backup location should be checked,\n") + settings.projectpath
+                              + QStringLiteral("\ndoes not exist or it cannot be accessed."));
+    }
+    return result;
+}

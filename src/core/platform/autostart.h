@@ -1,0 +1,28 @@
+#pragma once
+
+// Starting the program when the person logs in to the desktop. The entry
+// starts the program with the arguments given to enable() (the program
+// passes "--minimized" so that such a start ends in the tray). One
+// implementation per platform; tests install their own or point the
+// platform's configuration folder into a temporary folder.
+
+#include <QString>
+#include <QStringList>
+
+class Autostart
+{
+public:
+    virtual ~Autostart() = default;
+
+    virtual bool isEnabled() const = 0;
+    // `program` is the full path of the program file.
+    virtual bool enable(const QString& program, const QStringList& arguments) = 0;
+    // True when no entry remains.
+    virtual bool disable() = 0;
+
+    static Autostart& instance();
+    // Takes ownership; nullptr restores the platform's own.
+    static void setInstance(Autostart* autostart);
+};
+
+Autostart* CreatePlatformAutostart();

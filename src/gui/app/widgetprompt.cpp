@@ -1,0 +1,198 @@
+#include "widgetprompt.h"
+
+#include "app/dialogregistry.h"
+#include "common/textutils.h"
+#include "components/progressbar.h"
+#include "components/statusbar.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+void WidgetPrompt::setProgressDisplay(TOrb_statusbar* bar, TOrb_progressbar* progress, QLabel* text)
+{
+    m_statusBar = bar;
+    m_progress = progress;
+    m_progressText = text;
+}
+
+QWidget* WidgetPrompt::parentWidget() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (m_parent && m_parent->isVisible())
+        return m_parent;
+    return QApplication::activeWindow();
+}
+
+int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo)
+{
+    QMessageBox box(QMessageBox::Icon(icon), title, text,
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parentWidget());
+    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    if (yesNo)
+        box.setEscapeButton(QMessageBox::No);
+    // A message may arrive while the hourglass is up; the person must be able to answer.
+    if (m_busyDepth > 0)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = box.exec();
+    if (m_busyDepth > 0)
+        QApplication::restoreOverrideCursor();
+    return answer;
+}
+
+void WidgetPrompt::error(const QString& text)
+{
+    messageBox(QMessageBox::Critical, QStringLiteral("Error"), text, false);
+}
+
+void WidgetPrompt::warning(const QString& text)
+{
+    messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, false);
+}
+
+void WidgetPrompt::information(const QString& text)
+{
+    messageBox(QMessageBox::Information, QStringLiteral("Information"), text, false);
+}
+
+bool WidgetPrompt::question(const QString& text)
+{
+    return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true) == QMessageBox::Yes;
+}
+
+bool WidgetPrompt::warningQuestion(const QString& text)
+{
+    return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true) == QMessageBox::Yes;
+}
+
+QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
+{
+    Q_UNUSED(newFolderButton) // the folder dialog always offers a new folder
+    QFileDialog dialog(parentWidget(), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+QStringList WidgetPrompt::NameFilters(const QString& filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(u'|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts.at(i).trimmed();
+        // The masks go in parentheses, where Qt reads them; a description
+        // that already shows them in parentheses keeps only its words.
+        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        QString masks = parts.at(i + 1).trimmed();
+        masks.replace(u';', u' ');
+        filters << description + QStringLiteral(" (") + masks + u')';
+    }
+    return filters;
+}
+
+namespace {
+
+QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QString start = request.startFolder;
+    if (!request.proposedName.isEmpty())
+        start = start.isEmpty() ? request.proposedName : QDir(start).filePath(request.proposedName);
+    QFileDialog dialog(parent, request.title, start);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The commands ask their own question about replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = WidgetPrompt::NameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const QRegularExpression suffix(QStringLiteral("\\(\\*\\.([A-Za-z0-9_]+)"));
+        const QRegularExpressionMatch match = suffix.match(filters.constFirst());
+        if (match.hasMatch() && mode == QFileDialog::AcceptSave)
+            dialog.setDefaultSuffix(match.captured(1));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+} // namespace
+
+QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
+{
+    return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
+}
+
+QString WidgetPrompt::openFileName(const FileDialogRequest& request)
+{
+    return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
+}
+
+void WidgetPrompt::showDialog(DialogRequest& request)
+{
+    request.execute = false;
+    if (!m_registry || !m_registry->show(request))
+        qWarning("No window is registered for a dialog request of type %s", typeid(request).name());
+}
+
+QString WidgetPrompt::ProgressText(const QString& item, qint64 position, qint64 size)
+{
+    return item + QStringLiteral(" (") + FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size)
+        + u')';
+}
+
+void WidgetPrompt::progressShow()
+{
+    if (!m_statusBar)
+        return;
+    if (m_progress) {
+        m_progress->SetPosition(0);
+        m_progress->SetCaption(QString());
+    }
+    if (m_progressText)
+        m_progressText->clear();
+    m_statusBar->show();
+    m_statusBar->repaint();
+}
+
+void WidgetPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
+{
+    if (!m_statusBar || !m_progress)
+        return;
+    // Only a change of the total percentage is worth a repaint.
+    if (qRound(m_progress->Position()) == percent && !m_progress->Caption().isEmpty())
+        return;
+    m_progress->SetPosition(percent);
+    m_progress->SetCaption(QString::number(qBound(0, percent, 100)) + u'%');
+    if (m_progressText)
+        m_progressText->setText(ProgressText(item, position, size));
+    // Archive work runs on this thread: paint now rather than at the next event loop turn.
+    m_statusBar->repaint();
+}
+
+void WidgetPrompt::progressHide()
+{
+    if (m_statusBar)
+        m_statusBar->hide();
+}
+
+void WidgetPrompt::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void WidgetPrompt::busyBegin()
+{
+    if (m_busyDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void WidgetPrompt::busyEnd()
+{
+    if (m_busyDepth > 0 && --m_busyDepth == 0)
+        QApplication::restoreOverrideCursor();
+}

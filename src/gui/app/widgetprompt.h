@@ -1,0 +1,64 @@
+#pragma once
+
+// The GUI's answer to Prompt: message boxes, file and folder dialogs,
+// the dialogs registered for each request type, and the progress display
+// in the main window's status bar. The only place in the GUI that shows
+// message boxes and file dialogs, so that every one of them goes through
+// the one interface tests can script.
+
+#include "app/prompt.h"
+
+#include <QPointer>
+
+class DialogRegistry;
+class QLabel;
+class QWidget;
+class TOrb_progressbar;
+class TOrb_statusbar;
+
+class WidgetPrompt : public Prompt
+{
+public:
+    WidgetPrompt() = default;
+
+    // The window message boxes are centred over (the active window when unset).
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+    void setRegistry(const DialogRegistry* registry) { m_registry = registry; }
+    // The main window's status bar, its progress bar and the item text.
+    void setProgressDisplay(TOrb_statusbar* bar, TOrb_progressbar* progress, QLabel* text);
+
+    void error(const QString& text) override;
+    void warning(const QString& text) override;
+    void information(const QString& text) override;
+    bool question(const QString& text) override;
+    bool warningQuestion(const QString& text) override;
+
+    QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
+    QString saveFileName(const FileDialogRequest& request) override;
+    QString openFileName(const FileDialogRequest& request) override;
+
+    void showDialog(DialogRequest& request) override;
+
+    void progressShow() override;
+    void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
+    void progressHide() override;
+    void processEvents() override;
+    void busyBegin() override;
+    void busyEnd() override;
+
+    // "Text Files (*.txt)|*.txt|All (*.*)|*.*" as Qt's name filters.
+    static QStringList NameFilters(const QString& filter);
+    // The text of the progress display: "<item> (<position> of <size>)".
+    static QString ProgressText(const QString& item, qint64 position, qint64 size);
+
+private:
+    QWidget* parentWidget() const;
+    int messageBox(int icon, const QString& title, const QString& text, bool yesNo);
+
+    QPointer<QWidget> m_parent;
+    const DialogRegistry* m_registry = nullptr;
+    QPointer<TOrb_statusbar> m_statusBar;
+    QPointer<TOrb_progressbar> m_progress;
+    QPointer<QLabel> m_progressText;
+    int m_busyDepth = 0;
+};

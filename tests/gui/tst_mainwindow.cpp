@@ -1,0 +1,642 @@
+#include "app/folders.h"
+#include "app/logbox.h"
+#include "app/mainwindow.h"
+#include "app/vellumcore.h"
+#include "app/widgetprompt.h"
+#include "common/clock.h"
+#include "common/inifile.h"
+#include "common/localeformat.h"
+#include "components/memo.h"
+#include "components/pagecontrol.h"
+#include "components/progressbar.h"
+#include "components/statusbar.h"
+#include "components/stringgrid.h"
+#include "components/trayicon.h"
+#include "guitestmain.h"
+#include "platform/desktopservices.h"
+#include "scriptedprompt.h"
+#include "session/projectsession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace {
+
+const QString kFixture = QStringLiteral(VELLUM_TEST_DATA "/shell");
+
+// The fixture project copied into `folder`, with its side files.
+QString copyFixture(const QString& folder)
+{
+    for (const char* name : {"Tool.hrp", "Tool.hrp.notes", "Tool.hrp.todo"}) {
+        if (!QFile::copy(kFixture + u'/' + QLatin1String(name), folder + u'/' + QLatin1String(name)))
+            return QString();
+    }
+    return folder + QStringLiteral("/Tool.hrp");
+}
+
+double day(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return QDate(1899, 12, 30).daysTo(QDate(y, m, d)) + QTime(h, min, s).msecsSinceStartOfDay() / 86400000.0;
+}
+
+struct Fragment
+{
+    QString text;
+    QColor color;
+    bool bold;
+};
+
+QList<Fragment> fragments(const QTextBlock& block)
+{
+    QList<Fragment> result;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        result.append({f.text(), f.charFormat().foreground().color(), f.charFormat().fontWeight() >= QFont::Bold});
+    }
+    return result;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menusHoldEveryItem_data();
+    void menusHoldEveryItem();
+    void noItemIsFake();
+    void emptyView();
+    void refreshShowsTheProject();
+    void selectionSurvivesRefresh();
+    void logBox();
+    void logFileFailure();
+    void closing_data();
+    void closing();
+    void loginAndLock();
+    void tabHighlighting();
+    void fontMenus();
+    void settingSwitches();
+    void layoutIsSaved();
+    void progressDisplay();
+    void nameFilters_data();
+    void nameFilters();
+    void firstActivationOpensCommandLineProject();
+    void trayHintAndMinimize();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<VellumCore> m_core;
+    RecordingDesktopServices* m_desktop = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    // The fixture's dates are written in the C locale's formats.
+    QLocale::setDefault(QLocale::c());
+    Clock::setInstance(new FixedClock(QDateTime(QDate(2026, 3, 20), QTime(14, 5, 6))));
+}
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_core = std::make_unique<VellumCore>(*m_prompt);
+    SetWorkingFolders(m_core->settings);
+    QFile::remove(m_core->settings.mainpath + QStringLiteral("settings.ini"));
+    m_core->settings.user = QStringLiteral("alice");
+    m_core->settings.firstafterinstall = false;
+    m_desktop = new RecordingDesktopServices;
+    DesktopServices::setInstance(m_desktop);
+}
+
+void TestMainWindow::cleanup()
+{
+    QCOMPARE(m_prompt->unexpected(), 0);
+    m_core.reset();
+    m_prompt.reset();
+    DesktopServices::setInstance(nullptr);
+}
+
+void TestMainWindow::menusHoldEveryItem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    } items[] = {
+        {"actionLogin", "Login", "Ctrl+L"},
+        {"actionNewProject", "New Project", ""},
+        {"actionOpenProject", "Open Project", "Ctrl+O"},
+        {"actionSaveProject", "Save Project", "Ctrl+S"},
+        {"actionSaveProjectAs", "Save Project As", ""},
+        {"actionCloseProject", "Close Project", ""},
+        {"actionRecent0", "[no project]", ""},
+        {"actionRecent3", "[no project]", ""},
+        {"actionMinimizeToTray", "Minimize to Tray", ""},
+        {"actionExit", "Exit", ""},
+        {"actionFind", "Find", "Ctrl+F"},
+        {"actionFindInFiles", "Find in Files..", ""},
+        {"actionProjectInformation", "Project Information", "Ctrl+P"},
+        {"actionLockUnlockProject", "Lock/Unlock Project", "Ctrl+Alt+L"},
+        {"actionExportRevisionHistory", "Export Revision History", ""},
+        {"actionNewRevision", "New Revision", "Ctrl+N"},
+        {"actionViewModify", "View / Modify", "Ctrl+I"},
+        {"actionViewFiles", "View File(s)", ""},
+        {"actionDeleteRevision", "Delete Revision", ""},
+        {"actionRelease", "Release", ""},
+        {"actionDistribute", "Distribute", ""},
+        {"actionSendEmail", "Send eMail", ""},
+        {"actionExtractTo", "Extract To..", "Ctrl+E"},
+        {"actionCommandPrompt", "Command Prompt", ""},
+        {"actionNotepad", "Notepad", ""},
+        {"actionCompareFiles", "Compare Files", ""},
+        {"actionSetBackupLocations", "Set backup location(s)", ""},
+        {"actionApplicationLog", "Application Log", ""},
+        {"actionExploreAppData", "Explore Application Data Folder", ""},
+        {"actionAllowCustomizeLocation", "Allow Customize Project Location", ""},
+        {"actionClearOnExtract", "Clear target before Extract", ""},
+        {"actionNoSourceBackup", "Do not backup source files on Revision", ""},
+        {"actionDisableBakFiles", "Disable Creating .BAK Files", ""},
+        {"actionDisableMonitoring", "Disable Project Folder Monitoring", ""},
+        {"actionExportChanges", "Export and View change description on Revision", ""},
+        {"actionExportAutomatically", "Export and View history on Release", ""},
+        {"actionMaximizeOnStartup", "Maximize on Startup", ""},
+        {"actionRememberLastProject", "Remember Last Project", ""},
+        {"actionRememberLastUser", "Remember Last User", ""},
+        {"actionSaveAutomatically", "Save Changes Automatically", ""},
+        {"actionStartWithSystem", "Start with Windows (Minimized to tray)", ""},
+        {"actionMemoFont8", "8", ""},
+        {"actionTableFont12", "12", ""},
+        {"actionAbout", "About Vellum", "Ctrl+F1"},
+        {"actionHelp", "Help", "F1"},
+        {"actionHomePage", "Home Page", ""},
+        {"actionInternetUpdate", "Internet Update", ""},
+        {"actionDistributeRevision", "Distribute", ""},
+        {"actionCopyRevisions", "Copy to Clipboard", "Ctrl+C"},
+        {"actionSumHours", "Sum Hours", ""},
+        {"actionViewModifyRelease", "View / Modify", ""},
+        {"actionDistributeRelease", "Distribute", ""},
+        {"actionSendEmailRelease", "Send eMail", ""},
+        {"actionDeleteRelease", "Delete Release", ""},
+        {"actionGoToRevision", "Go to Revision", ""},
+        {"actionCopyReleases", "Copy to Clipboard", ""},
+        {"actionResetProjectLocation", "Reset Project Location", ""},
+        {"actionCopyMemo", "Copy to Clipboard", ""},
+    };
+    for (const auto& item : items)
+        QTest::newRow(item.name) << QString::fromLatin1(item.name) << QString::fromLatin1(item.caption)
+                                 << QString::fromLatin1(item.shortcut);
+}
+
+void TestMainWindow::menusHoldEveryItem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    TFVellum window(*m_core);
+    auto* action = window.findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    bool inMenu = false;
+    for (QObject* holder : action->associatedObjects())
+        inMenu = inMenu || qobject_cast<QMenu*>(holder);
+    QVERIFY(inMenu);
+}
+
+void TestMainWindow::noItemIsFake()
+{
+    TFVellum window(*m_core);
+    const auto actions = window.findChildren<TMenuAction*>();
+    QVERIFY(actions.size() > 60);
+    for (TMenuAction* action : actions) {
+        if (action->isEnabled())
+            QVERIFY2(action->HasCommand(), qPrintable(action->objectName()));
+    }
+    QVERIFY(!window.Action(QStringLiteral("actionFindInFiles"))->isEnabled());
+    for (const char* own : {"actionLogin", "actionLockUnlockProject", "actionMinimizeToTray", "actionExit",
+                            "actionCommandPrompt", "actionNotepad", "actionApplicationLog", "actionExploreAppData",
+                            "actionAbout", "actionHelp", "actionHomePage", "actionSaveAutomatically",
+                            "actionNoSourceBackup", "actionMemoFont10"})
+        QVERIFY2(window.Action(QString::fromLatin1(own))->isEnabled(), own);
+    // Every context menu ends with its Cancel item.
+    for (const char* menu : {"menuRevisionTable", "menuReleaseTable", "menuLocation", "menuMemo"}) {
+        auto* popup = window.findChild<QMenu*>(QString::fromLatin1(menu));
+        QVERIFY(popup);
+        QCOMPARE(popup->actions().constLast()->text(), QStringLiteral("Cancel"));
+    }
+}
+
+void TestMainWindow::emptyView()
+{
+    TFVellum window(*m_core);
+    QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QString());
+    QCOMPARE(window.ValueLabel(QStringLiteral("Latest Revision"))->text(), QStringLiteral("No revisions"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(), QStringLiteral("-"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Last Release"))->text(), QStringLiteral("-"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("-"));
+    QCOMPARE(window.RevisionGrid()->RowCount(), 1);
+    QCOMPARE(window.RevisionGrid()->RowTexts(0).join(QString()), QString());
+    QCOMPARE(window.ReleaseGrid()->RowCount(), 1);
+    QVERIFY(window.NotesMemo()->document()->isEmpty());
+    QVERIFY(window.ProjectInfoButton()->isHidden());
+    QVERIFY(window.ExtractButton()->isHidden());
+    QCOMPARE(window.LockPicture(), QString());
+    QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
+    QVERIFY(window.ProgressStatusBar()->isHidden());
+}
+
+void TestMainWindow::refreshShowsTheProject()
+{
+    const QString file = copyFixture(m_dir->path());
+    QVERIFY(!file.isEmpty());
+    TFVellum window(*m_core);
+    QVERIFY(ProjectSession(*m_core).openProject(file));
+    window.RefreshView();
+
+    QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Latest Revision"))->text(), QStringLiteral("1.0.1.0"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(),
+             LocaleFormat::DateTimeToStr(day(2026, 3, 9)) + QStringLiteral(" by alice"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Last Release"))->text(),
+             QStringLiteral("R1 (") + LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8)) + QStringLiteral("), R1 distributed ")
+                 + LocaleFormat::DateTimeToStr(day(2026, 3, 7, 11, 30)));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/srv/src/tool"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(window.DescriptionLabel()->text(),
+             QStringLiteral("Command line tool for the build farm.\nKeeps the nightly jobs in step."));
+
+    TOrb_stringgrid* revisions = window.RevisionGrid();
+    QCOMPARE(revisions->RowCount(), 3);
+    QCOMPARE(revisions->RowTexts(0),
+             (QStringList{QStringLiteral("9 Mar 2026"), QStringLiteral("1.0.1.0"), QStringLiteral("alice"),
+                          QStringLiteral("Release candidate."), QStringLiteral("Tested on the farm.\nReady.")}));
+    QCOMPARE(revisions->Cells(3, 1), QStringLiteral("Parser rewritten.\nError messages name the line.\nOld switches kept."));
+    QCOMPARE(revisions->Cells(4, 1), QStringLiteral("Needs a second look at & in paths."));
+    QCOMPARE(revisions->Cells(0, 1), LocaleFormat::DateTimeToStr(day(2026, 3, 5, 16, 40, 12)));
+    QCOMPARE(revisions->Cells(1, 2), QStringLiteral("1.0.0.1"));
+    QCOMPARE(window.ReleaseGrid()->RowCount(), 1);
+    QCOMPARE(window.ReleaseGrid()->RowTexts(0),
+             (QStringList{LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8)), QStringLiteral("R1"),
+                          QStringLiteral("1.0.0.2"), QStringLiteral("dave"),
+                          QStringLiteral("First release.\nFor the farm."), QString()}));
+    // Column widths follow the header strips.
+    QCOMPARE(revisions->ColCount(), 5);
+    QCOMPARE(window.ReleaseGrid()->ColCount(), 6);
+    QCOMPARE(revisions->ColWidths(3), window.RevisionHeader()->sectionSize(3) - revisions->GridLineWidth());
+
+    QCOMPARE(window.NotesMemo()->Lines(), (QStringList{QStringLiteral("Ask the farm team about the new agents."),
+                                                       QStringLiteral("Keep the old switches until June.")}));
+    QCOMPARE(window.TodoMemo()->Lines(), QStringList{QStringLiteral("Write the manual page.")});
+    QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nOpen: Tool"));
+    QCOMPARE(window.LockPicture(), QStringLiteral("unlock"));
+    QVERIFY(!window.ProjectInfoButton()->isHidden());
+    QCOMPARE(window.Action(QStringLiteral("actionRecent0"))->text(), QDir::toNativeSeparators(file));
+    QVERIFY(!window.Action(QStringLiteral("actionLockUnlockProject"))->isChecked());
+
+    // Bob has a folder of his own: shown in green with his name.
+    m_core->settings.user = QStringLiteral("bob");
+    window.RefreshView();
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/home/bob/tool (bob)"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+
+    // Closing the project empties everything again.
+    m_core->project.modified = 0;
+    QVERIFY(ProjectSession(*m_core).closeProject());
+    window.RefreshView();
+    QCOMPARE(window.RevisionGrid()->RowCount(), 1);
+    QVERIFY(window.NotesMemo()->document()->isEmpty());
+    QCOMPARE(window.LockPicture(), QString());
+}
+
+void TestMainWindow::selectionSurvivesRefresh()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    TFVellum window(*m_core);
+    window.RevisionGrid()->SetRow(1);
+    QCOMPARE(m_core->view.revisionRow, 1);
+    QCOMPARE(m_core->selectedRevisionIndex(), 1);
+    window.RefreshView();
+    QCOMPARE(m_core->view.revisionRow, 1);
+    QCOMPARE(window.RevisionGrid()->Row(), 1);
+    QVERIFY(!window.ExtractButton()->isHidden());
+    // No archive in the backup location: no file-list icon.
+    QVERIFY(window.FileListButton()->isHidden());
+
+    // The row a command asks for is shown and selected.
+    m_core->showPage(Page::Releases, 0);
+    QCOMPARE(window.Pages()->currentIndex(), 1);
+    QCOMPARE(m_core->view.releaseRow, 0);
+    QCOMPARE(m_core->view.activePage, Page::Releases);
+}
+
+void TestMainWindow::logBox()
+{
+    TFVellum window(*m_core);
+    TLogBox* box = window.LogBox();
+    for (int i = 1; i <= 102; ++i)
+        m_core->addtolog(QStringLiteral("line %1").arg(i), LogType::Normal);
+    QCOMPARE(box->LineCount(), 101);
+    QVERIFY(box->Lines().constFirst().endsWith(QLatin1String("> line 102")));
+    QVERIFY(box->Lines().constLast().endsWith(QLatin1String("> line 2")));
+
+    // The same message twice in a row is written once, whatever its type.
+    m_core->addtolog(QStringLiteral("line 102"), LogType::Failure);
+    QVERIFY(box->Lines().constFirst().endsWith(QLatin1String("> line 102")));
+    QVERIFY(box->Lines().at(1).endsWith(QLatin1String("> line 101")));
+
+    m_core->addtolog(QStringLiteral("changed by bob!"), LogType::Alert);
+    const QList<Fragment> alert = fragments(box->document()->firstBlock());
+    const QString stamp = LocaleFormat::DateTimeToStr(Clock::now());
+    QCOMPARE(alert.size(), 5);
+    QCOMPARE(alert.at(0).text, stamp);
+    QCOMPARE(alert.at(0).color, QColor(0, 128, 128));
+    QVERIFY(!alert.at(0).bold);
+    QCOMPARE(alert.at(1).text, QStringLiteral("; "));
+    QCOMPARE(alert.at(2).text, QStringLiteral("alice"));
+    QCOMPARE(alert.at(2).color, QColor(0, 128, 0));
+    QVERIFY(!alert.at(2).bold);
+    QCOMPARE(alert.at(3).text, QStringLiteral("> "));
+    QCOMPARE(alert.at(4).text, QStringLiteral("changed by bob!"));
+    QCOMPARE(alert.at(4).color, QColor(255, 0, 0));
+    QVERIFY(alert.at(4).bold);
+
+    // Without a user the line has no "; " part; a detail is gray.
+    m_core->settings.user.clear();
+    m_core->addtolog(QStringLiteral("monitoring"), LogType::Detail);
+    const QList<Fragment> detail = fragments(box->document()->firstBlock());
+    QCOMPARE(detail.size(), 3);
+    QCOMPARE(detail.at(2).color, QColor(128, 128, 128));
+    QVERIFY(!detail.at(2).bold);
+    QCOMPARE(box->LineCount(), 101);
+
+    // A message with a line break stays one log line.
+    m_core->addtolog(QStringLiteral("two\nlines"), LogType::Failure);
+    QCOMPARE(box->LineCount(), 101);
+    QVERIFY(box->Lines().constFirst().contains(QLatin1String("two")));
+    QVERIFY(box->Lines().constFirst().contains(QLatin1String("lines")));
+}
+
+void TestMainWindow::logFileFailure()
+{
+    TFVellum window(*m_core);
+    m_core->settings.enablelogfile = true;
+    m_core->settings.logfile = m_dir->filePath(QStringLiteral("missing/folder/log.txt"));
+    m_core->addtolog(QStringLiteral("first"), LogType::Normal);
+    m_core->addtolog(QStringLiteral("second"), LogType::Normal);
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Error),
+             QStringList{QStringLiteral("Failed to save log message to file.\nLogging to file disabled.")});
+    QVERIFY(!m_core->settings.enablelogfile);
+    QCOMPARE(window.LogBox()->LineCount(), 2);
+}
+
+void TestMainWindow::closing_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("shuttingDown");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("asked, stays") << false << false << QList<bool>{false} << false;
+    QTest::newRow("asked, closes") << false << false << QList<bool>{true} << true;
+    QTest::newRow("session ends") << false << true << QList<bool>{} << true;
+    QTest::newRow("unsaved, saved on the way out") << true << false << QList<bool>{} << true;
+}
+
+void TestMainWindow::closing()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(bool, shuttingDown);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, closes);
+    const QString file = copyFixture(m_dir->path());
+    QVERIFY(ProjectSession(*m_core).openProject(file));
+    m_core->settings.lastproject.clear();
+    m_core->project.modified = unsaved ? Clock::now() : 0;
+    for (bool answer : answers)
+        m_prompt->answer(answer);
+
+    auto* window = new TFVellum(*m_core);
+    window->SetShuttingDown(shuttingDown);
+    window->show();
+    QCOMPARE(window->close(), closes);
+    QCOMPARE(window->isVisible(), !closes);
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question).size(), answers.size());
+    QVERIFY(!HasUnsavedChanges(m_core->project) || !closes);
+    QCOMPARE(m_core->settings.lastproject, closes ? m_core->project.filename : QString());
+    delete window;
+    // Destroying the window wrote the settings.
+    const IniFile ini(m_core->settings.mainpath + QStringLiteral("settings.ini"));
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("lastproject")), m_core->settings.lastproject);
+}
+
+void TestMainWindow::loginAndLock()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    m_core->settings.saveprojectonrevision = false;
+    TFVellum window(*m_core);
+    window.show();
+    QAction* lock = window.Action(QStringLiteral("actionLockUnlockProject"));
+
+    // Alice locks by clicking the picture.
+    QTest::mouseClick(window.LockImage(), Qt::LeftButton);
+    QCOMPARE(m_core->project.locked, QStringLiteral("alice"));
+    QVERIFY(lock->isChecked());
+    QCOMPARE(window.LockPicture(), QStringLiteral("lock"));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(window.LockImage(), &enter);
+    QCOMPARE(window.LockImage()->toolTip(), QStringLiteral("Locked to\nalice"));
+
+    // Bob logs in through the File menu and may not touch Alice's lock.
+    m_prompt->answerDialog([](DialogRequest& request) {
+        auto& login = dynamic_cast<LoginRequest&>(request);
+        QCOMPARE(login.user, QStringLiteral("alice"));
+        login.user = QStringLiteral("bob");
+        login.execute = true;
+    });
+    window.Action(QStringLiteral("actionLogin"))->trigger();
+    QCOMPARE(m_core->settings.user, QStringLiteral("bob"));
+    QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/home/bob/tool (bob)"));
+    lock->trigger();
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Warning), QStringList{QStringLiteral("Project is locked by another user.")});
+    QCOMPARE(m_core->project.locked, QStringLiteral("alice"));
+    QVERIFY(lock->isChecked());
+
+    // Back to Alice, who unlocks.
+    m_core->settings.user = QStringLiteral("alice");
+    lock->trigger();
+    QVERIFY(m_core->project.locked.isEmpty());
+    QVERIFY(!lock->isChecked());
+    QCOMPARE(window.LockPicture(), QStringLiteral("unlock"));
+    QApplication::sendEvent(window.LockImage(), &enter);
+    QCOMPARE(window.LockImage()->toolTip(), QStringLiteral("Unlocked"));
+
+    // Without a project the command refuses.
+    m_core->project.modified = 0;
+    QVERIFY(ProjectSession(*m_core).closeProject());
+    lock->trigger();
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Error), QStringList{QStringLiteral("No project open.")});
+    QCOMPARE(window.LockPicture(), QString());
+}
+
+void TestMainWindow::tabHighlighting()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    TFVellum window(*m_core);
+    TOrb_PageControl* pages = window.Pages();
+    pages->setCurrentIndex(0);
+    window.TimerTick();
+    QVERIFY(pages->IsHighlighted(2));
+    QVERIFY(pages->IsHighlighted(3));
+    QVERIFY(!pages->IsHighlighted(0));
+    pages->setCurrentIndex(2);
+    window.TimerTick();
+    QVERIFY(!pages->IsHighlighted(2));
+    QVERIFY(pages->IsHighlighted(3));
+    window.TodoMemo()->clear();
+    window.TimerTick();
+    QVERIFY(!pages->IsHighlighted(3));
+}
+
+void TestMainWindow::fontMenus()
+{
+    TFVellum window(*m_core);
+    QCOMPARE(window.TableFontPointSize(), 8);
+    QCOMPARE(window.MemoFontPointSize(), 10);
+    window.Action(QStringLiteral("actionTableFont12"))->trigger();
+    window.Action(QStringLiteral("actionMemoFont8"))->trigger();
+    QCOMPARE(window.RevisionGrid()->font().pointSize(), 12);
+    QCOMPARE(window.ReleaseGrid()->font().pointSize(), 12);
+    QCOMPARE(window.NotesMemo()->font().pointSize(), 8);
+    QCOMPARE(window.LogBox()->font().pointSize(), 8);
+    const MainWindowLayout& layout = m_core->layout;
+    QVERIFY(layout.font2size12 && !layout.font2size8 && !layout.font2size10);
+    QVERIFY(layout.font1size8 && !layout.font1size10 && !layout.font1size12);
+    QVERIFY(window.Action(QStringLiteral("actionTableFont12"))->isChecked());
+    QVERIFY(!window.Action(QStringLiteral("actionTableFont8"))->isChecked());
+}
+
+void TestMainWindow::settingSwitches()
+{
+    m_core->settings.saveprojectonrevision = true;
+    m_core->settings.nosourcebackup = false;
+    TFVellum window(*m_core);
+    QAction* save = window.Action(QStringLiteral("actionSaveAutomatically"));
+    QAction* noBackup = window.Action(QStringLiteral("actionNoSourceBackup"));
+    QVERIFY(save->isChecked());
+    QVERIFY(!noBackup->isChecked());
+    save->trigger();
+    QVERIFY(!save->isChecked());
+    QVERIFY(!m_core->settings.saveprojectonrevision);
+
+    m_prompt->answer(false);
+    noBackup->trigger();
+    QVERIFY(!noBackup->isChecked());
+    QVERIFY(!m_core->settings.nosourcebackup);
+    m_prompt->answer(true);
+    noBackup->trigger();
+    QVERIFY(noBackup->isChecked());
+    QVERIFY(m_core->settings.nosourcebackup);
+}
+
+void TestMainWindow::layoutIsSaved()
+{
+    {
+        TFVellum window(*m_core);
+        window.RevisionHeader()->resizeSection(3, 444);
+        window.Pages()->setCurrentIndex(3);
+        window.resize(900, 650);
+        window.move(40, 30);
+    }
+    const IniFile ini(m_core->settings.mainpath + QStringLiteral("settings.ini"));
+    QCOMPARE(ini.readInteger(QStringLiteral("list"), QStringLiteral("sec3"), 0), 444);
+    QCOMPARE(ini.readInteger(QStringLiteral("list2"), QStringLiteral("sec5"), 0), 220);
+    QCOMPARE(ini.readInteger(QStringLiteral("common"), QStringLiteral("activepage"), 0), 3);
+    QCOMPARE(ini.readInteger(QStringLiteral("form"), QStringLiteral("width"), 0), 900);
+    QCOMPARE(ini.readInteger(QStringLiteral("form"), QStringLiteral("left"), 0), 40);
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("lastuser")), QStringLiteral("alice"));
+}
+
+void TestMainWindow::progressDisplay()
+{
+    TFVellum window(*m_core);
+    window.show();
+    WidgetPrompt prompt;
+    prompt.setProgressDisplay(window.ProgressStatusBar(), window.ProgressBar(), window.ProgressText());
+    QVERIFY(window.ProgressStatusBar()->isHidden());
+    prompt.progressShow();
+    QVERIFY(window.ProgressStatusBar()->isVisible());
+    prompt.progressUpdate(50, QStringLiteral("src/main.cpp"), 1536, 2 * 1048576);
+    QCOMPARE(window.ProgressBar()->Position(), 50.0);
+    QCOMPARE(window.ProgressText()->text(), QStringLiteral("src/main.cpp (1.50 KB of 2.00 MB)"));
+    // The same percentage again leaves the display alone.
+    prompt.progressUpdate(50, QStringLiteral("other.cpp"), 10, 20);
+    QCOMPARE(window.ProgressText()->text(), QStringLiteral("src/main.cpp (1.50 KB of 2.00 MB)"));
+    prompt.progressHide();
+    QVERIFY(window.ProgressStatusBar()->isHidden());
+}
+
+void TestMainWindow::nameFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("one") << QStringLiteral("Log Files (*.txt)|*.txt") << QStringList{QStringLiteral("Log Files (*.txt)")};
+    QTest::newRow("two") << QStringLiteral("Revision Projects (*.hrp)|*.hrp|All Files|*.*")
+                         << QStringList{QStringLiteral("Revision Projects (*.hrp)"), QStringLiteral("All Files (*.*)")};
+    QTest::newRow("several masks") << QStringLiteral("Texts|*.txt;*.log")
+                                   << QStringList{QStringLiteral("Texts (*.txt *.log)")};
+    QTest::newRow("none") << QString() << QStringList{};
+}
+
+void TestMainWindow::nameFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, filters);
+    QCOMPARE(WidgetPrompt::NameFilters(filter), filters);
+}
+
+void TestMainWindow::firstActivationOpensCommandLineProject()
+{
+    TFVellumOptions options;
+    options.projectFile = copyFixture(m_dir->path());
+    m_core->settings.lastproject = QStringLiteral("/not/this.hrp");
+    TFVellum window(*m_core, options);
+    QVERIFY(window.FirstTime());
+    window.FormActivate();
+    QVERIFY(!window.FirstTime());
+    QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QCOMPARE(window.RevisionGrid()->RowCount(), 3);
+    // Later activations only refresh.
+    m_core->settings.user.clear();
+    window.FormActivate();
+    QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Dialog).isEmpty());
+}
+
+void TestMainWindow::trayHintAndMinimize()
+{
+    TFVellum window(*m_core);
+    window.show();
+    QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
+    window.Action(QStringLiteral("actionMinimizeToTray"))->trigger();
+    QTRY_VERIFY(window.isMinimized() || window.isHidden());
+    // A click on the icon brings the window back.
+    Q_EMIT window.Tray()->OnClick();
+    QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+}
+
+VELLUM_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,168 @@
+// vellum-cli's revision, release and locations commands as a script uses
+// them: questions answered only by --yes/--no, refusals as exit codes.
+
+#include "common/inifile.h"
+#include "model/projectfile.h"
+#include "revisiontesthelpers.h"
+#include "testenvironment.h"
+
+using namespace RevisionTest;
+
+class TestRevisionCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void questionsNeedAnAnswer();
+    void releases();
+    void usageErrors_data();
+    void usageErrors();
+    void locations();
+
+private:
+    CliRun cli(const QStringList& args) { return runCli(m_data, args); }
+    tprojectrecord stored() const
+    {
+        tprojectrecord p;
+        ReadProjectFile(p, m_project);
+        return p;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_data;
+    QString m_project;
+};
+
+void TestRevisionCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_data = m_dir->filePath(QStringLiteral("data"));
+    const QString source = m_dir->filePath(QStringLiteral("src"));
+    m_project = m_dir->filePath(QStringLiteral("backup/Tool.hrp"));
+    QVERIFY(QDir().mkpath(m_data));
+    QVERIFY(QDir().mkpath(QFileInfo(m_project).absolutePath()));
+    QVERIFY(writeFile(source + QStringLiteral("/a.txt"), "a\n"));
+    const CliRun made = cli({"project", "new", m_project, "--name", "Tool", "--source", source, "--user", "alice"});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    QCOMPARE(cli({"revision", "new", m_project, "--name", "1.0", "--user", "alice"}).exitCode, 0);
+}
+
+void TestRevisionCli::questionsNeedAnAnswer()
+{
+    const QString archive = m_dir->filePath(QStringLiteral("backup/Tool/Tool1.0.zip"));
+    const QByteArray before = readFile(archive);
+
+    // The same name asks; without an answer the command is refused.
+    CliRun run = cli({"revision", "new", m_project, "--name", "1.0", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("error: Revision with same name exists already, Continue anyway? "
+                                             "(answer with --yes or --no)")),
+             qPrintable(run.err));
+    // --no asks the dialog again, which the options answer only once.
+    run = cli({"revision", "new", m_project, "--name", "1.0", "--no", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(readFile(archive), before);
+    QCOMPARE(stored().revisions, 1);
+
+    run = cli({"revision", "new", m_project, "--name", "1.0", "--description", "again", "--yes", "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(stored().revision[0].description, QStringLiteral("again^"));
+    QCOMPARE(readFile(archive + QStringLiteral(".bak")), before);
+
+    // A name that is a path is refused.
+    run = cli({"revision", "new", m_project, "--name", "../../escape", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains(QStringLiteral("cannot be used")));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("Toolescape.zip"))));
+
+    // Deleting asks too.
+    run = cli({"revision", "delete", m_project, "--revision", "1.0", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(stored().revisions, 1);
+
+    // The list shows what is there.
+    run = cli({"revision", "list", m_project});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains(QStringLiteral("\"archiveExists\": true")));
+    QVERIFY(run.out.contains(QStringLiteral("\"name\": \"1.0\"")));
+}
+
+void TestRevisionCli::releases()
+{
+    // A new project requires a tested revision.
+    CliRun run = cli({"release", "new", m_project, "--revision", "1.0", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains(QStringLiteral("Releasing untested revision is not allowed.")));
+    run = cli({"revision", "update", m_project, "--revision", "1.0", "--tested-by", "tess", "--accepted-by", "andy",
+               "--no", "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    run = cli({"release", "new", m_project, "--revision", "1.0", "--name", "v1", "--description", "Shipped",
+               "--user", "bob"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    tprojectrecord p = stored();
+    QCOMPARE(p.releases, 1);
+    QCOMPARE(p.release[0].name, QStringLiteral("v1"));
+    QCOMPARE(p.release[0].revision, QStringLiteral("1.0"));
+    QCOMPARE(p.release[0].modifier, QStringLiteral("bob"));
+    QCOMPARE(p.release[0].notes, QStringLiteral("Revision 1.0^"));
+    QCOMPARE(p.release[0].testedby, QStringLiteral("tess"));
+
+    run = cli({"release", "modify", m_project, "--release", "v1", "--name", "v1.0", "--user", "bob"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(stored().release[0].name, QStringLiteral("v1.0"));
+    QCOMPARE(stored().release[0].description, QStringLiteral("Shipped^"));
+
+    // Only whoever made it, or the project's creator, may delete a release.
+    run = cli({"release", "delete", m_project, "--release", "v1.0", "--yes", "--user", "carl"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(stored().releases, 1);
+    run = cli({"release", "delete", m_project, "--release", "v1.0", "--yes", "--user", "bob"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(run.out.contains(QStringLiteral("Release \"v1.0\" deleted.")));
+    QCOMPARE(stored().releases, 0);
+}
+
+void TestRevisionCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no project file") << QStringList{"revision", "new"} << 2;
+    QTest::newRow("extract without --to") << QStringList{"revision", "extract", "PROJECT", "--revision", "1.0"} << 2;
+    QTest::newRow("bad hours") << QStringList{"revision", "new", "PROJECT", "--hours", "many"} << 2;
+    QTest::newRow("unknown revision") << QStringList{"revision", "delete", "PROJECT", "--revision", "9.9", "--yes"} << 1;
+    QTest::newRow("missing project") << QStringList{"revision", "list", "/no/such/Tool.hrp"} << 1;
+}
+
+void TestRevisionCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    args.replaceInStrings(QStringLiteral("PROJECT"), m_project);
+    QCOMPARE(cli(args).exitCode, code);
+    QCOMPARE(stored().revisions, 1);
+}
+
+void TestRevisionCli::locations()
+{
+    const auto listed = [this] {
+        return cli({"locations", "list"}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    // Opening the project made its backup folder the first location.
+    const QStringList before = listed();
+    const QString a = m_dir->filePath(QStringLiteral("a"));
+    QCOMPARE(cli({"locations", "add", a}).exitCode, 0);
+    QCOMPARE(cli({"locations", "add", a + QLatin1Char('/')}).exitCode, 0);
+    const CliRun twice = cli({"locations", "add", a});
+    QCOMPARE(twice.exitCode, 1);
+    QVERIFY(twice.err.contains(QStringLiteral("Already listed as backup location.")));
+    QCOMPARE(listed(), (before + QStringList{a, a + QLatin1Char('/')}));
+    QCOMPARE(cli({"locations", "remove", a}).exitCode, 0);
+    QCOMPARE(cli({"locations", "remove", a}).exitCode, 1);
+    QCOMPARE(listed(), before + QStringList{a + QLatin1Char('/')});
+    IniFile settings(m_data + QStringLiteral("/settings.ini"));
+    QCOMPARE(settings.readInteger(QStringLiteral("common"), QStringLiteral("backuplocations"), -1), int(before.size()) + 1);
+}
+
+VELLUM_TEST_MAIN(TestRevisionCli)
+#include "tst_revisioncli.moc"

@@ -305,6 +305,8 @@ void Tf_backuplocations::refill()
 void Tf_backuplocations::Execute(BackupLocationsRequest& request)
 {
     refill();
+    // The field takes the focus, so that no line is selected until one is clicked.
+    edLocation->setFocus(Qt::OtherFocusReason);
     exec();
     request.execute = true;
 }

@@ -1,0 +1,398 @@
+// The revision dialog and the backup-locations dialog as a person uses
+// them, and the main window's revision actions wired to the commands.
+
+#include "../revision/revisiontesthelpers.h"
+#include "app/dialogregistry.h"
+#include "common/inifile.h"
+#include "common/localeformat.h"
+#include "components/columnlistbox.h"
+#include "components/gradientbutton.h"
+#include "components/memo.h"
+#include "components/typededit.h"
+#include "guitestmain.h"
+#include "revision/backuplocations.h"
+#include "revision/revisionbindings.h"
+#include "revision/revisiondialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+
+using namespace RevisionTest;
+using Kind = ScriptedPrompt::Kind;
+
+namespace {
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+// Runs `steps` once the dialog shows modally; a safety net closes it so a
+// failed step never leaves the test waiting.
+void whileShown(QDialog* dialog, std::function<void()> steps)
+{
+    QTimer::singleShot(0, dialog, [dialog, steps] {
+        QTRY_VERIFY(dialog->isVisible());
+        steps();
+    });
+    QTimer::singleShot(20000, dialog, [dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+void clickItem(TOrb_listbox* list, int row)
+{
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QString settingsFile()
+{
+    return TestEnvironment::instance()->dataDir() + QStringLiteral("/settings.ini");
+}
+
+} // namespace
+
+class TestRevisionDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void newRevision();
+    void updateKeepsTheName();
+    void newRelease();
+    void hoursFollowTheLocale();
+    void placementAndNotesHeight();
+    void notesHeightCorrection_data();
+    void notesHeightCorrection();
+    void backupLocations();
+    void actionsAndDeleteReleaseRule();
+};
+
+void TestRevisionDialogs::init()
+{
+    QFile::remove(settingsFile());
+}
+
+void TestRevisionDialogs::cleanup()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestRevisionDialogs::newRevision()
+{
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    RevisionDialogRequest request;
+    request.new_ = true;
+    request.make_revision = true;
+    request.revision.name = QStringLiteral("1.0");
+    request.revision.description = QStringLiteral("stale^");
+    whileShown(&dialog, [&] {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Revision"));
+        QCOMPARE(child<TOrb_grbutton>(&dialog, "btMain")->text(), QStringLiteral("Create"));
+        auto* name = child<TOrb_edit>(&dialog, "edName");
+        QCOMPARE(name->text(), QStringLiteral("1.0"));
+        QTRY_VERIFY(name->hasFocus());
+        QCOMPARE(child<TOrb_edit>(&dialog, "edModifier")->text(), QStringLiteral("alice"));
+        QCOMPARE(child<TOrb_edit>(&dialog, "edHours")->text(), QStringLiteral("0.0"));
+        QCOMPARE(child<QLabel>(&dialog, "lbDate")->text(), LocaleFormat::DateTimeToStr(Clock::now()));
+        auto* description = child<TOrb_memo>(&dialog, "meDescription");
+        QVERIFY(description->Lines().isEmpty());
+
+        // Enter in a one-line box goes on to the description.
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, QStringLiteral("1"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(description->hasFocus());
+        QTest::keyClicks(description, QStringLiteral("Line one"));
+        QTest::keyClick(description, Qt::Key_Return);
+        QTest::keyClicks(description, QStringLiteral("Line two"));
+        auto* hours = child<TOrb_edit>(&dialog, "edHours");
+        hours->setFocus();
+        hours->selectAll();
+        QTest::keyClicks(hours, QStringLiteral("2x.27"));   // the letter is refused
+        child<TOrb_edit>(&dialog, "edTestedBy")->setText(QStringLiteral("tess"));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btMain"), Qt::LeftButton);
+    });
+    dialog.Execute(request);
+    QVERIFY(request.execute);
+    QVERIFY(!request.make_revision);
+    QCOMPARE(request.revision.name, QStringLiteral("1.01"));
+    QCOMPARE(request.revision.description, QStringLiteral("Line one^Line two^"));
+    QCOMPARE(request.revision.hours, 2.3);   // one decimal
+    QCOMPARE(request.revision.testedby, QStringLiteral("tess"));
+    QCOMPARE(request.revision.modifier, QStringLiteral("alice"));
+    QCOMPARE(request.revision.date, Clock::now());
+}
+
+void TestRevisionDialogs::updateKeepsTheName()
+{
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    RevisionDialogRequest request;
+    request.make_revision = true;
+    request.nameeditable = false;
+    request.revision.name = QStringLiteral("2.0");
+    request.revision.modifier = QStringLiteral("alice");
+    request.revision.description = QStringLiteral("one^two^");
+    request.revision.notes = QStringLiteral("n^");
+    request.revision.hours = 4;
+    request.revision.acceptedby = QStringLiteral("andy");
+    whileShown(&dialog, [&] {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Revision Information"));
+        QCOMPARE(child<TOrb_grbutton>(&dialog, "btMain")->text(), QStringLiteral("Apply"));
+        QVERIFY(!child<TOrb_edit>(&dialog, "edName")->isEnabled());
+        QTRY_VERIFY(child<TOrb_memo>(&dialog, "meDescription")->hasFocus());
+        QCOMPARE(child<TOrb_memo>(&dialog, "meDescription")->Lines(), (QStringList{"one", "two"}));
+        QCOMPARE(child<TOrb_memo>(&dialog, "meNotes")->Lines(), QStringList{"n"});
+        QCOMPARE(child<TOrb_edit>(&dialog, "edHours")->text(), QStringLiteral("4.0"));
+        QCOMPARE(child<TOrb_edit>(&dialog, "edAcceptedBy")->text(), QStringLiteral("andy"));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btCancel"), Qt::LeftButton);
+    });
+    dialog.Execute(request);
+    QVERIFY(!request.execute);
+    QCOMPARE(request.revision.description, QStringLiteral("one^two^"));
+    QVERIFY(child<TOrb_edit>(&dialog, "edName")->isEnabled());
+}
+
+void TestRevisionDialogs::newRelease()
+{
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    RevisionDialogRequest request;
+    request.new_ = true;
+    request.make_release = true;
+    request.release.name = QStringLiteral("1.0");
+    request.release.revision = QStringLiteral("1.0");
+    request.release.notes = QStringLiteral("Revision 1.0^");
+    request.release.testedby = QStringLiteral("tess");
+    whileShown(&dialog, [&] {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Release"));
+        QCOMPARE(child<TOrb_grbutton>(&dialog, "btMain")->text(), QStringLiteral("Release"));
+        QCOMPARE(child<TOrb_memo>(&dialog, "meNotes")->Lines(), QStringList{"Revision 1.0"});
+        QVERIFY(child<TOrb_memo>(&dialog, "meDescription")->Lines().isEmpty());
+        QCOMPARE(child<TOrb_edit>(&dialog, "edTestedBy")->text(), QStringLiteral("tess"));
+        child<TOrb_memo>(&dialog, "meDescription")->SetLines({QStringLiteral("Shipped")});
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btMain"), Qt::LeftButton);
+    });
+    dialog.Execute(request);
+    QVERIFY(request.execute);
+    QVERIFY(!request.make_release);
+    QCOMPARE(request.release.revision, QStringLiteral("1.0"));
+    QCOMPARE(request.release.description, QStringLiteral("Shipped^"));
+    QCOMPARE(request.release.notes, QStringLiteral("Revision 1.0^"));
+}
+
+void TestRevisionDialogs::hoursFollowTheLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    RevisionDialogRequest request;
+    request.new_ = true;
+    request.make_revision = true;
+    whileShown(&dialog, [&] {
+        auto* hours = child<TOrb_edit>(&dialog, "edHours");
+        QCOMPARE(hours->text(), QStringLiteral("0,0"));
+        hours->setText(QStringLiteral("1,76"));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btMain"), Qt::LeftButton);
+    });
+    dialog.Execute(request);
+    QCOMPARE(request.revision.hours, 1.8);
+}
+
+void TestRevisionDialogs::placementAndNotesHeight()
+{
+    {
+        IniFile ini(settingsFile());
+        ini.writeInteger(QStringLiteral("revform"), QStringLiteral("left"), -40);
+        ini.writeInteger(QStringLiteral("revform"), QStringLiteral("top"), 30);
+        ini.writeInteger(QStringLiteral("revform"), QStringLiteral("width"), 600);
+        ini.writeInteger(QStringLiteral("revform"), QStringLiteral("height"), 500);
+        ini.writeInteger(QStringLiteral("revform"), QStringLiteral("notesheight"), 5000);
+        QVERIFY(ini.save());
+    }
+    Fixture f;
+    int notes = 0;
+    {
+        Tf_newrevision dialog(f.core);
+        QCOMPARE(dialog.geometry().left(), 0);
+        QCOMPARE(dialog.geometry().top(), 30);
+        QCOMPARE(dialog.geometry().size(), QSize(600, 500));
+        RevisionDialogRequest request;
+        request.new_ = true;
+        request.make_revision = true;
+        whileShown(&dialog, [&] {
+            auto* splitter = child<QSplitter>(&dialog, "splitter");
+            // Notes higher than the panel: both boxes get half of it.
+            QVERIFY(qAbs(splitter->sizes().value(0) - splitter->sizes().value(1)) <= splitter->handleWidth() + 1);
+            splitter->setSizes({splitter->height() - 80, 80 - splitter->handleWidth()});
+            notes = splitter->sizes().value(1);
+            dialog.reject();
+        });
+        dialog.Execute(request);
+    }
+    const IniFile ini(settingsFile());
+    QCOMPARE(ini.readInteger(QStringLiteral("revform"), QStringLiteral("notesheight"), -1), notes);
+    QCOMPARE(ini.readInteger(QStringLiteral("revform"), QStringLiteral("width"), -1), 600);
+}
+
+void TestRevisionDialogs::notesHeightCorrection_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("fits") << 100 << 300 << 100;
+    QTest::newRow("description too low") << 290 << 300 << 150;
+    QTest::newRow("description just high enough") << 284 << 300 << 284;
+    QTest::newRow("higher than the panel") << 400 << 300 << 150;
+    QTest::newRow("never stored") << -1 << 300 << 150;
+}
+
+void TestRevisionDialogs::notesHeightCorrection()
+{
+    QFETCH(int, notes);
+    QFETCH(int, panel);
+    QFETCH(int, expected);
+    QCOMPARE(Tf_newrevision::CorrectNotesHeight(notes, panel, 6), expected);
+}
+
+void TestRevisionDialogs::backupLocations()
+{
+    Fixture f;
+    f.core.settings.backuplocation = {f.backup, f.source};
+    f.core.settings.backuplocations = 2;
+    Tf_backuplocations dialog(f.core);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Project Backup Location(s)"));
+    BackupLocationsRequest request;
+    whileShown(&dialog, [&] {
+        auto* list = child<TOrb_listbox>(&dialog, "lbLocations");
+        auto* field = child<TOrb_edit>(&dialog, "edLocation");
+        QCOMPARE(list->Items(), (QStringList{f.backup, f.source}));
+        QVERIFY(field->text().isEmpty());
+
+        // Nothing selected: Modify, Delete and Explore do nothing.
+        field->setText(QStringLiteral("/x"));
+        for (const char* name : {"btModify", "btDelete", "btExplore"})
+            QTest::mouseClick(child<TOrb_grbutton>(&dialog, name), Qt::LeftButton);
+        QVERIFY(f.prompt.entries().isEmpty());
+        QCOMPARE(list->Count(), 2);
+
+        clickItem(list, 1);
+        QCOMPARE(field->text(), f.source);
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btAdd"), Qt::LeftButton);
+        QCOMPARE(f.prompt.texts(Kind::Warning), QStringList{"Already listed as backup location."});
+
+        field->setText(f.root + QStringLiteral("/third"));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btAdd"), Qt::LeftButton);
+        QCOMPARE(list->Count(), 3);
+        QVERIFY(field->text().isEmpty());
+
+        clickItem(list, 0);
+        field->setText(f.root + QStringLiteral("/first"));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btModify"), Qt::LeftButton);
+        QCOMPARE(list->GetItem(0), f.root + QStringLiteral("/first"));
+
+        clickItem(list, 1);
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btExplore"), Qt::LeftButton);
+        QCOMPARE(f.desktop->requests, QStringList{QStringLiteral("explore ") + f.source});
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btDelete"), Qt::LeftButton);
+        QCOMPARE(list->Items(), (QStringList{f.root + QStringLiteral("/first"), f.root + QStringLiteral("/third")}));
+
+        f.prompt.answerFolder(f.backup);
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btBrowse"), Qt::LeftButton);
+        QCOMPARE(field->text(), f.backup);
+        QCOMPARE(f.prompt.texts(Kind::Folder), QStringList{"Select Backup Location"});
+        dialog.reject();
+    });
+    dialog.Execute(request);
+    QCOMPARE(f.core.settings.backuplocation,
+             (QVector<QString>{f.root + QStringLiteral("/first"), f.root + QStringLiteral("/third")}));
+    QCOMPARE(f.prompt.texts(Kind::Information),
+             (QStringList{"New backup location added.", "Backup location modified.", "Backup location removed."}));
+}
+
+void TestRevisionDialogs::actionsAndDeleteReleaseRule()
+{
+    Fixture f;
+    QWidget parent;
+    DialogRegistry registry;
+    RegisterRevisionDialogs(registry, &parent, f.core);
+    RevisionDialogRequest shown;
+    shown.make_revision = true;
+    auto* dialog = parent.findChild<Tf_newrevision*>();
+    QVERIFY(dialog);
+    QVERIFY(parent.findChild<Tf_backuplocations*>());
+    whileShown(dialog, [dialog] { dialog->reject(); });
+    QVERIFY(registry.show(shown));
+
+    QMainWindow window;
+    for (const char* name : {"actionNewRevision", "actionViewModify", "actionViewModifyRelease", "actionRelease",
+                             "actionDeleteRelease", "actionExtractTo", "actionDeleteRevision",
+                             "actionExportRevisionHistory", "actionSetBackupLocations"}) {
+        auto* action = new QAction(&window);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(false);
+        window.addAction(action);
+    }
+    auto* grid = new QTableView(&window);
+    grid->setObjectName(QStringLiteral("gridReleases"));
+    QStandardItemModel model(2, 1);
+    grid->setModel(&model);
+    window.setCentralWidget(grid);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BindRevisionActions(window, f.core);
+
+    auto* remove = window.findChild<QAction*>(QStringLiteral("actionDeleteRelease"));
+    QVERIFY(!remove->isEnabled());
+    QVERIFY(window.findChild<QAction*>(QStringLiteral("actionNewRevision"))->isEnabled());
+
+    // Row 0 is the latest release, made by alice; row 1 was made by bob.
+    f.core.project.creator = QStringLiteral("carl");
+    treleaserecord r;
+    r.name = QStringLiteral("old");
+    r.modifier = QStringLiteral("bob");
+    AddRelease(f.core.project, r);
+    r.name = QStringLiteral("new");
+    r.modifier = QStringLiteral("alice");
+    AddRelease(f.core.project, r);
+    const auto press = [grid, &model](int row) {
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model.index(row, 0)).center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model.index(row, 0)).center());
+    };
+    press(0);
+    QVERIFY(remove->isEnabled());
+    press(1);
+    QVERIFY(!remove->isEnabled());
+
+    // A menu item runs its command.
+    QTest::qWait(0);
+    answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("1.0")});
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "a\n"));
+    window.findChild<QAction*>(QStringLiteral("actionNewRevision"))->trigger();
+    QCOMPARE(f.core.project.revision.size(), 1);
+    QVERIFY(QFileInfo(f.archive(QStringLiteral("1.0"))).isFile());
+    f.prompt.answerFile(QString());
+    window.findChild<QAction*>(QStringLiteral("actionExportRevisionHistory"))->trigger();
+    QCOMPARE(f.prompt.texts(Kind::SaveFile).size(), 1);
+}
+
+VELLUM_GUI_TEST_MAIN(TestRevisionDialogs)
+#include "tst_revisiondialogs.moc"

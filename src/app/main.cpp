@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     prompt.setParentWidget(&window);
     prompt.setRegistry(&window.Dialogs());
     prompt.setProgressDisplay(window.ProgressStatusBar(), window.ProgressBar(), window.ProgressText());
-    window.show();
+    if (!options.startMinimized)
+        window.show();
     splash.close();
     // The first activation runs once the window is up, whether or not the
     // window manager makes it the active window.

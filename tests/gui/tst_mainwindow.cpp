@@ -1,11 +1,14 @@
 #include "app/folders.h"
 #include "app/logbox.h"
 #include "app/mainwindow.h"
+#include "app/shellcommands.h"
 #include "app/vellumcore.h"
 #include "app/widgetprompt.h"
 #include "common/clock.h"
 #include "common/inifile.h"
 #include "common/localeformat.h"
+#include "components/headercontrol.h"
+#include "components/label.h"
 #include "components/memo.h"
 #include "components/pagecontrol.h"
 #include "components/progressbar.h"
@@ -82,6 +85,7 @@ private Q_SLOTS:
     void logFileFailure();
     void closing_data();
     void closing();
+    void endingTheSession();
     void loginAndLock();
     void tabHighlighting();
     void fontMenus();
@@ -395,6 +399,7 @@ void TestMainWindow::logBox()
 void TestMainWindow::logFileFailure()
 {
     TFVellum window(*m_core);
+    const int before = window.LogBox()->LineCount();
     m_core->settings.enablelogfile = true;
     m_core->settings.logfile = m_dir->filePath(QStringLiteral("missing/folder/log.txt"));
     m_core->addtolog(QStringLiteral("first"), LogType::Normal);
@@ -402,7 +407,7 @@ void TestMainWindow::logFileFailure()
     QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Error),
              QStringList{QStringLiteral("Failed to save log message to file.\nLogging to file disabled.")});
     QVERIFY(!m_core->settings.enablelogfile);
-    QCOMPARE(window.LogBox()->LineCount(), 2);
+    QCOMPARE(window.LogBox()->LineCount(), before + 2);
 }
 
 void TestMainWindow::closing_data()
@@ -442,6 +447,27 @@ void TestMainWindow::closing()
     // Destroying the window wrote the settings.
     const IniFile ini(m_core->settings.mainpath + QStringLiteral("settings.ini"));
     QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("lastproject")), m_core->settings.lastproject);
+}
+
+void TestMainWindow::endingTheSession()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    m_core->settings.saveprojectonrevision = false;
+    TFVellum window(*m_core);
+    window.show();
+    // Unsaved changes are still asked about; keeping them keeps the session waiting.
+    m_core->project.modified = Clock::now();
+    m_prompt->answer(false);
+    QVERIFY(!window.EndSession());
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.ShuttingDown());
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question),
+             QStringList{QStringLiteral("Last project is not saved, exit anyway?")});
+    // Nothing unsaved: closes without the exit question.
+    m_core->project.modified = 0;
+    QVERIFY(window.EndSession());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question).size(), 1);
 }
 
 void TestMainWindow::loginAndLock()

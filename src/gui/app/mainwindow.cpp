@@ -134,9 +134,13 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     connect(&fCore, &VellumCore::pageRequested, this,
             [this](Page page, int row) { onPageRequested(int(page), row); });
     // Ending the desktop session closes the window without the exit question.
-    auto shuttingDown = [this](QSessionManager&) { FShuttingDown = true; };
-    connect(qApp, &QGuiApplication::commitDataRequest, this, shuttingDown, Qt::DirectConnection);
-    connect(qApp, &QGuiApplication::saveStateRequest, this, shuttingDown, Qt::DirectConnection);
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) {
+            if (!EndSession())
+                manager.cancel();
+        },
+        Qt::DirectConnection);
     connect(&FolderMonitoring::of(fCore), &FolderMonitoring::bringToFrontRequested, this, [this]() {
         if (!isVisible() || isMinimized())
             fTray->Restore();
@@ -285,7 +289,11 @@ void TFVellum::connectCommands()
     });
     on("actionMinimizeToTray", [this]() { minimizeToTray(); });
     on("actionExit", [this]() { close(); });
-    on("actionLockUnlockProject", [this]() { LockUnlockProject(fCore); });
+    on("actionLockUnlockProject", [this]() {
+        LockUnlockProject(fCore);
+        // Qt flipped the mark before the command ran; a refusal must not leave it flipped.
+        fActions.value(QStringLiteral("actionLockUnlockProject"))->setChecked(!GetLockOwner(fCore.project).isEmpty());
+    });
     on("actionCommandPrompt", [this]() { StartCommandPrompt(fCore); });
     on("actionNotepad", [this]() { StartNotepad(fCore); });
     on("actionApplicationLog", [this]() { ApplicationLogSettings(fCore); });
@@ -963,6 +971,19 @@ void TFVellum::changeEvent(QEvent* event)
             if (isActiveWindow() && !QApplication::activeModalWidget())
                 FormActivate();
         });
+}
+
+bool TFVellum::EndSession()
+{
+    FShuttingDown = true;
+    if (!close()) {
+        // Kept running (unsaved changes the person wants to keep): the session waits.
+        FShuttingDown = false;
+        return false;
+    }
+    // A window hidden in the tray closes without ending the loop by itself.
+    QCoreApplication::quit();
+    return true;
 }
 
 void TFVellum::closeEvent(QCloseEvent* event)

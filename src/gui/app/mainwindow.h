@@ -75,6 +75,10 @@ public:
 
     bool FirstTime() const { return ffirsttime; }
     bool ShuttingDown() const { return FShuttingDown; }
+    // The desktop session ends: closes without the exit question (unsaved
+    // changes are still saved or asked about); false when the person keeps
+    // the program running.
+    bool EndSession();
     void SetShuttingDown(bool value) { FShuttingDown = value; }
 
     // Parts tests and the subsystems' binders reach.

@@ -25,7 +25,9 @@ TOrb_trayicon::TOrb_trayicon(QWidget* window, QObject* parent)
 {
     connect(fTray, &QSystemTrayIcon::activated, this, &TOrb_trayicon::onActivated);
     fLastAvailable = TrayAvailable();
-    fTimer->setInterval(100);
+    // Asking the desktop whether it has a tray can be a bus round trip, so
+    // the check for a tray that appeared or came back runs once a second.
+    fTimer->setInterval(1000);
     connect(fTimer, &QTimer::timeout, this, &TOrb_trayicon::onTick);
     fTimer->start();
     if (fWindow)

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void nameFilters();
     void firstActivationOpensCommandLineProject();
     void trayHintAndMinimize();
+    void smallCommands();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -662,6 +663,25 @@ void TestMainWindow::trayHintAndMinimize()
     // A click on the icon brings the window back.
     Q_EMIT window.Tray()->OnClick();
     QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+}
+
+void TestMainWindow::smallCommands()
+{
+    TFVellumOptions options;
+    options.homePage = QStringLiteral("https://home.example.org/vellum");
+    TFVellum window(*m_core, options);
+    for (const char* name : {"actionHelp", "actionHomePage", "actionCommandPrompt", "actionNotepad", "actionExploreAppData"})
+        window.Action(QString::fromLatin1(name))->trigger();
+    const QString page = m_core->settings.mainpath + QStringLiteral("vellum.html");
+    QCOMPARE(m_desktop->requests,
+             (QStringList{QStringLiteral("open ") + page, QStringLiteral("url https://home.example.org/vellum"),
+                          QStringLiteral("terminal"), QStringLiteral("editor"),
+                          QStringLiteral("explore ") + m_core->settings.mainpath}));
+    // The help page is the one built into the program.
+    QFile help(page);
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QVERIFY(help.readAll().contains("<title>Vellum Help</title>"));
+    QVERIFY(m_prompt->entries().isEmpty());
 }
 
 VELLUM_GUI_TEST_MAIN(TestMainWindow)

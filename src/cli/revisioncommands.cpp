@@ -174,6 +174,27 @@ const QCommandLineOption& releaseOption()
     return option;
 }
 
+// Opens the project and selects the row of the revision (or release) its
+// option names, as a person would click it.
+enum class Row { Revision, Release };
+
+bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code)
+{
+    const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
+    if (!openProject(ctx, parser, code))
+        return false;
+    if (!parser.isSet(option)) {
+        code = ctx.usageError(QStringLiteral("--") + option.names().first() + QStringLiteral(" is required"));
+        return false;
+    }
+    const QString name = parser.value(option);
+    if (!(row == Row::Release ? selectRelease(ctx, name) : selectRevision(ctx, name))) {
+        code = Exit::Refused;
+        return false;
+    }
+    return true;
+}
+
 int revisionNew(CliContext& ctx)
 {
     QCommandLineParser parser;
@@ -200,12 +221,8 @@ int revisionUpdate(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, false);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
-    if (!parser.isSet(revisionOption()))
-        return ctx.usageError(QStringLiteral("--revision is required"));
-    if (!selectRevision(ctx, parser.value(revisionOption())))
-        return Exit::Refused;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
     return finish(ctx, RevisionCommands(ctx.core).viewModify());
@@ -245,12 +262,10 @@ int revisionExtract(CliContext& ctx)
                                 QStringLiteral("dir"));
     parser.addOption(to);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
-    if (!parser.isSet(revisionOption()) || !parser.isSet(to))
-        return ctx.usageError(QStringLiteral("--revision and --to are required"));
-    if (!selectRevision(ctx, parser.value(revisionOption())))
-        return Exit::Refused;
+    if (!parser.isSet(to))
+        return ctx.usageError(QStringLiteral("--to is required"));
     ctx.prompt.setFolderAnswer(QFileInfo(parser.value(to)).absoluteFilePath());
     return finish(ctx, RevisionCommands(ctx.core).extractTo());
 }
@@ -261,12 +276,8 @@ int revisionDelete(CliContext& ctx)
     parser.setApplicationDescription(QStringLiteral("Deletes a revision and moves its archive to the trash."));
     parser.addOption(revisionOption());
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
-    if (!parser.isSet(revisionOption()))
-        return ctx.usageError(QStringLiteral("--revision is required"));
-    if (!selectRevision(ctx, parser.value(revisionOption())))
-        return Exit::Refused;
     return finish(ctx, RevisionCommands(ctx.core).deleteRevision());
 }
 
@@ -279,12 +290,8 @@ int releaseNew(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
-    if (!parser.isSet(revisionOption()))
-        return ctx.usageError(QStringLiteral("--revision is required"));
-    if (!selectRevision(ctx, parser.value(revisionOption())))
-        return Exit::Refused;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
     return finish(ctx, RevisionCommands(ctx.core).release());
@@ -298,12 +305,8 @@ int releaseModify(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code))
         return code;
-    if (!parser.isSet(releaseOption()))
-        return ctx.usageError(QStringLiteral("--release is required"));
-    if (!selectRelease(ctx, parser.value(releaseOption())))
-        return Exit::Refused;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
     return finish(ctx, RevisionCommands(ctx.core).viewModifyRelease());
@@ -316,12 +319,8 @@ int releaseDelete(CliContext& ctx)
         "Deletes a release; only whoever made it or created the project may (as \"Delete Release\" in the program)."));
     parser.addOption(releaseOption());
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code))
         return code;
-    if (!parser.isSet(releaseOption()))
-        return ctx.usageError(QStringLiteral("--release is required"));
-    if (!selectRelease(ctx, parser.value(releaseOption())))
-        return Exit::Refused;
     if (!RevisionCommands::canDeleteRelease(ctx.core, ctx.core.view.releaseRow)) {
         ctx.err << "error: only the release's modifier or the project's creator may delete it" << Qt::endl;
         return Exit::Refused;

@@ -119,6 +119,25 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     return false;
 }
 
+bool RevisionCommands::mayCreate(bool sourceNeeded)
+{
+    const tprojectrecord& p = m_core.project;
+    const tsettingsdata& s = m_core.settings;
+    Prompt& prompt = m_core.prompt();
+    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
+        return false;
+    if (!IsProjectOpen(p)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    if (sourceNeeded && p.location.isEmpty()) {
+        prompt.error(QStringLiteral("No project location selected.\nProject location must be defined in project "
+                                    "information\nto be able to create (backup) project files."));
+        return false;
+    }
+    return CheckLock(p, s, prompt, LockRule::Revisions);
+}
+
 bool RevisionCommands::revisionNameUsable(const QString& name)
 {
     const QString refusal = RevisionNameRefusal(name);
@@ -138,18 +157,7 @@ bool RevisionCommands::newRevision()
     const tsettingsdata& s = m_core.settings;
     Prompt& prompt = m_core.prompt();
 
-    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
-        return false;
-    if (!IsProjectOpen(p)) {
-        prompt.error(QStringLiteral("No project open."));
-        return false;
-    }
-    if (!s.nosourcebackup && p.location.isEmpty()) {
-        prompt.error(QStringLiteral("No project location selected.\nProject location must be defined in project "
-                                    "information\nto be able to create (backup) project files."));
-        return false;
-    }
-    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+    if (!mayCreate(!s.nosourcebackup))
         return false;
     if (!ensureSaved(QStringLiteral("New revision creation aborted."), QStringLiteral("New revision creation aborted.")))
         return false;
@@ -353,13 +361,7 @@ bool RevisionCommands::release()
     const tsettingsdata& s = m_core.settings;
     Prompt& prompt = m_core.prompt();
 
-    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
-        return false;
-    if (!IsProjectOpen(p)) {
-        prompt.error(QStringLiteral("No project open."));
-        return false;
-    }
-    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+    if (!mayCreate(false))
         return false;
     const int selected = m_core.selectedRevisionIndex();
     if (p.revision.isEmpty() || selected < 0) {
@@ -432,13 +434,7 @@ bool RevisionCommands::viewModifyRelease()
         prompt.error(QStringLiteral("Releases tab must be active to view/modify."));
         return false;
     }
-    if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabledLogin))
-        return false;
-    if (!IsProjectOpen(p)) {
-        prompt.error(QStringLiteral("No project open."));
-        return false;
-    }
-    if (!CheckLock(p, s, prompt, LockRule::Revisions))
+    if (!mayCreate(false))
         return false;
     const int selected = m_core.selectedReleaseIndex();
     const int row = m_core.view.releaseRow;

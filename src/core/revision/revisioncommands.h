@@ -44,6 +44,9 @@ public:
 
 private:
     bool viewModifyRevision();
+    // The user, an open project (with a source folder when one is needed)
+    // and the lock, as creating revisions and releases checks them.
+    bool mayCreate(bool sourceNeeded);
     // Saves pending changes first (automatic saving) or refuses.
     bool ensureSaved(const QString& abortText, const QString& abortLog);
     // The project changed: stamp it and save when saving is automatic.

@@ -6,6 +6,7 @@
 #include "common/columntext.h"
 #include "common/inifile.h"
 #include "common/textutils.h"
+#include "model/filenames.h"
 #include "model/projectfile.h"
 #include "projectjson.h"
 #include "session/foldermonitoring.h"
@@ -77,6 +78,10 @@ int projectNew(CliContext& ctx)
         return ctx.usageError(QStringLiteral("--name is required"));
     if (!parser.isSet(source))
         return ctx.usageError(QStringLiteral("--source is required"));
+    if (const QString refusal = ProjectNameRefusal(parser.value(name).trimmed()); !refusal.isEmpty()) {
+        ctx.prompt.error(refusal);
+        return Exit::Refused;
+    }
 
     QString file = files.first();
     if (parser.isSet(location) && QFileInfo(file).fileName() == file)

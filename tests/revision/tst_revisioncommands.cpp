@@ -6,6 +6,7 @@
 #include "revision/backuplocations.h"
 #include "common/localeformat.h"
 #include "revision/revisionarchive.h"
+#include "model/filenames.h"
 #include "revision/revisioncommands.h"
 #include "revisiontesthelpers.h"
 #include "testenvironment.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void noSourceBackup();
     void unusableRevisionNames_data();
     void unusableRevisionNames();
+    void projectNameFromAHandEditedFileIsRefused();
     void archiveErrorLeavesNothing();
     void projectFolderCannotBeCreated();
     void unsavedProjectIsSavedFirst();
@@ -371,6 +373,22 @@ void TestRevisionCommands::unusableRevisionNames()
 
     QVERIFY(RevisionNameRefusal(QStringLiteral("1.2.3")).isEmpty());
     QVERIFY(RevisionNameRefusal(QString()).isEmpty());
+}
+
+void TestRevisionCommands::projectNameFromAHandEditedFileIsRefused()
+{
+    Fixture f;
+    f.connectLog();
+    makeSmallTree(f.source);
+    f.core.project.name = QStringLiteral("../escaped");
+    const QStringList before = treeEntries(f.root);
+    answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("1.0")});
+    QVERIFY(!RevisionCommands(f.core).newRevision());
+    const QString refusal = ProjectNameRefusal(QStringLiteral("../escaped"));
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList{refusal});
+    QVERIFY(f.logged(refusal, 75));
+    QCOMPARE(treeEntries(f.root), before);
+    QVERIFY(!QFileInfo::exists(f.root + QStringLiteral("/escaped")));
 }
 
 void TestRevisionCommands::archiveErrorLeavesNothing()

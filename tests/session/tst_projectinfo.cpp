@@ -1,5 +1,6 @@
 #include "common/localeformat.h"
 #include "session/projectinfo.h"
+#include "model/filenames.h"
 #include "sessiontesthelpers.h"
 #include "testenvironment.h"
 
@@ -152,6 +153,32 @@ private Q_SLOTS:
         QCOMPARE(request.project.creator, QStringLiteral("alice"));
         QVERIFY(request.project.allowdelete);
         QCOMPARE(request.project.date, Clock::now());
+    }
+
+    void newProjectNameMustNotBeAPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../elsewhere";
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("dot") << ".";
+    }
+
+    void newProjectNameMustNotBeAPath()
+    {
+        QFETCH(QString, name);
+        ProjectInfoForm form(settings());
+        ProjectInfoRequest request;
+        request.isNew = true;
+        form.open(request);
+        form.fields.name = name;
+        form.fields.sourceFolder = QStringLiteral("/src");
+        ScriptedPrompt prompt;
+        QVERIFY(!form.confirm(request, prompt));
+        QVERIFY(!request.execute);
+        QCOMPARE(prompt.texts(Kind::Error), QStringList{ProjectNameRefusal(name)});
+        QVERIFY(ProjectNameRefusal(name).startsWith(QStringLiteral("Project name \"") + name));
+        QVERIFY(ProjectNameRefusal(QStringLiteral("Tool 1.2")).isEmpty());
     }
 
     void browseForTheSourceFolder()

@@ -10,6 +10,7 @@
 #include "common/textfiles.h"
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
+#include "model/filenames.h"
 #include "platform/desktopservices.h"
 
 #include <QDir>
@@ -33,8 +34,7 @@ QString ChangeNotesPath(const QString& archivePath)
 
 QString RevisionNameRefusal(const QString& revisionName)
 {
-    if (!revisionName.contains(QLatin1Char('/')) && !revisionName.contains(QLatin1Char('\\'))
-        && !revisionName.contains(QLatin1String("..")))
+    if (IsSafeNamePart(revisionName))
         return QString();
     return QStringLiteral("Revision name \"") + revisionName
         + QStringLiteral("\" cannot be used.\nA revision name becomes part of the archive's file name,\n"

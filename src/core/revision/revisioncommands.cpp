@@ -1,5 +1,7 @@
 #include "revisioncommands.h"
 
+#include "model/filenames.h"
+
 #include "app/prompt.h"
 #include "app/userrules.h"
 #include "app/vellumcore.h"
@@ -140,7 +142,11 @@ bool RevisionCommands::mayCreate(bool sourceNeeded)
 
 bool RevisionCommands::revisionNameUsable(const QString& name)
 {
-    const QString refusal = RevisionNameRefusal(name);
+    // The project's name makes the folder part of the archive path; a
+    // hand-edited project file must not lead it elsewhere either.
+    QString refusal = ProjectNameRefusal(m_core.project.name);
+    if (refusal.isEmpty())
+        refusal = RevisionNameRefusal(name);
     if (refusal.isEmpty())
         return true;
     m_core.prompt().error(refusal);

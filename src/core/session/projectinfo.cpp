@@ -1,5 +1,7 @@
 #include "projectinfo.h"
 
+#include "model/filenames.h"
+
 #include "app/settings.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
@@ -105,6 +107,14 @@ bool ProjectInfoForm::confirm(ProjectInfoRequest& request, Prompt& prompt)
     p.date = Clock::now();
     request.backuplocation = fields.locationText();
 
+    // The name becomes a folder in the backup location.
+    if (request.isNew) {
+        const QString refusal = ProjectNameRefusal(p.name);
+        if (!refusal.isEmpty()) {
+            prompt.error(refusal);
+            return false;
+        }
+    }
     if (p.location.isEmpty() && !m_settings.nosourcebackup && !prompt.question(missingLocationQuestion()))
         return false;
     request.execute = true;

@@ -1,5 +1,7 @@
 #include "projectsession.h"
 
+#include "model/filenames.h"
+
 #include "app/prompt.h"
 #include "app/userrules.h"
 #include "app/vellumcore.h"
@@ -161,8 +163,9 @@ bool ProjectSession::openProject(const QString& knownFile)
     m_core.addtolog(QStringLiteral("Project \"") + project.name + QStringLiteral("\" opened."), LogType::Normal);
 
     // A file without a project name has no project folder; its archives
-    // would be "moved" onto themselves.
-    if (!project.name.isEmpty()) {
+    // would be "moved" onto themselves. A name that is a path would lead
+    // outside the backup location.
+    if (!project.name.isEmpty() && IsSafeNamePart(project.name)) {
         const QString target = AddBackslash(settings.projectpath) + project.name;
         if (!QFileInfo(target).isDir())
             QDir().mkpath(target);

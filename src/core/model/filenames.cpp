@@ -1,0 +1,15 @@
+#include "filenames.h"
+
+bool IsSafeNamePart(const QString& name)
+{
+    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QLatin1String("..")) && name != u'.';
+}
+
+QString ProjectNameRefusal(const QString& projectName)
+{
+    if (IsSafeNamePart(projectName))
+        return QString();
+    return QStringLiteral("Project name \"") + projectName
+        + QStringLiteral("\" cannot be used.\nA project name becomes the name of its folder in the backup location,\n"
+                         "so it may not contain \"/\", \"\\\" or \"..\".");
+}

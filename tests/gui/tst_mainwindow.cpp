@@ -613,6 +613,8 @@ void TestMainWindow::progressDisplay()
     // The same percentage again leaves the display alone.
     prompt.progressUpdate(50, QStringLiteral("other.cpp"), 10, 20);
     QCOMPARE(window.ProgressText()->text(), QStringLiteral("src/main.cpp (1.50 KB of 2.00 MB)"));
+    prompt.progressUpdate(100, QString(), 0, 0);
+    QCOMPARE(window.ProgressText()->text(), QStringLiteral("src/main.cpp (1.50 KB of 2.00 MB)"));
     prompt.progressHide();
     QVERIFY(window.ProgressStatusBar()->isHidden());
 }

@@ -1,7 +1,8 @@
 #include "widgetprompt.h"
 
+#include "revision/revisionarchive.h"
+
 #include "app/dialogregistry.h"
-#include "common/textutils.h"
 #include "components/progressbar.h"
 #include "components/statusbar.h"
 
@@ -139,12 +140,6 @@ void WidgetPrompt::showDialog(DialogRequest& request)
         qWarning("No window is registered for a dialog request of type %s", typeid(request).name());
 }
 
-QString WidgetPrompt::ProgressText(const QString& item, qint64 position, qint64 size)
-{
-    return item + QStringLiteral(" (") + FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size)
-        + u')';
-}
-
 void WidgetPrompt::progressShow()
 {
     if (!m_statusBar)
@@ -168,8 +163,9 @@ void WidgetPrompt::progressUpdate(int percent, const QString& item, qint64 posit
         return;
     m_progress->SetPosition(percent);
     m_progress->SetCaption(QString::number(qBound(0, percent, 100)) + u'%');
-    if (m_progressText)
-        m_progressText->setText(ProgressText(item, position, size));
+    // The final report names no item; the last item's text stays.
+    if (m_progressText && !item.isEmpty())
+        m_progressText->setText(ArchiveProgressText(item, position, size));
     // Archive work runs on this thread: paint now rather than at the next event loop turn.
     m_statusBar->repaint();
 }

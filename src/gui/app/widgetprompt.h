@@ -49,7 +49,6 @@ public:
     // "Text Files (*.txt)|*.txt|All (*.*)|*.*" as Qt's name filters.
     static QStringList NameFilters(const QString& filter);
     // The text of the progress display: "<item> (<position> of <size>)".
-    static QString ProgressText(const QString& item, qint64 position, qint64 size);
 
 private:
     QWidget* parentWidget() const;

@@ -404,6 +404,59 @@ private Q_SLOTS:
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
     }
 
+    // A full disk, on adding and on extracting: a clear error, the earlier
+    // archive untouched, and no half-written files left behind.
+    void fullDiskFailsCleanly()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small disk needs root");
+        QTemporaryDir work;
+        const QString disk = work.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk})
+            != 0)
+            QSKIP("cannot mount a tmpfs here");
+        struct Unmount
+        {
+            QString where;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {where}); }
+        } unmount{disk};
+
+        const QString small = work.filePath(QStringLiteral("small"));
+        writeFile(small + "/a.txt", "small");
+        const QString archive = disk + QStringLiteral("/keep.zip");
+        QCOMPARE(addFolder(small, archive), 0);
+        const QByteArray before = readFile(archive);
+
+        // Random bytes do not compress: this cannot fit in what is left.
+        const QString big = work.filePath(QStringLiteral("big"));
+        QByteArray noise(1 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(big + "/noise.bin", noise);
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = big;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        QVERIFY(zip.Add() != 0);
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("No space left")), qPrintable(zip.ErrMessage()));
+        QCOMPARE(readFile(archive), before);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep.zip")});
+
+        const QString bigArchive = work.filePath(QStringLiteral("big.zip"));
+        QCOMPARE(addFolder(big, bigArchive), 0);
+        ZipComponent extract;
+        extract.ZipFileName = bigArchive;
+        extract.FSpecArgs = QStringLiteral("*.*");
+        extract.ExtrBaseDir = disk + QStringLiteral("/out");
+        extract.ExtrOptions = kWholeOptions;
+        QVERIFY(extract.Extract() != 0);
+        QVERIFY2(extract.ErrMessage().contains(QLatin1String("No space left")), qPrintable(extract.ErrMessage()));
+        QVERIFY(!QFileInfo::exists(disk + QStringLiteral("/out/noise.bin")));
+    }
+
     void emptyFolderGivesValidEmptyArchive()
     {
         QTemporaryDir work;

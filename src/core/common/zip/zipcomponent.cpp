@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -32,6 +34,14 @@
 #include <vector>
 
 namespace {
+
+QString fileErrorText(const QFileDevice& file, int err)
+{
+    if (err != 0)
+        return QString::fromLocal8Bit(std::strerror(err));
+    return file.errorString();
+}
+
 
 // Files above this are compressed in chunks (by several workers at once)
 // or, when stored, streamed by the writer, rather than held whole.
@@ -785,8 +795,9 @@ bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& b
             ok = false;
             break;
         }
+        errno = 0;
         if (temp->write(buffer.data(), n) != n) {
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, temp->errorString());
+            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, fileErrorText(*temp, errno));
             code = ZipErrWrite;
             ok = false;
             break;
@@ -815,9 +826,14 @@ bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& b
                 p |= QFile::ExeOther;
             temp->setPermissions(p);
         }
+        // A full disk shows up when the buffer is flushed; Qt's own text for
+        // that is "Unknown error", so the system's reason is taken instead.
+        errno = 0;
+        const bool flushed = temp->flush();
+        const int flushErrno = errno;
         temp->close();
-        if (temp->error() != QFileDevice::NoError) {
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, temp->errorString());
+        if (!flushed || temp->error() != QFileDevice::NoError) {
+            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, fileErrorText(*temp, flushErrno));
             code = ZipErrWrite;
             ok = false;
         }

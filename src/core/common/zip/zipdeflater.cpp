@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int kCompressionLevel = 6;  // zip's default level and about its ratio
+// libdeflate's level 5 still packs tighter than zip's default (-6) on
+// source trees, at about four fifths of the processor time of its level 6.
+constexpr int kCompressionLevel = 5;
 constexpr size_t kSampleSize = 64 * 1024;
 constexpr size_t kStoredBlock = 65535;
 

@@ -1,4 +1,5 @@
 #include "shelldialogs.h"
+#include "app/windowplacement.h"
 
 #include "app/dialogregistry.h"
 #include "app/settings.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TOrb_grbutton* MakeButton(const QString& caption, QWidget* parent)
@@ -159,10 +159,7 @@ Tf_logbook::Tf_logbook(VellumCore& core, QWidget* parent)
 
     const IniFile ini(SettingsFileName(fCore.settings));
     const QRect designed(160, 120, 640, 440);
-    QRect place = ReadWindowPlacement(ini, QStringLiteral("logbook"), designed);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        place = PlaceOnScreen(place, screen->availableGeometry());
-    setGeometry(place);
+    RestoreWindowPlacement(*this, ini, QStringLiteral("logbook"), designed);
 }
 
 Tf_logbook::~Tf_logbook()

@@ -12,11 +12,12 @@
 #include "revision/revisiondialog.h"
 
 #include <QFormLayout>
+#include "app/windowplacement.h"
+
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -24,19 +25,6 @@ namespace {
 
 const QString kRevisionSection = QStringLiteral("revform");
 const QString kLocationsSection = QStringLiteral("backuploc");
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1024, 768);
-}
 
 QFont boldVerdana(const QFont& base)
 {
@@ -68,8 +56,7 @@ TOrb_grbutton* makeButton(const QString& caption, const char* name)
 
 void restorePlacement(QDialog& dialog, const IniFile& ini, const QString& section)
 {
-    const QRect stored = ReadWindowPlacement(ini, section, dialog.geometry());
-    dialog.setGeometry(CorrectWindowPosition(stored, screenSize()));
+    RestoreWindowPlacement(dialog, ini, section, dialog.geometry());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "browseprojectdialog.h"
+#include "app/windowplacement.h"
 
 #include "app/settings.h"
 #include "app/vellumcore.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -76,9 +76,7 @@ Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
 
     // The stored layout, with the current values as defaults.
     const IniFile ini(SettingsFileName(m_core.settings));
-    const QRect stored = ReadWindowPlacement(ini, kSection, geometry());
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    setGeometry(CorrectWindowPosition(stored, screen ? screen->size() : QSize(1024, 768)));
+    RestoreWindowPlacement(*this, ini, kSection, geometry());
     const QStringList captions = ProjectBrowser::headerCaptions();
     const QList<int> widths = ProjectBrowser::designedWidths();
     for (int i = 0; i < ProjectBrowser::ColumnCount; ++i)

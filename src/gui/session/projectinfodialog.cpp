@@ -12,27 +12,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include "app/windowplacement.h"
+
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kSection = QStringLiteral("proform");
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1024, 768);
-}
 
 } // namespace
 
@@ -145,8 +133,7 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     moveTo(edShortDescr, edSourceFolder);
     moveTo(edSourceFolder, edSourceFolder);
 
-    const QRect stored = ReadWindowPlacement(IniFile(SettingsFileName(m_core.settings)), kSection, geometry());
-    setGeometry(CorrectWindowPosition(stored, screenSize()));
+    RestoreWindowPlacement(*this, IniFile(SettingsFileName(m_core.settings)), kSection, geometry());
 }
 
 Tf_newproject::~Tf_newproject()

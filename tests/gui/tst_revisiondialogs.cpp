@@ -9,6 +9,7 @@
 #include "components/gradientbutton.h"
 #include "components/memo.h"
 #include "components/typededit.h"
+#include "guitesthelpers.h"
 #include "guitestmain.h"
 #include "revision/backuplocations.h"
 #include "revision/revisionbindings.h"
@@ -28,29 +29,6 @@ using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
 
 namespace {
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
-}
-
-// Runs `steps` once the dialog shows modally; a safety net closes it so a
-// failed step never leaves the test waiting.
-void whileShown(QDialog* dialog, std::function<void()> steps)
-{
-    QTimer::singleShot(0, dialog, [dialog, steps] {
-        QTRY_VERIFY(dialog->isVisible());
-        steps();
-    });
-    QTimer::singleShot(20000, dialog, [dialog] {
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 void clickItem(TOrb_listbox* list, int row)
 {

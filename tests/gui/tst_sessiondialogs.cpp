@@ -3,6 +3,7 @@
 #include "common/inifile.h"
 #include "components/columnlistbox.h"
 #include "components/headercontrol.h"
+#include "guitesthelpers.h"
 #include "guitestmain.h"
 #include "session/browseprojectdialog.h"
 #include "session/projectinfodialog.h"
@@ -26,29 +27,6 @@
 using Kind = ScriptedPrompt::Kind;
 
 namespace {
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
-}
-
-// Runs `steps` once the dialog is showing modally; a safety net closes it
-// so a failed step can never leave the test waiting.
-void whileShown(QDialog* dialog, std::function<void()> steps)
-{
-    QTimer::singleShot(0, dialog, [dialog, steps] {
-        QTRY_VERIFY(dialog->isVisible());
-        steps();
-    });
-    QTimer::singleShot(20000, dialog, [dialog] {
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 } // namespace
 

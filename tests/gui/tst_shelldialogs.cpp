@@ -6,6 +6,7 @@
 #include "common/inifile.h"
 #include "components/checkbox.h"
 #include "components/typededit.h"
+#include "guitesthelpers.h"
 #include "guitestmain.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
@@ -34,12 +35,6 @@ void whenModal(const std::function<void(QWidget*)>& act)
         }
     });
     timer->start();
-}
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    return parent->findChild<T*>(QString::fromLatin1(name));
 }
 
 } // namespace

@@ -186,82 +186,52 @@ void TOrb_listbox::repaintList()
 
 void TOrb_listbox::SetColumnSeparator(const QString& value)
 {
-    if (value != fColumnSeparator) {
-        fColumnSeparator = value;
-        repaintList();
-    }
+    assignAndRepaint(fColumnSeparator, value);
 }
 
 void TOrb_listbox::SetDisableString(const QString& value)
 {
-    if (value != fDisableString) {
-        fDisableString = value;
-        repaintList();
-    }
+    assignAndRepaint(fDisableString, value);
 }
 
 void TOrb_listbox::SetHideEndAfterString(const QString& value)
 {
-    if (value != fHideEndAfterString) {
-        fHideEndAfterString = value;
-        repaintList();
-    }
+    assignAndRepaint(fHideEndAfterString, value);
 }
 
 void TOrb_listbox::SetHideBeginToString(const QString& value)
 {
-    if (value != fHideBeginToString) {
-        fHideBeginToString = value;
-        repaintList();
-    }
+    assignAndRepaint(fHideBeginToString, value);
 }
 
 void TOrb_listbox::SetColumnDefaultWidth(int value)
 {
-    if (value != fColumnDefaultWidth) {
-        fColumnDefaultWidth = value;
-        repaintList();
-    }
+    assignAndRepaint(fColumnDefaultWidth, value);
 }
 
 void TOrb_listbox::SetColumnSepColor(const QColor& value)
 {
-    if (value != fColumnSepColor) {
-        fColumnSepColor = value;
-        repaintList();
-    }
+    assignAndRepaint(fColumnSepColor, value);
 }
 
 void TOrb_listbox::SetLineColoring(bool value)
 {
-    if (value != fLineColoring) {
-        fLineColoring = value;
-        repaintList();
-    }
+    assignAndRepaint(fLineColoring, value);
 }
 
 void TOrb_listbox::SetLineColorEven(const QColor& value)
 {
-    if (value != fLineColorEven) {
-        fLineColorEven = value;
-        repaintList();
-    }
+    assignAndRepaint(fLineColorEven, value);
 }
 
 void TOrb_listbox::SetLineColorOdd(const QColor& value)
 {
-    if (value != fLineColorOdd) {
-        fLineColorOdd = value;
-        repaintList();
-    }
+    assignAndRepaint(fLineColorOdd, value);
 }
 
 void TOrb_listbox::SetLineColorSelected(const QColor& value)
 {
-    if (value != fLineColorSelected) {
-        fLineColorSelected = value;
-        repaintList();
-    }
+    assignAndRepaint(fLineColorSelected, value);
 }
 
 void TOrb_listbox::SetFontSelected(const TOrb_font& value)
@@ -284,34 +254,22 @@ void TOrb_listbox::SetFontDisabled(const TOrb_font& value)
 
 void TOrb_listbox::SetFontMouseOver(const TOrb_font& value)
 {
-    if (value != fFontMouseOver) {
-        fFontMouseOver = value;
-        repaintList();
-    }
+    assignAndRepaint(fFontMouseOver, value);
 }
 
 void TOrb_listbox::SetChecklist(bool value)
 {
-    if (value != fChecklist) {
-        fChecklist = value;
-        repaintList();
-    }
+    assignAndRepaint(fChecklist, value);
 }
 
 void TOrb_listbox::SetProgressExists(bool value)
 {
-    if (value != fProgressExists) {
-        fProgressExists = value;
-        repaintList();
-    }
+    assignAndRepaint(fProgressExists, value);
 }
 
 void TOrb_listbox::SetProgressColor(const QColor& value)
 {
-    if (value != fProgressColor) {
-        fProgressColor = value;
-        repaintList();
-    }
+    assignAndRepaint(fProgressColor, value);
 }
 
 void TOrb_listbox::SetPicture(const QPixmap& value)

@@ -197,6 +197,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Property setters: a changed value repaints the list.
+    template <typename T>
+    void assignAndRepaint(T& field, const T& value)
+    {
+        if (value != field) {
+            field = value;
+            repaintList();
+        }
+    }
     bool validIndex(int index) const { return index >= 0 && index < count(); }
     QString valueText(int index) const;
     void exchangeSideEntries(int a, int b);

@@ -2,7 +2,7 @@
 
 #include "common/clock.h"
 #include "common/inifile.h"
-#include "platform/safefile.h"
+#include "common/fileutils.h"
 
 #include <QFileInfo>
 
@@ -259,7 +259,7 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName)
 bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
 {
     if (QFileInfo::exists(fileName))
-        CopyFileAtomically(fileName, fileName + QStringLiteral(".bak"));
+        ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
 
     // Keys are written into the existing content, so sections and keys this
     // version no longer writes survive the save.

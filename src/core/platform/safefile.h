@@ -11,8 +11,6 @@
 #include <functional>
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
-// Copies `source` over `target` the same way (used for ".bak" copies).
-bool CopyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
 
 namespace SafeFileTesting {
 enum class Stage { Create, Write, Flush, Rename };

@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <functional>
 
 #include <cerrno>
 #include <cstring>
@@ -66,10 +65,9 @@ bool writeAll(int fd, const char* data, qsizetype size)
     return true;
 }
 
-// Fills the open temporary file; returns 0 or the errno of the failure.
-using Producer = std::function<int(int fd)>;
+} // namespace
 
-bool replaceAtomically(const QString& path, const Producer& produce, QString* error)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
@@ -100,8 +98,8 @@ bool replaceAtomically(const QString& path, const Producer& produce, QString* er
 
     if (injected(Stage::Write, path))
         return abandon(EIO);
-    if (const int writeError = produce(fd))
-        return abandon(writeError);
+    if (!writeAll(fd, data.constData(), data.size()))
+        return abandon(errno);
 
     if (injected(Stage::Flush, path))
         return abandon(ENOSPC);
@@ -141,52 +139,6 @@ bool replaceAtomically(const QString& path, const Producer& produce, QString* er
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
-}
-
-} // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
-{
-    return replaceAtomically(
-        path, [&](int fd) { return writeAll(fd, data.constData(), data.size()) ? 0 : errno; }, error);
-}
-
-bool CopyFileAtomically(const QString& source, const QString& target, QString* error)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Unable to read %1: %2").arg(source, in.errorString());
-        return false;
-    }
-    bool readFailed = false;
-    const bool written = replaceAtomically(
-        target,
-        [&](int fd) {
-            QByteArray buffer(1 << 20, Qt::Uninitialized);
-            for (;;) {
-                const qint64 got = in.read(buffer.data(), buffer.size());
-                if (got < 0) {
-                    readFailed = true;
-                    return EIO;
-                }
-                if (got == 0)
-                    return 0;
-                if (!writeAll(fd, buffer.constData(), got))
-                    return errno;
-            }
-        },
-        error);
-    if (!written) {
-        if (readFailed && error)
-            *error = QStringLiteral("Unable to read %1: %2").arg(source, in.errorString());
-        return false;
-    }
-    // A copy keeps its original's time, as a shell copy would.
-    QFile out(target);
-    if (out.open(QIODevice::ReadWrite))
-        out.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     return true;
 }
 

@@ -216,25 +216,6 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     ini.writeString(kProject, QStringLiteral("ChecklistFilename"), p.ChecklistFilename);
 }
 
-// The last revision's key of a project file, without loading the project.
-QString readLastRevisionKey(const QString& fileName, const QString& key)
-{
-    if (!QFileInfo::exists(fileName))
-        return QString();
-    const IniFile ini(fileName);
-    const int count = ini.readInteger(kProject, QStringLiteral("revisions"), 0);
-    if (count <= 0)
-        return QString();
-    return ini.readString(revSection(count - 1), key);
-}
-
-QString readProjectKey(const QString& fileName, const QString& key)
-{
-    if (!QFileInfo::exists(fileName))
-        return QString();
-    return IniFile(fileName).readString(kProject, key);
-}
-
 } // namespace
 
 bool ReadProjectFile(tprojectrecord& project, const QString& fileName)
@@ -276,22 +257,38 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
     return true;
 }
 
+ProjectFilePeek PeekProjectFile(const QString& fileName)
+{
+    ProjectFilePeek peek;
+    if (!QFileInfo::exists(fileName))
+        return peek;
+    const IniFile ini(fileName);
+    peek.modifier = ini.readString(kProject, QStringLiteral("modifier"));
+    peek.lock = ini.readString(kProject, QStringLiteral("locked"));
+    const int count = ini.readInteger(kProject, QStringLiteral("revisions"), 0);
+    if (count > 0) {
+        peek.lastRevisionName = ini.readString(revSection(count - 1), QStringLiteral("name"));
+        peek.lastRevisionModifier = ini.readString(revSection(count - 1), QStringLiteral("modifier"));
+    }
+    return peek;
+}
+
 QString ReadLastRevisionName(const QString& fileName)
 {
-    return readLastRevisionKey(fileName, QStringLiteral("name"));
+    return PeekProjectFile(fileName).lastRevisionName;
 }
 
 QString ReadLastRevisionModifier(const QString& fileName)
 {
-    return readLastRevisionKey(fileName, QStringLiteral("modifier"));
+    return PeekProjectFile(fileName).lastRevisionModifier;
 }
 
 QString ReadProjectModifier(const QString& fileName)
 {
-    return readProjectKey(fileName, QStringLiteral("modifier"));
+    return PeekProjectFile(fileName).modifier;
 }
 
 QString ReadProjectLock(const QString& fileName)
 {
-    return readProjectKey(fileName, QStringLiteral("locked"));
+    return PeekProjectFile(fileName).lock;
 }

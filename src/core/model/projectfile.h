@@ -19,6 +19,17 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName);
 // write leaves both the old file and its ".bak" intact; `error` then says why.
 bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr);
 
+// The facts the peeks give, from one read of the file (a missing file gives
+// empty texts). The browser needs several per file.
+struct ProjectFilePeek
+{
+    QString lastRevisionName;
+    QString lastRevisionModifier;
+    QString modifier;
+    QString lock;
+};
+ProjectFilePeek PeekProjectFile(const QString& fileName);
+
 QString ReadLastRevisionName(const QString& fileName);
 QString ReadLastRevisionModifier(const QString& fileName);
 QString ReadProjectModifier(const QString& fileName);

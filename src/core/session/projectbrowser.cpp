@@ -50,9 +50,9 @@ QString projectLine(const QString& location, const QString& fileName)
 {
     const QString sep = ColumnText::defaultSeparator();
     const QString path = AddBackslash(location) + fileName;
-    const QString lock = ReadProjectLock(path);
-    return fileName + sep + ReadLastRevisionName(path) + sep + LocaleFormat::DateTimeToStr(GetFileDateTime(path)) + sep
-        + ReadLastRevisionModifier(path) + sep + (lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED"))
+    const ProjectFilePeek peek = PeekProjectFile(path);
+    return fileName + sep + peek.lastRevisionName + sep + LocaleFormat::DateTimeToStr(GetFileDateTime(path)) + sep
+        + peek.lastRevisionModifier + sep + (peek.lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED"))
         + sep + location + sep;
 }
 

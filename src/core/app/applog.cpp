@@ -6,7 +6,6 @@
 #include "common/localeformat.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringEncoder>
 
 QString LogLine::plainText() const
@@ -15,8 +14,10 @@ QString LogLine::plainText() const
     if (!user.isEmpty())
         text += QStringLiteral("; ") + user;
     text += QStringLiteral("> ");
-    const qsizetype lineBreak = message.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    text += lineBreak < 0 ? message : message.left(lineBreak);
+    qsizetype lineBreak = 0;
+    while (lineBreak < message.size() && message.at(lineBreak) != u'\r' && message.at(lineBreak) != u'\n')
+        ++lineBreak;
+    text += message.left(lineBreak);
     return text;
 }
 

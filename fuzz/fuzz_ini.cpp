@@ -17,8 +17,8 @@ namespace {
 
 QString scratchFile()
 {
-    static const QString path = QDir::tempPath() + QStringLiteral("/vellum-fuzz-ini-") + QString::number(::getpid())
-        + QStringLiteral(".hrp");
+    static const QString path =
+        QDir::tempPath() + QStringLiteral("/vellum-fuzz-ini-") + QString::number(::getpid()) + QStringLiteral(".hrp");
     return path;
 }
 

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < zip.Count(); ++i)
             zip.DirEntry(i);
     zip.ExtrBaseDir = target;
-    zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::ForceDirs
-        | ZipExtrOption::NTFSTimes;
+    zip.ExtrOptions =
+        ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
     zip.Extract();
     if (zip.Count() > 0) {
         // single-entry extraction of the first entry's name as well

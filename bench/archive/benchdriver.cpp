@@ -39,8 +39,8 @@ int main(int argc, char** argv)
         zip.ZipFileName = QString::fromLocal8Bit(argv[2]);
         zip.FSpecArgs = QString::fromLocal8Bit(argv[3]);
         zip.ExtrBaseDir = QString::fromLocal8Bit(argv[4]);
-        zip.ExtrOptions = ZipExtrOption::Overwrite | ZipExtrOption::Freshen | ZipExtrOption::Update
-            | ZipExtrOption::NTFSTimes;
+        zip.ExtrOptions =
+            ZipExtrOption::Overwrite | ZipExtrOption::Freshen | ZipExtrOption::Update | ZipExtrOption::NTFSTimes;
         result = zip.Extract();
     } else if (command == QLatin1String("list")) {
         zip.ZipFileName = QString::fromLocal8Bit(argv[2]);

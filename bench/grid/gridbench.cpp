@@ -33,9 +33,10 @@ struct Revision
     QString notes;
 };
 
-const char* const kWords[] = {"fixed", "export", "of", "the", "revision", "history", "when", "a", "project",
-                              "holds", "notes", "with", "long", "lines", "and", "added", "checks", "for",
-                              "backup", "locations", "on", "shared", "drives", "release", "build", "tested"};
+const char* const kWords[] = {"fixed",  "export",  "of",      "the",   "revision", "history",   "when",
+                              "a",      "project", "holds",   "notes", "with",     "long",      "lines",
+                              "and",    "added",   "checks",  "for",   "backup",   "locations", "on",
+                              "shared", "drives",  "release", "build", "tested"};
 
 QString sentence(QRandomGenerator& random)
 {

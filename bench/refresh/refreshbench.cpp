@@ -48,10 +48,12 @@ void fillProject(tprojectrecord& project, int revisions)
         r.name = QStringLiteral("1.%1.%2").arg(i / 100).arg(i % 100);
         r.modifier = i % 3 ? QStringLiteral("alice") : QStringLiteral("bob");
         r.date = start + i + 0.25;
-        r.description = QStringLiteral("Revision %1 of the parser.^Error messages name the line.^%2^")
-                            .arg(i)
-                            .arg(i % 7 ? QStringLiteral("Small fixes.") : QStringLiteral("A longer note that wraps "
-                                 "inside the description column of the table because it goes on and on."));
+        r.description =
+            QStringLiteral("Revision %1 of the parser.^Error messages name the line.^%2^")
+                .arg(i)
+                .arg(i % 7 ? QStringLiteral("Small fixes.")
+                           : QStringLiteral("A longer note that wraps "
+                                            "inside the description column of the table because it goes on and on."));
         r.notes = i % 2 ? QStringLiteral("Tested.^") : QString();
         project.revision.append(r);
         if (i % 10 == 9) {
@@ -114,7 +116,7 @@ int main(int argc, char** argv)
     for (int size : sizes) {
         fillProject(core.project, size);
         QList<double> times;
-        timeRefresh(window);   // the first fill allocates; not counted
+        timeRefresh(window); // the first fill allocates; not counted
         for (int r = 0; r < runs; ++r)
             times << timeRefresh(window);
         std::sort(times.begin(), times.end());

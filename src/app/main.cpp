@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     TFVellumOptions options;
     options.startMinimized = parser.isSet(minimized);
     if (!parser.positionalArguments().isEmpty())
-        options.projectFile = QDir::toNativeSeparators(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
+        options.projectFile =
+            QDir::toNativeSeparators(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
 
     TSplashWindow splash;
     if (!options.startMinimized)

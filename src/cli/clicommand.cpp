@@ -38,14 +38,9 @@ void CliPrompt::information(const QString& text)
 bool CliPrompt::question(const QString& text)
 {
     switch (m_answer) {
-    case Answer::Yes:
-        m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl;
-        return true;
-    case Answer::No:
-        m_err << "question: " << oneLine(text) << " -> no" << Qt::endl;
-        return false;
-    case Answer::None:
-        break;
+    case Answer::Yes: m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl; return true;
+    case Answer::No: m_err << "question: " << oneLine(text) << " -> no" << Qt::endl; return false;
+    case Answer::None: break;
     }
     m_failed = true;
     m_err << "error: " << oneLine(text) << " (answer with --yes or --no)" << Qt::endl;
@@ -54,7 +49,9 @@ bool CliPrompt::question(const QString& text)
 
 QString CliPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
 {
-    Q_UNUSED(title) Q_UNUSED(startFolder) Q_UNUSED(newFolderButton)
+    Q_UNUSED(title)
+    Q_UNUSED(startFolder)
+    Q_UNUSED(newFolderButton)
     return m_folder;
 }
 
@@ -101,8 +98,9 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
         exitCode = usageError(QStringLiteral("--yes and --no exclude each other"));
         return false;
     }
-    prompt.setAnswer(parser.isSet(yes) ? CliPrompt::Answer::Yes
-                                       : parser.isSet(no) ? CliPrompt::Answer::No : CliPrompt::Answer::None);
+    prompt.setAnswer(parser.isSet(yes)      ? CliPrompt::Answer::Yes
+                         : parser.isSet(no) ? CliPrompt::Answer::No
+                                            : CliPrompt::Answer::None);
     if (parser.isSet(user))
         core.settings.user = parser.value(user);
     return true;
@@ -113,7 +111,8 @@ bool CliContext::positional(const QCommandLineParser& parser, int count, QString
     values = parser.positionalArguments();
     if (values.size() == count)
         return true;
-    exitCode = usageError(values.size() < count ? QStringLiteral("missing argument") : QStringLiteral("too many arguments"));
+    exitCode =
+        usageError(values.size() < count ? QStringLiteral("missing argument") : QStringLiteral("too many arguments"));
     return false;
 }
 

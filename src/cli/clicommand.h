@@ -18,8 +18,8 @@ class VellumCore;
 
 namespace Exit {
 constexpr int Ok = 0;
-constexpr int Refused = 1;   // the command refused or failed
-constexpr int Usage = 2;     // bad usage
+constexpr int Refused = 1; // the command refused or failed
+constexpr int Usage = 2;   // bad usage
 } // namespace Exit
 
 // Messages go to stderr as "error: ...", "warning: ...", information to
@@ -64,7 +64,7 @@ private:
 
 struct CliContext
 {
-    QStringList arguments;   // "vellum-cli GROUP NAME" as one item, then the command's own arguments
+    QStringList arguments; // "vellum-cli GROUP NAME" as one item, then the command's own arguments
     QTextStream& out;
     QTextStream& err;
     CliPrompt& prompt;
@@ -93,8 +93,8 @@ const QList<CliCommand>& CliCommands();
 
 #define VELLUM_CLI_CONCAT_(a, b) a##b
 #define VELLUM_CLI_CONCAT(a, b) VELLUM_CLI_CONCAT_(a, b)
-#define VELLUM_CLI_COMMAND(group, name, summary, function)                                                        \
-    namespace {                                                                                                    \
-    const bool VELLUM_CLI_CONCAT(registered_, __LINE__)                                                            \
-        = (RegisterCliCommand({QStringLiteral(group), QStringLiteral(name), QStringLiteral(summary), function}), true); \
+#define VELLUM_CLI_COMMAND(group, name, summary, function)                                                             \
+    namespace {                                                                                                        \
+    const bool VELLUM_CLI_CONCAT(registered_, __LINE__) =                                                              \
+        (RegisterCliCommand({QStringLiteral(group), QStringLiteral(name), QStringLiteral(summary), function}), true);  \
     }

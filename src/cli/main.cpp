@@ -44,7 +44,8 @@ int main(int argc, char** argv)
         args.removeAt(1);
     }
     const QString first = args.value(1);
-    if (args.size() < 2 || first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+    if (args.size() < 2 || first == QLatin1String("--help") || first == QLatin1String("-h")
+        || first == QLatin1String("help")) {
         printUsage(out);
         return args.size() < 2 ? Exit::Usage : Exit::Ok;
     }
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
-    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt, core};
+    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt,
+                       core};
     return command->run(context);
 }

@@ -61,14 +61,16 @@ int projectNew(CliContext& ctx)
                        "exclusions \"*.bak\" and \"*.~*\" unless given, creator and modifier = the user)."));
     parser.addPositionalArgument(QStringLiteral("FILE.hrp"),
                                  QStringLiteral("The project file; a bare name goes into --backup-location."));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Project name (required)."), QStringLiteral("name"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Project name (required)."),
+                                  QStringLiteral("name"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source folder (required)."),
                                     QStringLiteral("dir"));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Wildcard mask left out of revisions; repeatable."),
                                      QStringLiteral("mask"));
     const QCommandLineOption location(QStringLiteral("backup-location"),
-                                      QStringLiteral("Backup location holding the project file."), QStringLiteral("dir"));
+                                      QStringLiteral("Backup location holding the project file."),
+                                      QStringLiteral("dir"));
     parser.addOptions({name, source, exclude, location});
     int code = Exit::Ok;
     QStringList files;
@@ -88,7 +90,8 @@ int projectNew(CliContext& ctx)
         file = QDir(parser.value(location)).filePath(file);
     file = QFileInfo(file).absoluteFilePath();
     if (QFileInfo::exists(file)
-        && !ctx.prompt.question(QStringLiteral("File \"") + file + QStringLiteral("\" already exists.\nOverwrite existing file?")))
+        && !ctx.prompt.question(QStringLiteral("File \"") + file
+                                + QStringLiteral("\" already exists.\nOverwrite existing file?")))
         return Exit::Refused;
 
     const QString user = ctx.core.settings.user;
@@ -99,8 +102,8 @@ int projectNew(CliContext& ctx)
     project.modifier = user;
     project.state = QStringLiteral("Started");
     project.location = QFileInfo(parser.value(source)).absoluteFilePath();
-    const QStringList masks = parser.isSet(exclude) ? parser.values(exclude)
-                                                    : QStringList{QStringLiteral("*.bak"), QStringLiteral("*.~*")};
+    const QStringList masks =
+        parser.isSet(exclude) ? parser.values(exclude) : QStringList{QStringLiteral("*.bak"), QStringLiteral("*.~*")};
     project.excludefilter = JoinCaretList(masks);
     project.allowupdate = true;
     project.requiretestforrelease = true;
@@ -237,10 +240,11 @@ int projectBrowse(CliContext& ctx)
         if (!settings.backuplocation.contains(only))
             settings.backuplocation = {only};
     }
-    int column = IniFile(SettingsFileName(settings)).readInteger(QStringLiteral("browseproject"), QStringLiteral("sortby"), 0);
+    int column =
+        IniFile(SettingsFileName(settings)).readInteger(QStringLiteral("browseproject"), QStringLiteral("sortby"), 0);
     if (parser.isSet(sort)) {
-        const QStringList names{QStringLiteral("filename"), QStringLiteral("rev"), QStringLiteral("modified"),
-                                QStringLiteral("by"), QStringLiteral("locked"), QStringLiteral("location")};
+        const QStringList names{QStringLiteral("filename"), QStringLiteral("rev"),    QStringLiteral("modified"),
+                                QStringLiteral("by"),       QStringLiteral("locked"), QStringLiteral("location")};
         column = int(names.indexOf(parser.value(sort).toLower()));
         if (column < 0)
             return ctx.usageError(QStringLiteral("unknown sort column \"") + parser.value(sort) + u'"');
@@ -248,8 +252,8 @@ int projectBrowse(CliContext& ctx)
     QStringList lines = ProjectBrowser::projectLines(settings, only);
     ProjectBrowser::sortLines(lines, qBound(0, column, ProjectBrowser::ColumnCount - 1));
 
-    const QStringList keys{QStringLiteral("filename"), QStringLiteral("rev"), QStringLiteral("modified"),
-                           QStringLiteral("by"), QStringLiteral("locked"), QStringLiteral("location")};
+    const QStringList keys{QStringLiteral("filename"), QStringLiteral("rev"),    QStringLiteral("modified"),
+                           QStringLiteral("by"),       QStringLiteral("locked"), QStringLiteral("location")};
     QJsonArray array;
     for (const QString& line : lines) {
         QJsonObject item;
@@ -273,7 +277,8 @@ int projectWatch(CliContext& ctx)
                        "the program does with folder monitoring on. Each log line is printed as its type, a tab "
                        "and its text. The reopen question is answered with --yes or --no."));
     parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Stop after this many seconds (default: never)."),
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Stop after this many seconds (default: never)."),
                                      QStringLiteral("n"));
     const QCommandLineOption poll(QStringLiteral("poll"),
                                   QStringLiteral("Compare file sizes and times instead of relying on notifications."));

@@ -63,12 +63,13 @@ QJsonObject distributionToJson(const tdistributionrecord& d)
                                         {QStringLiteral("passwordSet"), !dest.password.isEmpty()},
                                         {QStringLiteral("folder"), dest.folder}});
     }
-    return QJsonObject{{QStringLiteral("filenames"), QJsonArray::fromStringList(QStringList(d.filename.begin(), d.filename.end()))},
-                       {QStringLiteral("destinations"), destinations},
-                       {QStringLiteral("lastdistributed"), DateToJson(d.lastdistributed)},
-                       {QStringLiteral("distributedby"), d.distributedby},
-                       {QStringLiteral("distributedversion"), d.distributedversion},
-                       {QStringLiteral("history"), CaretListToJson(d.history)}};
+    return QJsonObject{
+        {QStringLiteral("filenames"), QJsonArray::fromStringList(QStringList(d.filename.begin(), d.filename.end()))},
+        {QStringLiteral("destinations"), destinations},
+        {QStringLiteral("lastdistributed"), DateToJson(d.lastdistributed)},
+        {QStringLiteral("distributedby"), d.distributedby},
+        {QStringLiteral("distributedversion"), d.distributedversion},
+        {QStringLiteral("history"), CaretListToJson(d.history)}};
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // history export, locations list|add|remove: the revision commands of the
 // program on a project file, the dialog's boxes given as options.
 
+#include "revision/revisioncommands.h"
 #include "app/vellumcore.h"
 #include "clicommand.h"
 #include "common/clock.h"
@@ -9,7 +10,6 @@
 #include "projectjson.h"
 #include "revision/backuplocations.h"
 #include "revision/revisionarchive.h"
-#include "revision/revisioncommands.h"
 #include "revision/revisiondialog.h"
 #include "session/projectsession.h"
 
@@ -332,7 +332,8 @@ int historyExport(CliContext& ctx)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the revision history into a text file."));
-    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("The file to write (the save dialog's answer)."),
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("The file to write (the save dialog's answer)."),
                                     QStringLiteral("file"));
     parser.addOption(output);
     int code = Exit::Ok;
@@ -386,7 +387,8 @@ int locationsChange(CliContext& ctx, bool add)
 } // namespace
 
 VELLUM_CLI_COMMAND("revision", "new", "Create a revision of the project's source folder", revisionNew)
-VELLUM_CLI_COMMAND("revision", "update", "View / Modify a revision (and refresh the latest one's archive)", revisionUpdate)
+VELLUM_CLI_COMMAND("revision", "update", "View / Modify a revision (and refresh the latest one's archive)",
+                   revisionUpdate)
 VELLUM_CLI_COMMAND("revision", "list", "List the revisions as JSON", revisionList)
 VELLUM_CLI_COMMAND("revision", "extract", "Extract a revision into a folder", revisionExtract)
 VELLUM_CLI_COMMAND("revision", "delete", "Delete a revision and its archive", revisionDelete)
@@ -395,5 +397,7 @@ VELLUM_CLI_COMMAND("release", "modify", "View / Modify the latest release", rele
 VELLUM_CLI_COMMAND("release", "delete", "Delete a release", releaseDelete)
 VELLUM_CLI_COMMAND("history", "export", "Export the revision history as text", historyExport)
 VELLUM_CLI_COMMAND("locations", "list", "List the backup locations", locationsList)
-VELLUM_CLI_COMMAND("locations", "add", "Add a backup location", [](CliContext& ctx) { return locationsChange(ctx, true); })
-VELLUM_CLI_COMMAND("locations", "remove", "Remove a backup location", [](CliContext& ctx) { return locationsChange(ctx, false); })
+VELLUM_CLI_COMMAND("locations", "add", "Add a backup location",
+                   [](CliContext& ctx) { return locationsChange(ctx, true); })
+VELLUM_CLI_COMMAND("locations", "remove", "Remove a backup location",
+                   [](CliContext& ctx) { return locationsChange(ctx, false); })

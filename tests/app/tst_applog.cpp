@@ -38,7 +38,7 @@ void TestAppLog::duplicatesAreDropped()
     AppLog log(settings, prompt);
     QSignalSpy spy(&log, &AppLog::lineAdded);
     log.addtolog(QStringLiteral("A"), LogType::Normal);
-    log.addtolog(QStringLiteral("A"), LogType::Failure);   // same text, other type: still dropped
+    log.addtolog(QStringLiteral("A"), LogType::Failure); // same text, other type: still dropped
     log.addtolog(QStringLiteral("B"), LogType::Normal);
     log.addtolog(QStringLiteral("A"), LogType::Normal);
     QCOMPARE(spy.count(), 3);
@@ -90,7 +90,7 @@ void TestAppLog::unwritableFileSwitchesLoggingOff()
     QSignalSpy spy(&log, &AppLog::lineAdded);
     log.addtolog(QStringLiteral("one"), LogType::Normal);
     log.addtolog(QStringLiteral("two"), LogType::Normal);
-    QCOMPARE(spy.count(), 2);   // the screen keeps every line
+    QCOMPARE(spy.count(), 2); // the screen keeps every line
     QVERIFY(!settings.enablelogfile);
     QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Error),
              QStringList{QStringLiteral("Failed to save log message to file.\nLogging to file disabled.")});
@@ -137,7 +137,7 @@ void TestAppLog::lockRule()
     QVERIFY(CheckLock(project, settings, prompt, LockRule::Changes));
     settings.user = QStringLiteral("bob");
     QVERIFY(!CheckLock(project, settings, prompt, LockRule::Changes));
-    settings.user.clear();   // nobody logged in never owns a lock
+    settings.user.clear(); // nobody logged in never owns a lock
     QVERIFY(!CheckLock(project, settings, prompt, LockRule::Revisions));
     QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Warning),
              QStringList({QStringLiteral("Project is locked by another user."),

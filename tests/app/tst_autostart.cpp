@@ -59,8 +59,8 @@ void TestAutostart::execLineStartsExactlyTheProgram_data()
     QTest::newRow("blank") << QStringLiteral("/opt/my apps/vellum")
                            << QStringLiteral("\"/opt/my apps/vellum\" --minimized");
     // In the file a backslash is doubled once more for the desktop-entry string rules.
-    QTest::newRow("shell characters") << QStringLiteral("/opt/$HOME`x`/a\"b\\c;d")
-                                      << QStringLiteral("\"/opt/\\\\$HOME\\\\`x\\\\`/a\\\\\"b\\\\\\\\c;d\" --minimized");
+    QTest::newRow("shell characters") << QStringLiteral(
+        "/opt/$HOME`x`/a\"b\\c;d") << QStringLiteral("\"/opt/\\\\$HOME\\\\`x\\\\`/a\\\\\"b\\\\\\\\c;d\" --minimized");
     QTest::newRow("percent") << QStringLiteral("/opt/100%/vellum") << QStringLiteral("/opt/100%%/vellum --minimized");
 }
 

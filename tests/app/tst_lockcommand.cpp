@@ -16,10 +16,7 @@ class TestLockCommand : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Clock::setInstance(new FixedClock(QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
-    }
+    void initTestCase() { Clock::setInstance(new FixedClock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)))); }
     void rules_data();
     void rules();
     void lockReachesTheSharedFile();
@@ -33,18 +30,18 @@ void TestLockCommand::rules_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<LockOutcome>("outcome");
     QTest::addColumn<QString>("ownerAfter");
-    QTest::addColumn<QString>("message");   // "error:" or "warning:" and the text, or empty
+    QTest::addColumn<QString>("message"); // "error:" or "warning:" and the text, or empty
 
     QTest::newRow("no project") << false << QString() << QStringLiteral("alice") << LockOutcome::NoProject << QString()
                                 << QStringLiteral("error:No project open.");
     QTest::newRow("locked by another") << true << QStringLiteral("alice") << QStringLiteral("bob")
                                        << LockOutcome::LockedByAnother << QStringLiteral("alice")
                                        << QStringLiteral("warning:Project is locked by another user.");
-    QTest::newRow("locked, nobody logged in") << true << QStringLiteral("alice") << QString()
-                                              << LockOutcome::LockedByAnother << QStringLiteral("alice")
-                                              << QStringLiteral("warning:Project is locked by another user.");
-    QTest::newRow("lock") << true << QString() << QStringLiteral("bob") << LockOutcome::Locked
-                          << QStringLiteral("bob") << QString();
+    QTest::newRow("locked, nobody logged in")
+        << true << QStringLiteral("alice") << QString() << LockOutcome::LockedByAnother << QStringLiteral("alice")
+        << QStringLiteral("warning:Project is locked by another user.");
+    QTest::newRow("lock") << true << QString() << QStringLiteral("bob") << LockOutcome::Locked << QStringLiteral("bob")
+                          << QString();
     QTest::newRow("owner unlocks") << true << QStringLiteral("alice") << QStringLiteral("alice")
                                    << LockOutcome::Unlocked << QString() << QString();
     // Nobody to lock it to: stays unlocked, but still counts as a change.

@@ -101,8 +101,8 @@ void TestMainView::header_data()
     QTest::newRow("releases") << 2 << QString() << 0.0 << r2;
     QTest::newRow("distributed version") << 2 << QStringLiteral("R2") << day(2026, 3, 12, 9, 30)
                                          << r2 + QStringLiteral(", R2 distributed ") + when;
-    QTest::newRow("distributed, no version") << 2 << QString() << day(2026, 3, 12, 9, 30)
-                                             << r2 + QStringLiteral(", distributed ") + when;
+    QTest::newRow("distributed, no version")
+        << 2 << QString() << day(2026, 3, 12, 9, 30) << r2 + QStringLiteral(", distributed ") + when;
 }
 
 void TestMainView::header()
@@ -130,8 +130,8 @@ void TestMainView::location_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("green");
     QTest::newRow("own folder") << true << QStringLiteral("bob") << QStringLiteral("/home/bob/tool (bob)") << true;
-    QTest::newRow("own folder equals location") << true << QStringLiteral("carol") << QStringLiteral("/srv/tool")
-                                                << false;
+    QTest::newRow("own folder equals location")
+        << true << QStringLiteral("carol") << QStringLiteral("/srv/tool") << false;
     QTest::newRow("no own folder") << true << QStringLiteral("dave") << QStringLiteral("/srv/tool") << false;
     QTest::newRow("switched off") << false << QStringLiteral("bob") << QStringLiteral("/srv/tool") << false;
 }
@@ -161,17 +161,18 @@ void TestMainView::rows()
     r.date = day(2026, 3, 5);
     r.description = QStringLiteral("a^b & c^^");
     r.notes = QStringLiteral("n^");
-    QCOMPARE(RevisionRowTexts(r), (QStringList{LocaleFormat::DateTimeToStr(r.date), QStringLiteral("1.2"),
-                                               QStringLiteral("bob"), QStringLiteral("a\nb & c\n"),
-                                               QStringLiteral("n")}));
+    QCOMPARE(RevisionRowTexts(r),
+             (QStringList{LocaleFormat::DateTimeToStr(r.date), QStringLiteral("1.2"), QStringLiteral("bob"),
+                          QStringLiteral("a\nb & c\n"), QStringLiteral("n")}));
     treleaserecord rel;
     rel.name = QStringLiteral("R1");
     rel.revision = QStringLiteral("1.2");
     rel.modifier = QStringLiteral("dave");
     rel.date = day(2026, 3, 6, 8, 0);
-    rel.description = QStringLiteral("x");   // a text without the final caret stays as it is
-    QCOMPARE(ReleaseRowTexts(rel), (QStringList{LocaleFormat::DateTimeToStr(rel.date), QStringLiteral("R1"), QStringLiteral("1.2"),
-                                                QStringLiteral("dave"), QStringLiteral("x"), QString()}));
+    rel.description = QStringLiteral("x"); // a text without the final caret stays as it is
+    QCOMPARE(ReleaseRowTexts(rel),
+             (QStringList{LocaleFormat::DateTimeToStr(rel.date), QStringLiteral("R1"), QStringLiteral("1.2"),
+                          QStringLiteral("dave"), QStringLiteral("x"), QString()}));
     QCOMPARE(CaretListToCellText(QString()), QString());
 }
 

@@ -23,8 +23,7 @@ int runHolder(const QString& instance)
     std::printf("%s\n", limit.Exists() ? "exists" : "holding");
     std::fflush(stdout);
     char buffer[16];
-    while (std::fgets(buffer, sizeof buffer, stdin)) {
-    }
+    while (std::fgets(buffer, sizeof buffer, stdin)) {}
     return limit.Exists() ? 3 : 0;
 }
 

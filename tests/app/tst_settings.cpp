@@ -48,7 +48,7 @@ void TestSettings::firstRunDefaults()
     tsettingsdata s = freshSettings(QStringLiteral("/data"));
     MainWindowLayout layout;
     ReadSettings(IniFile(), s, layout);
-    QVERIFY(s.disablemonitoring);        // monitoring off
+    QVERIFY(s.disablemonitoring); // monitoring off
     QVERIFY(s.saveprojectonrevision);
     QVERIFY(s.rememberusername);
     QVERIFY(s.openlastproject);
@@ -76,7 +76,7 @@ void TestSettings::storedValuesAreRead()
                          "logfile=/var/log/v.txt\nenablelogfile=1\n[files]\nrecent0=/a/x.hrp\nrecent3=/b/y.hrp\n"
                          "[form]\nleft=10\ntop=20\nwidth=800\nheight=600\n[list]\nsec0=50\nsec4=99\n[list2]\nsec5=7\n"),
                  s, layout);
-    QVERIFY(!s.disablemonitoring);   // "monitoring" 0 turns monitoring on
+    QVERIFY(!s.disablemonitoring); // "monitoring" 0 turns monitoring on
     QCOMPARE(s.user, QStringLiteral("alice"));
     QCOMPARE(s.backuplocation, QVector<QString>({QStringLiteral("/a"), QStringLiteral("/b")}));
     QVERIFY(s.nosourcebackup);
@@ -97,7 +97,8 @@ void TestSettings::singleLocationMigration_data()
     QTest::addColumn<QVector<QString>>("expected");
     QTest::newRow("old single path") << QByteArray("[common]\nbackuplocations=0\nprojectpath=/old\n")
                                      << QVector<QString>{QStringLiteral("/old")};
-    QTest::newRow("no count key") << QByteArray("[common]\nprojectpath=/old\n") << QVector<QString>{QStringLiteral("/old")};
+    QTest::newRow("no count key") << QByteArray("[common]\nprojectpath=/old\n")
+                                  << QVector<QString>{QStringLiteral("/old")};
     QTest::newRow("list kept") << QByteArray("[common]\nbackuplocations=1\nbackuplocation0=/new\nprojectpath=/old\n")
                                << QVector<QString>{QStringLiteral("/new")};
     QTest::newRow("nothing") << QByteArray("[common]\nbackuplocations=0\n") << QVector<QString>{};
@@ -153,15 +154,48 @@ void TestSettings::saveWritesKeysInOrderAndRoundTrips()
     QFile file(SettingsFileName(s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    const QStringList order = {"[form]", "left=1", "top=2", "width=700", "height=500", "[common]", "activepage=0",
-                               "projectpath=/backup", "logfile=", "enablelogfile=0", "maximizeonstartup=0",
-                               "openlastproject=1", "lastproject=", "nobackup=0", "firsttime=0", "monitoring=1",
-                               "exportautomatically=0", "disablebakfiles=0", "lastuser=alice", "rememberuser=0",
-                               "saveprojectonrevision=1", "customizelocation=1", "clearonextract=1",
-                               "backuplocations=2", "exportchanges=0", "backuplocation0=/backup",
-                               "backuplocation1=/second", "font1size8=0", "font1size10=1", "font1size12=0",
-                               "font2size8=0", "font2size10=0", "font2size12=1", "[list]", "sec0=125", "sec4=220",
-                               "[list2]", "sec5=220", "[files]", "recent0=", "recent1=/backup/a.hrp", "recent3="};
+    const QStringList order = {"[form]",
+                               "left=1",
+                               "top=2",
+                               "width=700",
+                               "height=500",
+                               "[common]",
+                               "activepage=0",
+                               "projectpath=/backup",
+                               "logfile=",
+                               "enablelogfile=0",
+                               "maximizeonstartup=0",
+                               "openlastproject=1",
+                               "lastproject=",
+                               "nobackup=0",
+                               "firsttime=0",
+                               "monitoring=1",
+                               "exportautomatically=0",
+                               "disablebakfiles=0",
+                               "lastuser=alice",
+                               "rememberuser=0",
+                               "saveprojectonrevision=1",
+                               "customizelocation=1",
+                               "clearonextract=1",
+                               "backuplocations=2",
+                               "exportchanges=0",
+                               "backuplocation0=/backup",
+                               "backuplocation1=/second",
+                               "font1size8=0",
+                               "font1size10=1",
+                               "font1size12=0",
+                               "font2size8=0",
+                               "font2size10=0",
+                               "font2size12=1",
+                               "[list]",
+                               "sec0=125",
+                               "sec4=220",
+                               "[list2]",
+                               "sec5=220",
+                               "[files]",
+                               "recent0=",
+                               "recent1=/backup/a.hrp",
+                               "recent3="};
     qsizetype at = 0;
     for (const QString& piece : order) {
         const qsizetype found = text.indexOf(piece, at);
@@ -172,7 +206,7 @@ void TestSettings::saveWritesKeysInOrderAndRoundTrips()
     tsettingsdata back = freshSettings(dir.path());
     MainWindowLayout backLayout;
     ReadSettings(IniFile(SettingsFileName(s)), back, backLayout);
-    QVERIFY(back.user.isEmpty());   // not remembered: dropped on reading
+    QVERIFY(back.user.isEmpty()); // not remembered: dropped on reading
     QCOMPARE(back.backuplocation, s.backuplocation);
     QCOMPARE(back.recent1, s.recent1);
     QVERIFY(!back.firstafterinstall);

@@ -84,7 +84,7 @@ void TestShellCommands::closeQuery_data()
 {
     QTest::addColumn<bool>("unsaved");
     QTest::addColumn<bool>("autoSave");
-    QTest::addColumn<QString>("user");   // empty: the automatic save is refused
+    QTest::addColumn<QString>("user"); // empty: the automatic save is refused
     QTest::addColumn<bool>("shuttingDown");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<QStringList>("questions");
@@ -99,15 +99,15 @@ void TestShellCommands::closeQuery_data()
                                      << false << false;
     QTest::newRow("session ends") << false << true << "alice" << true << QList<bool>{} << QStringList{} << true
                                   << false;
-    QTest::newRow("unsaved, saving automatically") << true << true << "alice" << false << QList<bool>{}
-                                                   << QStringList{} << true << true;
-    QTest::newRow("unsaved: exit anyway? yes") << true << false << "alice" << false << QList<bool>{true}
-                                               << QStringList{notSaved} << true << false;
-    QTest::newRow("unsaved: exit anyway? no") << true << false << "alice" << false << QList<bool>{false}
-                                              << QStringList{notSaved} << false << false;
+    QTest::newRow("unsaved, saving automatically")
+        << true << true << "alice" << false << QList<bool>{} << QStringList{} << true << true;
+    QTest::newRow("unsaved: exit anyway? yes")
+        << true << false << "alice" << false << QList<bool>{true} << QStringList{notSaved} << true << false;
+    QTest::newRow("unsaved: exit anyway? no")
+        << true << false << "alice" << false << QList<bool>{false} << QStringList{notSaved} << false << false;
     // The automatic save is refused (nobody logged in): the changes are not dropped unasked.
-    QTest::newRow("automatic save fails") << true << true << "" << false << QList<bool>{false}
-                                          << QStringList{notSaved} << false << false;
+    QTest::newRow("automatic save fails")
+        << true << true << "" << false << QList<bool>{false} << QStringList{notSaved} << false << false;
 }
 
 void TestShellCommands::closeQuery()
@@ -191,8 +191,9 @@ void TestShellCommands::firstActivationOrder()
     first.minimizeToTray = [&steps, &core]() { steps << QStringLiteral("tray:") + core.project.name; };
     RunFirstActivation(core, first);
 
-    QCOMPARE(steps, (QStringList{QStringLiteral("maximize"), QStringLiteral("backup locations"),
-                                 QStringLiteral("login"), QStringLiteral("tray:Last")}));
+    QCOMPARE(steps,
+             (QStringList{QStringLiteral("maximize"), QStringLiteral("backup locations"), QStringLiteral("login"),
+                          QStringLiteral("tray:Last")}));
     QVERIFY(!core.settings.firstafterinstall);
     QCOMPARE(core.settings.user, QStringLiteral("alice"));
     QCOMPARE(core.project.name, QStringLiteral("Last"));
@@ -251,13 +252,13 @@ void TestShellCommands::login()
             login.execute = ok;
         });
     };
-    typed(QStringLiteral("bob"), false);   // closed without Ok
+    typed(QStringLiteral("bob"), false); // closed without Ok
     QVERIFY(!Login(core));
     QCOMPARE(core.settings.user, QStringLiteral("alice"));
-    typed(QStringLiteral(" bob "), true);   // taken as typed
+    typed(QStringLiteral(" bob "), true); // taken as typed
     QVERIFY(Login(core));
     QCOMPARE(core.settings.user, QStringLiteral(" bob "));
-    typed(QString(), true);   // an empty name logs out
+    typed(QString(), true); // an empty name logs out
     QVERIFY(Login(core));
     QVERIFY(core.settings.user.isEmpty());
 }
@@ -280,17 +281,19 @@ void TestShellCommands::logSettings()
     QVERIFY(core.settings.enablelogfile);
 
     // Cancelled: nothing changes.
-    prompt.answerDialog([](DialogRequest& request) { dynamic_cast<LogSettingsRequest&>(request).enablelogfile = false; });
+    prompt.answerDialog(
+        [](DialogRequest& request) { dynamic_cast<LogSettingsRequest&>(request).enablelogfile = false; });
     QVERIFY(!ApplicationLogSettings(core));
     QVERIFY(core.settings.enablelogfile);
 
     // Browse starts in the log file's folder with its name proposed.
     prompt.answerFile(QStringLiteral("/chosen/log.txt"));
-    QCOMPARE(BrowseLogFile(core, m_dir->filePath(QStringLiteral("logs/vellum.txt"))), QStringLiteral("/chosen/log.txt"));
+    QCOMPARE(BrowseLogFile(core, m_dir->filePath(QStringLiteral("logs/vellum.txt"))),
+             QStringLiteral("/chosen/log.txt"));
     QCOMPARE(prompt.lastFileRequest.filter, QStringLiteral("Log Files (*.txt)|*.txt"));
     QCOMPARE(prompt.lastFileRequest.startFolder, m_dir->filePath(QStringLiteral("logs")));
     QCOMPARE(prompt.lastFileRequest.proposedName, QStringLiteral("vellum.txt"));
-    QCOMPARE(BrowseLogFile(core, QStringLiteral("/x/y.txt")), QString());   // cancelled
+    QCOMPARE(BrowseLogFile(core, QStringLiteral("/x/y.txt")), QString()); // cancelled
 }
 
 void TestShellCommands::logBook()
@@ -339,7 +342,8 @@ void TestShellCommands::homePage()
         QVERIFY(prompt.entries().isEmpty());
         QCOMPARE(log.count(), 0);
     } else {
-        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Error), QStringList{QStringLiteral("Failed to open product home page.")});
+        QCOMPARE(prompt.texts(ScriptedPrompt::Kind::Error),
+                 QStringList{QStringLiteral("Failed to open product home page.")});
         QCOMPARE(log.count(), 1);
         QCOMPARE(log.at(0).at(0).value<LogLine>().message, QStringLiteral("Failed to open product home page."));
         QCOMPARE(log.at(0).at(0).value<LogLine>().type, LogType::Failure);
@@ -376,8 +380,9 @@ void TestShellCommands::smallCommandsReportFailure()
     QVERIFY(StartCommandPrompt(core));
     QVERIFY(StartNotepad(core));
     QVERIFY(ExploreAppDataFolder(core));
-    QCOMPARE(m_desktop->requests, (QStringList{QStringLiteral("terminal"), QStringLiteral("editor"),
-                                               QStringLiteral("explore ") + core.settings.mainpath}));
+    QCOMPARE(m_desktop->requests,
+             (QStringList{QStringLiteral("terminal"), QStringLiteral("editor"),
+                          QStringLiteral("explore ") + core.settings.mainpath}));
     QVERIFY(prompt.entries().isEmpty());
     m_desktop->succeed = false;
     QVERIFY(!StartCommandPrompt(core));
@@ -388,12 +393,14 @@ void TestShellCommands::smallCommandsReportFailure()
 
 void TestShellCommands::aboutData()
 {
-    const AboutRequest about = MakeAboutRequest(QCoreApplication::applicationFilePath(), QStringLiteral("https://x.example/"));
-    QCOMPARE(about.revision, QStringLiteral("%1.%2.%3 (%4)")
-                                 .arg(VELLUM_VERSION_MAJOR)
-                                 .arg(VELLUM_VERSION_MINOR)
-                                 .arg(VELLUM_VERSION_RELEASE)
-                                 .arg(VELLUM_VERSION_BUILD));
+    const AboutRequest about =
+        MakeAboutRequest(QCoreApplication::applicationFilePath(), QStringLiteral("https://x.example/"));
+    QCOMPARE(about.revision,
+             QStringLiteral("%1.%2.%3 (%4)")
+                 .arg(VELLUM_VERSION_MAJOR)
+                 .arg(VELLUM_VERSION_MINOR)
+                 .arg(VELLUM_VERSION_RELEASE)
+                 .arg(VELLUM_VERSION_BUILD));
     QVERIFY(about.date.contains(QStringLiteral(", ")));
     QCOMPARE(about.homePage, QStringLiteral("https://x.example/"));
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-const qint64 kBaseTime = 1600000001;  // odd second: DOS time alone would lose it
+const qint64 kBaseTime = 1600000001; // odd second: DOS time alone would lose it
 
 void writeFile(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
 {
@@ -31,7 +31,7 @@ void writeFile(const QString& path, const QByteArray& data, qint64 mtime = kBase
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     QCOMPARE(f.write(data), data.size());
-    QVERIFY(f.flush());  // a later flush would move the time again
+    QVERIFY(f.flush()); // a later flush would move the time again
     QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
 }
 
@@ -67,7 +67,8 @@ QByteArray textBytes(qsizetype size)
     return data;
 }
 
-struct ToolResult {
+struct ToolResult
+{
     int exitCode = -1;
     QByteArray output;
 };
@@ -88,7 +89,8 @@ ToolResult runTool(const QString& program, const QStringList& args, const QStrin
 }
 
 // Every file (relative path -> content) and every folder below root.
-struct Tree {
+struct Tree
+{
     QMap<QString, QByteArray> files;
     QStringList folders;
 };
@@ -171,14 +173,14 @@ private Q_SLOTS:
         writeFile(src + "/.hidden", "hidden file\n", kBaseTime + 2);
         writeFile(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4);
         writeFile(src + "/sub/picture.png", randomBytes(50000, 1));
-        writeFile(src + "/sub/noise.bin", randomBytes(600000, 2));  // incompressible, not by extension
-        writeFile(src + "/large.log", textBytes(9 << 20));            // compressed in chunks
-        writeFile(src + "/large.jpg", randomBytes(9 << 20, 3));       // stored and streamed
+        writeFile(src + "/sub/noise.bin", randomBytes(600000, 2)); // incompressible, not by extension
+        writeFile(src + "/large.log", textBytes(9 << 20));         // compressed in chunks
+        writeFile(src + "/large.jpg", randomBytes(9 << 20, 3));    // stored and streamed
         writeFile(src + "/empty.txt", QByteArray());
         writeFile(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n");
         QVERIFY(QDir().mkpath(src + "/empty/inner"));
-        QVERIFY(QFile::setPermissions(src + "/readme.txt", QFile::permissions(src + "/readme.txt")
-                                                               | QFile::ExeOwner | QFile::ExeUser));
+        QVERIFY(QFile::setPermissions(src + "/readme.txt",
+                                      QFile::permissions(src + "/readme.txt") | QFile::ExeOwner | QFile::ExeUser));
         const QString archive = work.filePath(QStringLiteral("out.zip"));
 
         QList<int> percents;
@@ -189,7 +191,7 @@ private Q_SLOTS:
         zip.ZipComment = QStringLiteral("Vellum\rhttp://example.invalid\r\r- - now - -\r\rline one\r\nline two");
         zip.OnProgress = [&](int percent, const QString&, qint64, qint64) { percents.append(percent); };
         QCOMPARE(zip.Add(), 0);
-        QCOMPARE(zip.Count(), 10);  // nine files and one folder-only entry
+        QCOMPARE(zip.Count(), 10); // nine files and one folder-only entry
         QCOMPARE(zip.ZipFileSize(), QFileInfo(archive).size());
         QVERIFY(!percents.isEmpty());
         QCOMPARE(percents.last(), 100);
@@ -255,11 +257,12 @@ private Q_SLOTS:
         }
 
         const QString theirs = work.filePath(QStringLiteral("theirs"));
-        const ToolResult unzip = runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs});
+        const ToolResult unzip =
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs});
         QVERIFY2(unzip.exitCode == 0, unzip.output.constData());
         const ToolResult diff = runTool(QStringLiteral("diff"), {QStringLiteral("-r"), src, theirs});
         QVERIFY2(diff.exitCode == 0, diff.output.constData());
-        QCOMPARE(mtimeOf(theirs + "/.hidden"), kBaseTime + 2);  // unzip reads our exact time too
+        QCOMPARE(mtimeOf(theirs + "/.hidden"), kBaseTime + 2); // unzip reads our exact time too
     }
 
     // An archive written by zip reads back the same through us.
@@ -271,7 +274,8 @@ private Q_SLOTS:
         writeFile(src + "/d/b.png", randomBytes(2000, 4));
         QVERIFY(QDir().mkpath(src + "/e"));
         const QString archive = work.filePath(QStringLiteral("zip.zip"));
-        const ToolResult r = runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, src);
+        const ToolResult r = runTool(QStringLiteral("zip"),
+                                     {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, src);
         QVERIFY2(r.exitCode == 0, r.output.constData());
         ZipComponent zip;
         zip.ZipFileName = archive;
@@ -288,17 +292,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("masks");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("none") << QString()
-                              << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp",
-                                             "sub/old.BAK", "sub/x.tmp"};
+        QTest::newRow("none") << QString() << QStringList{"build/x.o",      "keep.bak.txt", "notes.txt", "old.bak",
+                                                          "sub/deep/x.tmp", "sub/old.BAK",  "sub/x.tmp"};
         QTest::newRow("name in every folder, any case")
-            << QStringLiteral("*.bak|") << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "sub/deep/x.tmp", "sub/x.tmp"};
-        QTest::newRow("folder contents, slash") << QStringLiteral("build/*|")
-                                                << QStringList{"build/", "keep.bak.txt", "notes.txt", "old.bak",
-                                                               "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"};
-        QTest::newRow("folder contents, backslash") << QStringLiteral("build\\*|")
-                                                    << QStringList{"build/", "keep.bak.txt", "notes.txt", "old.bak",
-                                                                   "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"};
+            << QStringLiteral("*.bak|")
+            << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "sub/deep/x.tmp", "sub/x.tmp"};
+        QTest::newRow("folder contents, slash")
+            << QStringLiteral("build/*|") << QStringList{"build/",         "keep.bak.txt", "notes.txt", "old.bak",
+                                                         "sub/deep/x.tmp", "sub/old.BAK",  "sub/x.tmp"};
+        QTest::newRow("folder contents, backslash")
+            << QStringLiteral("build\\*|") << QStringList{"build/",         "keep.bak.txt", "notes.txt", "old.bak",
+                                                          "sub/deep/x.tmp", "sub/old.BAK",  "sub/x.tmp"};
         QTest::newRow("path mask below one folder")
             << QStringLiteral("sub/*.tmp|")
             << QStringList{"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/", "sub/old.BAK"};
@@ -313,7 +317,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        for (const char* name : {"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"})
+        for (const char* name :
+             {"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"})
             writeFile(src + '/' + QLatin1String(name), name);
         const QString archive = work.filePath(QStringLiteral("m.zip"));
         QCOMPARE(addFolder(src, archive, masks), 0);
@@ -335,7 +340,7 @@ private Q_SLOTS:
         const QString archive = work.filePath(QStringLiteral("u.zip"));
         QCOMPARE(addFolder(src, archive, QString(), QStringLiteral("first")), 0);
 
-        writeFile(src + "/newer.txt", "newer v2", kBaseTime + 1);  // one second: only the exact time tells
+        writeFile(src + "/newer.txt", "newer v2", kBaseTime + 1); // one second: only the exact time tells
         writeFile(src + "/sametime.txt", "content v2");           // changed, same time: not newer
         writeFile(src + "/added/new.txt", "new");
         QVERIFY(QFile::remove(src + "/deleted.txt"));
@@ -413,8 +418,9 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString disk = work.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkpath(disk));
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                       QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk})
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk})
             != 0)
             QSKIP("cannot mount a tmpfs here");
         struct Unmount
@@ -581,14 +587,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("parent") << "bad_parent.zip" << "../evil.txt";
-        QTest::newRow("nested parent") << "bad_nested.zip" << "a/../../evil.txt";
-        QTest::newRow("backslash parent") << "bad_backslash.zip" << "..\\evil.txt";
-        QTest::newRow("absolute") << "bad_absolute.zip" << "/tmp/evil.txt";
-        QTest::newRow("unc") << "bad_unc.zip" << "//srv/share/evil.txt";
-        QTest::newRow("drive") << "bad_drive.zip" << "C:/evil.txt";
-        QTest::newRow("drive relative") << "bad_driverel.zip" << "W:../evil.txt";
-        QTest::newRow("parent at the end") << "bad_dotdotend.zip" << "a/b/..";
+        QTest::newRow("parent") << "bad_parent.zip"
+                                << "../evil.txt";
+        QTest::newRow("nested parent") << "bad_nested.zip"
+                                       << "a/../../evil.txt";
+        QTest::newRow("backslash parent") << "bad_backslash.zip"
+                                          << "..\\evil.txt";
+        QTest::newRow("absolute") << "bad_absolute.zip"
+                                  << "/tmp/evil.txt";
+        QTest::newRow("unc") << "bad_unc.zip"
+                             << "//srv/share/evil.txt";
+        QTest::newRow("drive") << "bad_drive.zip"
+                               << "C:/evil.txt";
+        QTest::newRow("drive relative") << "bad_driverel.zip"
+                                        << "W:../evil.txt";
+        QTest::newRow("parent at the end") << "bad_dotdotend.zip"
+                                           << "a/b/..";
     }
 
     void refusesEscapingNames()
@@ -615,8 +629,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("dot") << "dotname.zip" << ".";
-        QTest::newRow("folder") << "good.zip" << "dir/";
+        QTest::newRow("dot") << "dotname.zip"
+                             << ".";
+        QTest::newRow("folder") << "good.zip"
+                                << "dir/";
     }
 
     void refusesNamelessSingleEntries()
@@ -728,8 +744,8 @@ private Q_SLOTS:
         const QByteArray saved = qgetenv("TZ");
         qputenv("TZ", "Europe/Helsinki");
         tzset();
-        const qint64 first = 1616893200 - 7200;  // around the spring change of 2021
-        const qint64 last = 1635638400 + 7200;   // and the autumn one
+        const qint64 first = 1616893200 - 7200; // around the spring change of 2021
+        const qint64 last = 1635638400 + 7200;  // and the autumn one
         const ZipLocalOffsets offsets(first, last);
         for (qint64 t = first; t <= last; t += 1799) {
             ZipCentralEntry e;
@@ -737,7 +753,8 @@ private Q_SLOTS:
             e.unixTime = t;
             const double expected = DateTimeToDays(QDateTime::fromSecsSinceEpoch(t).toLocalTime());
             if (qAbs(e.dayCount(true, offsets) - expected) > 0.5 / 86400) {
-                QFAIL(qPrintable(QStringLiteral("time %1: %2 instead of %3").arg(t).arg(e.dayCount(true, offsets)).arg(expected)));
+                QFAIL(qPrintable(
+                    QStringLiteral("time %1: %2 instead of %3").arg(t).arg(e.dayCount(true, offsets)).arg(expected)));
             }
         }
         if (saved.isNull())

@@ -37,7 +37,8 @@ void TestColumnText::columns_data()
     // Counting lets an occurrence start inside the previous one; splitting does not.
     QTest::newRow("three bars") << "a|||b" << bars << 2 << QStringList{"a", "|b"};
     QTest::newRow("disable marker stays in column 0") << "<!--a||b||" << bars << 2 << QStringList{"<!--a", "b", ""};
-    QTest::newRow("case-sensitive separator") << "aXbxc" << "X" << 1 << QStringList{"a", "bxc"};
+    QTest::newRow("case-sensitive separator") << "aXbxc"
+                                              << "X" << 1 << QStringList{"a", "bxc"};
 }
 
 void TestColumnText::columns()
@@ -101,19 +102,20 @@ void TestColumnText::listExport()
                             "</table>\r\n"));
 
     // Item 0 sets the column count: longer items are cut, shorter ones give empty cells.
-    const QString html = ColumnText::ExportHtml({"a||b||", "c||d||e||", "f||"}, bars, {}, headerFont, "#333333",
-                                                tableFont, "#ffffff");
-    QCOMPARE(html, QStringLiteral("<table width=100% border=0>\r\n"
-                                  "<tr><a name=\"row0\"></a>"
-                                  "<td bgcolor=#ffffff><a name=\"col0\"></a><font size=2 color=#000000>a</td>"
-                                  "<td bgcolor=#ffffff><a name=\"col1\"></a><font size=2 color=#000000>b</td></tr>\r\n"
-                                  "<tr><a name=\"row1\"></a>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000>c</td>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000>d</td></tr>\r\n"
-                                  "<tr><a name=\"row2\"></a>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000>f</td>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000></td></tr>\r\n"
-                                  "</table>\r\n"));
+    const QString html =
+        ColumnText::ExportHtml({"a||b||", "c||d||e||", "f||"}, bars, {}, headerFont, "#333333", tableFont, "#ffffff");
+    QCOMPARE(html,
+             QStringLiteral("<table width=100% border=0>\r\n"
+                            "<tr><a name=\"row0\"></a>"
+                            "<td bgcolor=#ffffff><a name=\"col0\"></a><font size=2 color=#000000>a</td>"
+                            "<td bgcolor=#ffffff><a name=\"col1\"></a><font size=2 color=#000000>b</td></tr>\r\n"
+                            "<tr><a name=\"row1\"></a>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000>c</td>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000>d</td></tr>\r\n"
+                            "<tr><a name=\"row2\"></a>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000>f</td>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000></td></tr>\r\n"
+                            "</table>\r\n"));
 }
 
 void TestColumnText::gridExport()
@@ -123,16 +125,17 @@ void TestColumnText::gridExport()
     const QString html = ExportHtmlTable(2, 2, cell, true, "#ffffff", "size=2 color=#000000", "width=100% border=0");
     // Row 0 carries a column anchor and a row-and-column anchor in every
     // cell, later rows only the row-and-column anchor; markup is not escaped.
-    QCOMPARE(html, QStringLiteral("<table width=100% border=0>\r\n"
-                                  "<tr><a name=\"row0\"></a>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"col0\"></a>"
-                                  "<a name=\"r0c0\"></a>a</td>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"col1\"></a>"
-                                  "<a name=\"r0c1\"></a><b></td></tr>\r\n"
-                                  "<tr><a name=\"row1\"></a>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"r1c0\"></a>c</td>"
-                                  "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"r1c1\"></a>d</td></tr>\r\n"
-                                  "</table>\r\n"));
+    QCOMPARE(html,
+             QStringLiteral("<table width=100% border=0>\r\n"
+                            "<tr><a name=\"row0\"></a>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"col0\"></a>"
+                            "<a name=\"r0c0\"></a>a</td>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"col1\"></a>"
+                            "<a name=\"r0c1\"></a><b></td></tr>\r\n"
+                            "<tr><a name=\"row1\"></a>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"r1c0\"></a>c</td>"
+                            "<td bgcolor=#ffffff><font size=2 color=#000000><a name=\"r1c1\"></a>d</td></tr>\r\n"
+                            "</table>\r\n"));
 }
 
 void TestColumnText::gridExportFile()

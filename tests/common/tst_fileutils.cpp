@@ -38,7 +38,7 @@ QStringList trashedPaths()
 {
     QStringList paths;
     QDirIterator it(TestEnvironment::instance()->homeDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (it.fileInfo().absolutePath().endsWith(QLatin1String("/Trash/files")))
@@ -218,21 +218,19 @@ void TestFileUtils::findFiles_data()
 
     const QString r = QStringLiteral("<root>/");
     QTest::newRow("flat, mask in capitals")
-        << "*.ZIP" << false << false << "-" << QStringList { r + "a.zip", r + "b.ZIP", r + "ro.zip" } << qint64(70);
+        << "*.ZIP" << false << false << "-" << QStringList{r + "a.zip", r + "b.ZIP", r + "ro.zip"} << qint64(70);
     QTest::newRow("recursive skips .git")
         << "*.zip" << true << false << "-"
-        << QStringList { r + "a.zip", r + "b.ZIP", r + "ro.zip", r + "sub/d.zip", r + "sub/deeper/e.zip" }
-        << qint64(1170);
-    QTest::newRow("hidden files, .git still skipped") << "*.zip" << true << true << "-"
-                                                      << QStringList { r + ".hidden.zip", r + "a.zip", r + "b.ZIP",
-                                                             r + "ro.zip", r + "sub/d.zip", r + "sub/deeper/e.zip" }
-                                                      << qint64(1177);
+        << QStringList{r + "a.zip", r + "b.ZIP", r + "ro.zip", r + "sub/d.zip", r + "sub/deeper/e.zip"} << qint64(1170);
+    QTest::newRow("hidden files, .git still skipped")
+        << "*.zip" << true << true << "-" << QStringList{r + ".hidden.zip", r + "a.zip",     r + "b.ZIP",
+                                                         r + "ro.zip",      r + "sub/d.zip", r + "sub/deeper/e.zip"}
+        << qint64(1177);
     QTest::newRow("relative to the folder")
-        << "*.txt" << true << false << "root" << QStringList { "c.txt", "sub/note.txt" } << qint64(8);
-    QTest::newRow("relative to a parent")
-        << "?.txt" << false << false << "." << QStringList { "root/c.txt" } << qint64(5);
+        << "*.txt" << true << false << "root" << QStringList{"c.txt", "sub/note.txt"} << qint64(8);
+    QTest::newRow("relative to a parent") << "?.txt" << false << false << "." << QStringList{"root/c.txt"} << qint64(5);
     QTest::newRow("no match") << "*.rar" << true << true << "-" << QStringList() << qint64(0);
-    QTest::newRow("all") << "*" << false << false << "root" << QStringList { "a.zip", "b.ZIP", "c.txt", "ro.zip" }
+    QTest::newRow("all") << "*" << false << false << "root" << QStringList{"a.zip", "b.ZIP", "c.txt", "ro.zip"}
                          << qint64(75);
 }
 
@@ -247,7 +245,7 @@ void TestFileUtils::findFiles()
 
     const QString root = m_tree.path() + QStringLiteral("/root");
     const QString basePath = base == QLatin1String("-") ? QString() : QDir(m_tree.path()).filePath(base);
-    QStringList list { "kept" };
+    QStringList list{"kept"};
     QCOMPARE(FindFiles(list, root, mask, basePath, recurse, hidden, QChar(), false), total);
     QCOMPARE(list.takeFirst(), QStringLiteral("kept"));
     list.sort();
@@ -299,7 +297,7 @@ void TestFileUtils::findFilesStopAtFirst()
     // Each folder stops on its own: one file from each of two subfolders.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const char* name : { "x/1.zip", "x/2.zip", "y/3.zip", "y/4.zip", "top.txt" })
+    for (const char* name : {"x/1.zip", "x/2.zip", "y/3.zip", "y/4.zip", "top.txt"})
         QVERIFY(writeFile(dir.filePath(name), "z"));
     list.clear();
     QCOMPARE(FindFiles(list, dir.path(), "*.zip", dir.path(), true, false, QChar(), true), qint64(2));
@@ -317,27 +315,27 @@ void TestFileUtils::findFilesLinksAndSpecialFiles()
     QVERIFY(writeFile(root + "/real.zip", "12345"));
     QVERIFY(writeFile(outside + "/secret.zip", "s"));
     QVERIFY(writeFile(outside + "/deep/more.zip", "m"));
-    QVERIFY(QFile::link(root, root + "/loop")); // folder link back up: a loop
-    QVERIFY(QFile::link(outside, root + "/away")); // folder link out of the tree
+    QVERIFY(QFile::link(root, root + "/loop"));                       // folder link back up: a loop
+    QVERIFY(QFile::link(outside, root + "/away"));                    // folder link out of the tree
     QVERIFY(QFile::link(outside + "/secret.zip", root + "/out.zip")); // file link out of the tree
-    QVERIFY(QFile::link(root + "/real.zip", root + "/alias.zip")); // file link inside
-    QVERIFY(QFile::link(root + "/gone.zip", root + "/dead.zip")); // dangling
+    QVERIFY(QFile::link(root + "/real.zip", root + "/alias.zip"));    // file link inside
+    QVERIFY(QFile::link(root + "/gone.zip", root + "/dead.zip"));     // dangling
     QCOMPARE(::mkfifo(QFile::encodeName(root + "/pipe.zip").constData(), 0600), 0);
 
     QStringList list;
     const qint64 total = FindFiles(list, root, "*", root, true, true, QChar(), false);
     list.sort();
-    QCOMPARE(list, (QStringList { "alias.zip", "real.zip" }));
+    QCOMPARE(list, (QStringList{"alias.zip", "real.zip"}));
     QCOMPARE(total, qint64(10));
 }
 
 void TestFileUtils::findFilesMissingFolder()
 {
-    QStringList list { "x" };
+    QStringList list{"x"};
     QCOMPARE(FindFiles(list, m_tree.path() + "/nothing", "*", QString(), true, true, QChar(), false), qint64(0));
     QCOMPARE(FindFiles(list, m_tree.path() + "/root/a.zip", "*", QString(), true, true, QChar(), false), qint64(0));
     QCOMPARE(FindFiles(list, QString(), "*", QString(), true, true, QChar(), false), qint64(0));
-    QCOMPARE(list, QStringList { "x" });
+    QCOMPARE(list, QStringList{"x"});
 }
 
 void TestFileUtils::browseForFolder()
@@ -495,7 +493,7 @@ void TestFileUtils::copyFile()
     QVERIFY(writeFile(source, "newer bytes"));
     QVERIFY(ShellCopyFiles(source, bak, false, false, false, false));
     QCOMPARE(readFile(bak), QByteArray("newer bytes"));
-    QCOMPARE(entriesOf(dir.path()), (QStringList { "Tool1.2.zip", "Tool1.2.zip.bak", "dest" }));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"Tool1.2.zip", "Tool1.2.zip.bak", "dest"}));
 
     // Failures change nothing.
     QVERIFY(!ShellCopyFiles(source, dir.filePath("no/such/folder/x.zip"), false, false, false, false));
@@ -503,7 +501,7 @@ void TestFileUtils::copyFile()
     QCOMPARE(readFile(source), QByteArray("newer bytes"));
     QVERIFY(!ShellCopyFiles(dir.filePath("dest"), dir.filePath("dest2"), false, false, false, false));
     QVERIFY(!ShellCopyFiles(source, QString(), false, false, false, false));
-    QCOMPARE(entriesOf(dir.path()), (QStringList { "Tool1.2.zip", "Tool1.2.zip.bak", "dest" }));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"Tool1.2.zip", "Tool1.2.zip.bak", "dest"}));
 }
 
 void TestFileUtils::copyCollisions()
@@ -523,8 +521,7 @@ void TestFileUtils::copyCollisions()
     QCOMPARE(readFile(dst + "/report (2).txt"), QByteArray("new"));
     QCOMPARE(readFile(dst + "/report (3).txt"), QByteArray("new"));
     QCOMPARE(readFile(dst + "/README (2)"), QByteArray("readme"));
-    QCOMPARE(
-        entriesOf(dst), (QStringList { "README", "README (2)", "report (2).txt", "report (3).txt", "report.txt" }));
+    QCOMPARE(entriesOf(dst), (QStringList{"README", "README (2)", "report (2).txt", "report (3).txt", "report.txt"}));
 
     // A copy onto itself with renaming makes a second file.
     QVERIFY(ShellCopyFiles(dst + "/README", dst + "/README", false, false, false, true));
@@ -547,9 +544,9 @@ void TestFileUtils::copyReplacesWithoutTornTarget()
     const QString target = dir.filePath("archive.zip.bak");
     QVERIFY(ShellCopyFiles(dir.filePath("first.zip"), target, false, false, false, false));
 
-    std::atomic<bool> done { false };
-    std::atomic<int> torn { 0 };
-    std::atomic<int> reads { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
     std::thread reader([&] {
         while (!done) {
             const QByteArray seen = readFile(target);
@@ -568,7 +565,7 @@ void TestFileUtils::copyReplacesWithoutTornTarget()
     QVERIFY(allCopied);
     QVERIFY(reads > 0);
     QCOMPARE(torn.load(), 0);
-    QCOMPARE(entriesOf(dir.path()), (QStringList { "archive.zip.bak", "first.zip", "second.zip" }));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{"archive.zip.bak", "first.zip", "second.zip"}));
 }
 
 void TestFileUtils::copyWithUndoTrashesReplaced()
@@ -651,7 +648,7 @@ void TestFileUtils::moveAcrossFileSystems()
     QVERIFY(!QFileInfo::exists(here.filePath("settings.ini")));
     QCOMPARE(readFile(there.filePath("settings.ini")), QByteArray("moved across"));
     QCOMPARE(QFileInfo(there.filePath("settings.ini")).lastModified(), when);
-    QCOMPARE(entriesOf(there.path()), QStringList { "settings.ini" });
+    QCOMPARE(entriesOf(there.path()), QStringList{"settings.ini"});
 
     // Folders cannot be carried across.
     QVERIFY(writeFile(here.filePath("folder/f.txt"), "f"));

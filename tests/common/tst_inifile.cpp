@@ -37,20 +37,43 @@ void TestIniFile::readsValuesByProfileRules_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << QByteArray("[a]\r\nk=v\r\n") << "a" << "k" << "v";
-    QTest::newRow("section case") << QByteArray("[Project]\nName=x\n") << "project" << "NAME" << "x";
-    QTest::newRow("blanks around") << QByteArray("[a]\n  k  =  v w  \n") << "a" << "k" << "v w";
-    QTest::newRow("quotes removed") << QByteArray("[a]\nk=\"  quoted \"\n") << "a" << "k" << "  quoted ";
-    QTest::newRow("one quote kept") << QByteArray("[a]\nk=\"half\n") << "a" << "k" << "\"half";
-    QTest::newRow("missing key") << QByteArray("[a]\nk=v\n") << "a" << "other" << "default";
-    QTest::newRow("missing section") << QByteArray("[a]\nk=v\n") << "b" << "k" << "default";
-    QTest::newRow("equals in value") << QByteArray("[a]\nk=x=y\n") << "a" << "k" << "x=y";
-    QTest::newRow("empty value") << QByteArray("[a]\nk=\n") << "a" << "k" << "";
-    QTest::newRow("key before sections ignored") << QByteArray("k=v\n[a]\n") << "a" << "k" << "default";
-    QTest::newRow("no closing bracket") << QByteArray("[a\nk=v\n") << "a" << "k" << "v";
-    QTest::newRow("utf8") << QByteArray("[a]\nk=Å ä ö €\n") << "a" << "k" << QString::fromUtf8("Å ä ö €");
-    QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x')) << "a" << "k"
-                                 << QString(2047, u'x');
+    QTest::newRow("plain") << QByteArray("[a]\r\nk=v\r\n") << "a"
+                           << "k"
+                           << "v";
+    QTest::newRow("section case") << QByteArray("[Project]\nName=x\n") << "project"
+                                  << "NAME"
+                                  << "x";
+    QTest::newRow("blanks around") << QByteArray("[a]\n  k  =  v w  \n") << "a"
+                                   << "k"
+                                   << "v w";
+    QTest::newRow("quotes removed") << QByteArray("[a]\nk=\"  quoted \"\n") << "a"
+                                    << "k"
+                                    << "  quoted ";
+    QTest::newRow("one quote kept") << QByteArray("[a]\nk=\"half\n") << "a"
+                                    << "k"
+                                    << "\"half";
+    QTest::newRow("missing key") << QByteArray("[a]\nk=v\n") << "a"
+                                 << "other"
+                                 << "default";
+    QTest::newRow("missing section") << QByteArray("[a]\nk=v\n") << "b"
+                                     << "k"
+                                     << "default";
+    QTest::newRow("equals in value") << QByteArray("[a]\nk=x=y\n") << "a"
+                                     << "k"
+                                     << "x=y";
+    QTest::newRow("empty value") << QByteArray("[a]\nk=\n") << "a"
+                                 << "k"
+                                 << "";
+    QTest::newRow("key before sections ignored") << QByteArray("k=v\n[a]\n") << "a"
+                                                 << "k"
+                                                 << "default";
+    QTest::newRow("no closing bracket") << QByteArray("[a\nk=v\n") << "a"
+                                        << "k"
+                                        << "v";
+    QTest::newRow("utf8") << QByteArray("[a]\nk=Å ä ö €\n") << "a"
+                          << "k" << QString::fromUtf8("Å ä ö €");
+    QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x')) << "a"
+                                 << "k" << QString(2047, u'x');
 }
 
 void TestIniFile::readsValuesByProfileRules()
@@ -141,7 +164,8 @@ void TestIniFile::duplicateSectionsAndKeysUseTheFirst()
 
 void TestIniFile::typedValuesRoundTrip()
 {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
         IniFile ini;
         ini.writeFloat(QStringLiteral("s"), QStringLiteral("f"), 2.5);
@@ -206,7 +230,8 @@ void TestIniFile::saveReplacesFileAndReportsFailure()
 
     IniFile elsewhere;
     QVERIFY(!elsewhere.saveAs(dir.filePath(QStringLiteral("missing/folder/x.ini"))));
-    QVERIFY2(elsewhere.errorString().startsWith(QStringLiteral("Unable to write to ")), qPrintable(elsewhere.errorString()));
+    QVERIFY2(elsewhere.errorString().startsWith(QStringLiteral("Unable to write to ")),
+             qPrintable(elsewhere.errorString()));
 }
 
 void TestIniFile::largeFileIsLinear()

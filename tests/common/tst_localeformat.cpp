@@ -78,7 +78,7 @@ void TestLocaleFormat::roundTripToTheSecond()
     const QList<QDateTime> moments = {
         QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 999)),
         QDateTime(QDate(1999, 1, 1), QTime(0, 0, 1)),
-        QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0)),   // inside a daylight-saving gap in Europe
+        QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0)), // inside a daylight-saving gap in Europe
         QDateTime(QDate(2030, 7, 1), QTime(12, 0)),
         QDateTime(QDate(1900, 2, 28), QTime(0, 0)),
     };

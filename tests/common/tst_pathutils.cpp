@@ -159,7 +159,7 @@ void TestPathUtils::changeFileExtension()
 void TestPathUtils::specialFoldersStayInTestHome()
 {
     const QString home = TestEnvironment::instance()->homeDir();
-    for (const SpecialFolder folder : { SpecialFolder::UserAppData, SpecialFolder::CommonAppData }) {
+    for (const SpecialFolder folder : {SpecialFolder::UserAppData, SpecialFolder::CommonAppData}) {
         const QString path = GetSpecialFolder(folder);
         QVERIFY2(path.startsWith(home), qPrintable(path));
     }
@@ -185,7 +185,7 @@ void TestPathUtils::appDataFolderFromEnvironment()
     const QByteArray empty;
     EnvironmentOverride cleared("VELLUM_DATA_DIR", &empty);
     QCOMPARE(GetAppDataFolder(QStringLiteral("Tool.exe"), QString(), false, false),
-        GetSpecialFolder(SpecialFolder::CommonAppData) + "/Tool");
+             GetSpecialFolder(SpecialFolder::CommonAppData) + "/Tool");
 }
 
 void TestPathUtils::appDataFolderCommonWithoutEnvironment()
@@ -196,7 +196,7 @@ void TestPathUtils::appDataFolderCommonWithoutEnvironment()
     QCOMPARE(GetAppDataFolder(QStringLiteral("Tool.exe"), QString(), false, false), common + "/Tool");
     // Only the name part counts, and only its last extension goes.
     QCOMPARE(GetAppDataFolder(QStringLiteral("/opt/bin/my.tool.exe"), QStringLiteral("Sub/"), false, false),
-        common + "/Sub/my.tool");
+             common + "/Sub/my.tool");
     const QString created = GetAppDataFolder(QStringLiteral("Created"), QString(), false, true);
     QVERIFY(QFileInfo(created).isDir());
     QVERIFY(created.startsWith(TestEnvironment::instance()->homeDir()));
@@ -250,7 +250,7 @@ void TestPathUtils::versionNumbers()
     QCOMPARE(release, VELLUM_VERSION_RELEASE);
     QCOMPARE(build, VELLUM_VERSION_BUILD);
     QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build),
-        QStringLiteral(VELLUM_VERSION_STRING));
+             QStringLiteral(VELLUM_VERSION_STRING));
 
     // The same file under another spelling is still the program.
     QTemporaryDir dir;
@@ -273,7 +273,7 @@ void TestPathUtils::tempFileName()
     const QString second = MakeTempFileName();
     QVERIFY(!first.isEmpty());
     QVERIFY(first != second);
-    for (const QString& path : { first, second }) {
+    for (const QString& path : {first, second}) {
         const QFileInfo info(path);
         QVERIFY2(info.isFile(), qPrintable(path));
         QCOMPARE(info.size(), 0);
@@ -287,15 +287,15 @@ void TestPathUtils::loadLineEndings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
-    QTest::newRow("LF, no final break") << QByteArray("a\nb") << QStringList { "a", "b" };
-    QTest::newRow("CR only") << QByteArray("a\rb\r") << QStringList { "a", "b" };
-    QTest::newRow("mixed with empty lines") << QByteArray("a\r\n\n\rb") << QStringList { "a", "", "", "b" };
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("LF, no final break") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("CR only") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("mixed with empty lines") << QByteArray("a\r\n\n\rb") << QStringList{"a", "", "", "b"};
     QTest::newRow("empty file") << QByteArray() << QStringList();
-    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList { "" };
-    QTest::newRow("UTF-8") << QByteArray("\xc3\x85sa\r\n") << QStringList { QString::fromUtf8("Åsa") };
-    QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfx\r\n") << QStringList { "x" };
-    QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfex\0\r\0\n\0y\0", 10) << QStringList { "x", "y" };
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("UTF-8") << QByteArray("\xc3\x85sa\r\n") << QStringList{QString::fromUtf8("Åsa")};
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfx\r\n") << QStringList{"x"};
+    QTest::newRow("UTF-16 with mark") << QByteArray("\xff\xfex\0\r\0\n\0y\0", 10) << QStringList{"x", "y"};
 }
 
 void TestPathUtils::loadLineEndings()
@@ -306,7 +306,7 @@ void TestPathUtils::loadLineEndings()
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("notes.txt");
     QVERIFY(writeFile(file, bytes));
-    QStringList loaded { "stale" };
+    QStringList loaded{"stale"};
     QVERIFY(LoadStringsRetry(file, loaded, true, 1000));
     QCOMPARE(loaded, lines);
 }
@@ -371,7 +371,7 @@ void TestPathUtils::loadSucceedsOnceFileIsFree()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("side.notes");
     QVERIFY(QDir().mkdir(path));
-    std::atomic<bool> freed { false };
+    std::atomic<bool> freed{false};
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QDir().rmdir(path);
@@ -385,7 +385,7 @@ void TestPathUtils::loadSucceedsOnceFileIsFree()
     other.join();
     QVERIFY(freed);
     QVERIFY(loaded);
-    QCOMPARE(list, (QStringList { "one", "two" }));
+    QCOMPARE(list, (QStringList{"one", "two"}));
 }
 
 void TestPathUtils::saveWritesCrLfInLocaleEncoding()
@@ -393,17 +393,17 @@ void TestPathUtils::saveWritesCrLfInLocaleEncoding()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath("changes.txt");
-    QVERIFY(SaveStringsRetry(file, { QString::fromUtf8("Åsa"), QString(), "end" }, false));
+    QVERIFY(SaveStringsRetry(file, {QString::fromUtf8("Åsa"), QString(), "end"}, false));
     QCOMPARE(readFile(file), QByteArray("\xc3\x85sa\r\n\r\nend\r\n"));
     QVERIFY(SaveStringsRetry(file, {}, true));
     QCOMPARE(readFile(file), QByteArray());
     QStringList back;
-    QVERIFY(SaveStringsRetry(file, { "a", "b" }, true));
+    QVERIFY(SaveStringsRetry(file, {"a", "b"}, true));
     QVERIFY(LoadStringsRetry(file, back, false, 0));
-    QCOMPARE(back, (QStringList { "a", "b" }));
+    QCOMPARE(back, (QStringList{"a", "b"}));
     // Nothing but the file itself is left in the folder.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList { "changes.txt" });
+             QStringList{"changes.txt"});
 }
 
 void TestPathUtils::saveReplacesWholeFileAtOnce()
@@ -420,9 +420,9 @@ void TestPathUtils::saveReplacesWholeFileAtOnce()
     QVERIFY(SaveStringsRetry(file, second, true));
     const QByteArray secondBytes = readFile(file);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> torn { 0 };
-    std::atomic<int> reads { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> reads{0};
     std::thread reader([&] {
         while (!done) {
             const QByteArray seen = readFile(file);
@@ -449,7 +449,7 @@ void TestPathUtils::saveKeepsPermissions()
     QVERIFY(writeFile(file, "old\r\n"));
     const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
     QVERIFY(QFile::setPermissions(file, shared));
-    QVERIFY(SaveStringsRetry(file, { "new" }, true));
+    QVERIFY(SaveStringsRetry(file, {"new"}, true));
     // Owner, group and others; the "user" bits repeat whichever applies to us.
     QCOMPARE(int(QFileInfo(file).permissions() & 0x7077), int(shared));
     QCOMPARE(readFile(file), QByteArray("new\r\n"));
@@ -459,11 +459,11 @@ void TestPathUtils::saveFailures()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(!SaveStringsRetry(dir.filePath("no/such/folder/x.txt"), { "a" }, true));
+    QVERIFY(!SaveStringsRetry(dir.filePath("no/such/folder/x.txt"), {"a"}, true));
     QVERIFY(QDir().mkdir(dir.filePath("taken")));
-    QVERIFY(!SaveStringsRetry(dir.filePath("taken"), { "a" }, false));
+    QVERIFY(!SaveStringsRetry(dir.filePath("taken"), {"a"}, false));
     QVERIFY(QFileInfo(dir.filePath("taken")).isDir());
-    QVERIFY(!SaveStringsRetry(QString(), { "a" }, false));
+    QVERIFY(!SaveStringsRetry(QString(), {"a"}, false));
 }
 
 VELLUM_TEST_MAIN(TestPathUtils)

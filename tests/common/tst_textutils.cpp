@@ -65,8 +65,8 @@ bool referenceMatch(const QString& a, const QString& b)
 
 QStringList allWords(const QString& alphabet, int maxLength)
 {
-    QStringList words { QString() };
-    QStringList last { QString() };
+    QStringList words{QString()};
+    QStringList last{QString()};
     for (int len = 1; len <= maxLength; ++len) {
         QStringList longer;
         for (const QString& w : last)
@@ -128,9 +128,9 @@ void TestTextUtils::caretList_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty list") << QStringList() << QString();
-    QTest::newRow("empty line inside") << QStringList { "a", "", "b" } << QString("a^^b^");
-    QTest::newRow("one empty line") << QStringList { "" } << QString("^");
-    QTest::newRow("unicode") << QStringList { QString::fromUtf8("Åsa öl"), "x|y" } << QString::fromUtf8("Åsa öl^x|y^");
+    QTest::newRow("empty line inside") << QStringList{"a", "", "b"} << QString("a^^b^");
+    QTest::newRow("one empty line") << QStringList{""} << QString("^");
+    QTest::newRow("unicode") << QStringList{QString::fromUtf8("Åsa öl"), "x|y"} << QString::fromUtf8("Åsa öl^x|y^");
 }
 
 void TestTextUtils::caretList()
@@ -139,7 +139,7 @@ void TestTextUtils::caretList()
     QFETCH(QString, text);
     QCOMPARE(JoinCaretList(lines), text);
     QCOMPARE(SplitCaretList(text), lines);
-    QStringList out { "stale" };
+    QStringList out{"stale"};
     SplitCaretList(text, out);
     QCOMPARE(out, lines);
 }
@@ -149,10 +149,10 @@ void TestTextUtils::splitCaretList_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("no caret") << QString("abc") << QStringList();
-    QTest::newRow("trailing piece dropped") << QString("a^b") << QStringList { "a" };
-    QTest::newRow("CR LF inside a line joins it") << QString("ab\r\ncd^e^") << QStringList { "abcd", "e" };
-    QTest::newRow("edited into lines") << QString("a^\r\nb^\n") << QStringList { "a", "b" };
-    QTest::newRow("lone LF and CR") << QString("a\rb\nc^") << QStringList { "abc" };
+    QTest::newRow("trailing piece dropped") << QString("a^b") << QStringList{"a"};
+    QTest::newRow("CR LF inside a line joins it") << QString("ab\r\ncd^e^") << QStringList{"abcd", "e"};
+    QTest::newRow("edited into lines") << QString("a^\r\nb^\n") << QStringList{"a", "b"};
+    QTest::newRow("lone LF and CR") << QString("a\rb\nc^") << QStringList{"abc"};
 }
 
 void TestTextUtils::splitCaretList()
@@ -167,10 +167,10 @@ void TestTextUtils::caretListToBar()
     QCOMPARE(CaretListToBar("*.obj^*.tmp^"), QString("*.obj|*.tmp|"));
     QCOMPARE(CaretListToBar("*.obj^\r\n*.tmp"), QString("*.obj|"));
     QCOMPARE(CaretListToBar(QString()), QString());
-    QStringList list { "old" };
+    QStringList list{"old"};
     SplitStrings("a,b,,c", list, QLatin1Char(','));
-    QCOMPARE(list, (QStringList { "a", "b", "" }));
-    QCOMPARE(JoinStrings({ "a", "b" }, QLatin1Char(';')), QString("a;b;"));
+    QCOMPARE(list, (QStringList{"a", "b", ""}));
+    QCOMPARE(JoinStrings({"a", "b"}, QLatin1Char(';')), QString("a;b;"));
 }
 
 void TestTextUtils::replaceText_data()

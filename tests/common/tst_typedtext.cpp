@@ -75,17 +75,15 @@ void TestTypedText::filter_data()
     QTest::newRow("whole: pasted signs") << int(mNumEdit) << "+12-3" << 2 << false << 0.0 << 0.0 << "+123";
     QTest::newRow("whole: above range") << int(mNumEdit) << "250" << 2 << true << 1.0 << 99.9 << "99";
     QTest::newRow("whole: below range") << int(mNumEdit) << "-5" << 2 << true << 1.5 << 10.0 << "1";
-    QTest::newRow("whole: range with max not above min") << int(mNumEdit) << "250" << 2 << true << 5.0 << 5.0
-                                                        << "250";
+    QTest::newRow("whole: range with max not above min") << int(mNumEdit) << "250" << 2 << true << 5.0 << 5.0 << "250";
     QTest::newRow("decimal: rounds to one place") << int(mFloatEdit) << "2,26" << 1 << false << 0.0 << 0.0 << "2,3";
     QTest::newRow("decimal: empty") << int(mFloatEdit) << "" << 1 << false << 0.0 << 0.0 << "0,0";
     QTest::newRow("decimal: two separators") << int(mFloatEdit) << "1,2,3" << 1 << false << 0.0 << 0.0 << "0,0";
     QTest::newRow("decimal: letters dropped") << int(mFloatEdit) << "1a,5" << 2 << false << 0.0 << 0.0 << "1,50";
     QTest::newRow("decimal: clamped") << int(mFloatEdit) << "12,5" << 1 << true << 0.0 << 10.0 << "10,0";
-    QTest::newRow("decimal: no decimals keeps text") << int(mFloatEdit) << "1,25" << 0 << false << 0.0 << 0.0
-                                                     << "1,25";
-    QTest::newRow("decimal: tiny negative has no sign") << int(mFloatEdit) << "-0,01" << 1 << false << 0.0 << 0.0
-                                                        << "0,0";
+    QTest::newRow("decimal: no decimals keeps text") << int(mFloatEdit) << "1,25" << 0 << false << 0.0 << 0.0 << "1,25";
+    QTest::newRow("decimal: tiny negative has no sign")
+        << int(mFloatEdit) << "-0,01" << 1 << false << 0.0 << 0.0 << "0,0";
     QTest::newRow("text: untouched") << int(mTextEdit) << " a-b " << 2 << true << 0.0 << 5.0 << " a-b ";
     QTest::newRow("hex: empty") << int(mHexEdit) << "" << 2 << false << 0.0 << 0.0 << "0";
     QTest::newRow("hex: clamped") << int(mHexEdit) << "ff" << 2 << true << 0.0 << 16.0 << "10";

@@ -177,8 +177,8 @@ void TestColumnListBox::sortByColumn_data()
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("numbers sort as text") << QStringList{"10||", "9||", "1||"} << 0 << true
-                                          << QStringList{"1||", "10||", "9||"};
+    QTest::newRow("numbers sort as text")
+        << QStringList{"10||", "9||", "1||"} << 0 << true << QStringList{"1||", "10||", "9||"};
     QTest::newRow("case-sensitive") << QStringList{"x||b||", "x||B||", "x||a||"} << 1 << true
                                     << QStringList{"x||B||", "x||a||", "x||b||"};
     QTest::newRow("descending") << QStringList{"b||", "c||", "a||"} << 0 << false << QStringList{"c||", "b||", "a||"};
@@ -204,8 +204,8 @@ void TestColumnListBox::sortByDateTime()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TOrb_listbox list;
     // Day numbers of 1920 have fewer digits than those of today; they must still sort by date.
-    list.SetItems({"p1||01.02.2024 10:00:00||", "p2||15.03.2024 09:30:00||", "p3||31.12.1920||",
-                   "p4||not a date||", "p5||01.02.2024 09:00:00||"});
+    list.SetItems({"p1||01.02.2024 10:00:00||", "p2||15.03.2024 09:30:00||", "p3||31.12.1920||", "p4||not a date||",
+                   "p5||01.02.2024 09:00:00||"});
     list.SortByColumn(1, false, true);
     QLocale::setDefault(QLocale::c());
     QCOMPARE(list.GetColValue(0, 0), QStringLiteral("p4"));
@@ -351,11 +351,13 @@ void TestColumnListBox::selectedAndExport()
 
     QString html = QStringLiteral("old");
     QVERIFY(list.ExportHtmlText(html));
-    QVERIFY(html.startsWith(QStringLiteral("<table width=100% border=0>\r\n<tr><a name=\"row0\"></a>"
-                                           "<td bgcolor=#ffffff><a name=\"col0\"></a><font size=2 color=#000000>a</td>")));
+    QVERIFY(
+        html.startsWith(QStringLiteral("<table width=100% border=0>\r\n<tr><a name=\"row0\"></a>"
+                                       "<td bgcolor=#ffffff><a name=\"col0\"></a><font size=2 color=#000000>a</td>")));
     QVERIFY(html.endsWith(QStringLiteral("</tr>\r\n</table>\r\n")));
     QVERIFY(list.ExportHtmlText(html, {"Name", "Value"}, "<b>", "#000000", "<i>", "#eeeeee"));
-    QVERIFY(html.contains(QStringLiteral("<tr><td bgcolor=#000000><b>Name</td><td bgcolor=#000000><b>Value</td></tr>")));
+    QVERIFY(
+        html.contains(QStringLiteral("<tr><td bgcolor=#000000><b>Name</td><td bgcolor=#000000><b>Value</td></tr>")));
 }
 
 void TestColumnListBox::paintsColumnsAndColours()

@@ -234,10 +234,10 @@ void TestMainWindow::noItemIsFake()
             QVERIFY2(action->HasCommand(), qPrintable(action->objectName()));
     }
     QVERIFY(!window.Action(QStringLiteral("actionFindInFiles"))->isEnabled());
-    for (const char* own : {"actionLogin", "actionLockUnlockProject", "actionMinimizeToTray", "actionExit",
-                            "actionCommandPrompt", "actionNotepad", "actionApplicationLog", "actionExploreAppData",
-                            "actionAbout", "actionHelp", "actionHomePage", "actionSaveAutomatically",
-                            "actionNoSourceBackup", "actionMemoFont10"})
+    for (const char* own :
+         {"actionLogin", "actionLockUnlockProject", "actionMinimizeToTray", "actionExit", "actionCommandPrompt",
+          "actionNotepad", "actionApplicationLog", "actionExploreAppData", "actionAbout", "actionHelp",
+          "actionHomePage", "actionSaveAutomatically", "actionNoSourceBackup", "actionMemoFont10"})
         QVERIFY2(window.Action(QString::fromLatin1(own))->isEnabled(), own);
     // Every context menu ends with its Cancel item.
     for (const char* menu : {"menuRevisionTable", "menuReleaseTable", "menuLocation", "menuMemo"}) {
@@ -279,8 +279,8 @@ void TestMainWindow::refreshShowsTheProject()
     QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(),
              LocaleFormat::DateTimeToStr(day(2026, 3, 9)) + QStringLiteral(" by alice"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Last Release"))->text(),
-             QStringLiteral("R1 (") + LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8)) + QStringLiteral("), R1 distributed ")
-                 + LocaleFormat::DateTimeToStr(day(2026, 3, 7, 11, 30)));
+             QStringLiteral("R1 (") + LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8))
+                 + QStringLiteral("), R1 distributed ") + LocaleFormat::DateTimeToStr(day(2026, 3, 7, 11, 30)));
     QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/srv/src/tool"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->palette().color(QPalette::WindowText), QColor(Qt::black));
     QCOMPARE(window.DescriptionLabel()->text(),
@@ -291,22 +291,24 @@ void TestMainWindow::refreshShowsTheProject()
     QCOMPARE(revisions->RowTexts(0),
              (QStringList{QStringLiteral("9 Mar 2026"), QStringLiteral("1.0.1.0"), QStringLiteral("alice"),
                           QStringLiteral("Release candidate."), QStringLiteral("Tested on the farm.\nReady.")}));
-    QCOMPARE(revisions->Cells(3, 1), QStringLiteral("Parser rewritten.\nError messages name the line.\nOld switches kept."));
+    QCOMPARE(revisions->Cells(3, 1),
+             QStringLiteral("Parser rewritten.\nError messages name the line.\nOld switches kept."));
     QCOMPARE(revisions->Cells(4, 1), QStringLiteral("Needs a second look at & in paths."));
     QCOMPARE(revisions->Cells(0, 1), LocaleFormat::DateTimeToStr(day(2026, 3, 5, 16, 40, 12)));
     QCOMPARE(revisions->Cells(1, 2), QStringLiteral("1.0.0.1"));
     QCOMPARE(window.ReleaseGrid()->RowCount(), 1);
-    QCOMPARE(window.ReleaseGrid()->RowTexts(0),
-             (QStringList{LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8)), QStringLiteral("R1"),
-                          QStringLiteral("1.0.0.2"), QStringLiteral("dave"),
-                          QStringLiteral("First release.\nFor the farm."), QString()}));
+    QCOMPARE(
+        window.ReleaseGrid()->RowTexts(0),
+        (QStringList{LocaleFormat::DateTimeToStr(day(2026, 3, 6, 8)), QStringLiteral("R1"), QStringLiteral("1.0.0.2"),
+                     QStringLiteral("dave"), QStringLiteral("First release.\nFor the farm."), QString()}));
     // Column widths follow the header strips.
     QCOMPARE(revisions->ColCount(), 5);
     QCOMPARE(window.ReleaseGrid()->ColCount(), 6);
     QCOMPARE(revisions->ColWidths(3), window.RevisionHeader()->sectionSize(3) - revisions->GridLineWidth());
 
-    QCOMPARE(window.NotesMemo()->Lines(), (QStringList{QStringLiteral("Ask the farm team about the new agents."),
-                                                       QStringLiteral("Keep the old switches until June.")}));
+    QCOMPARE(window.NotesMemo()->Lines(),
+             (QStringList{QStringLiteral("Ask the farm team about the new agents."),
+                          QStringLiteral("Keep the old switches until June.")}));
     QCOMPARE(window.TodoMemo()->Lines(), QStringList{QStringLiteral("Write the manual page.")});
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nOpen: Tool"));
     QCOMPARE(window.LockPicture(), QStringLiteral("unlock"));
@@ -499,7 +501,8 @@ void TestMainWindow::loginAndLock()
     QCOMPARE(m_core->settings.user, QStringLiteral("bob"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/home/bob/tool (bob)"));
     lock->trigger();
-    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Warning), QStringList{QStringLiteral("Project is locked by another user.")});
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Warning),
+             QStringList{QStringLiteral("Project is locked by another user.")});
     QCOMPARE(m_core->project.locked, QStringLiteral("alice"));
     QVERIFY(lock->isChecked());
 
@@ -623,7 +626,8 @@ void TestMainWindow::nameFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("filters");
-    QTest::newRow("one") << QStringLiteral("Log Files (*.txt)|*.txt") << QStringList{QStringLiteral("Log Files (*.txt)")};
+    QTest::newRow("one") << QStringLiteral("Log Files (*.txt)|*.txt")
+                         << QStringList{QStringLiteral("Log Files (*.txt)")};
     QTest::newRow("two") << QStringLiteral("Revision Projects (*.hrp)|*.hrp|All Files|*.*")
                          << QStringList{QStringLiteral("Revision Projects (*.hrp)"), QStringLiteral("All Files (*.*)")};
     QTest::newRow("several masks") << QStringLiteral("Texts|*.txt;*.log")
@@ -672,7 +676,8 @@ void TestMainWindow::smallCommands()
     TFVellumOptions options;
     options.homePage = QStringLiteral("https://home.example.org/vellum");
     TFVellum window(*m_core, options);
-    for (const char* name : {"actionHelp", "actionHomePage", "actionCommandPrompt", "actionNotepad", "actionExploreAppData"})
+    for (const char* name :
+         {"actionHelp", "actionHomePage", "actionCommandPrompt", "actionNotepad", "actionExploreAppData"})
         window.Action(QString::fromLatin1(name))->trigger();
     const QString page = m_core->settings.mainpath + QStringLiteral("vellum.html");
     QCOMPARE(m_desktop->requests,

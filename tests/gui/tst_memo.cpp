@@ -60,10 +60,10 @@ void TestMemo::memoMaxLines_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("caretAtEnd");
 
-    QTest::newRow("caret low: oldest lines go") << 6 << QStringList{"line 3", "line 4", "line 5", "line 6", "line 7"}
-                                                << true;
-    QTest::newRow("caret high: last lines go") << 1 << QStringList{"line 0", "line 1", "line 2", "line 3", "line 4"}
-                                               << false;
+    QTest::newRow("caret low: oldest lines go")
+        << 6 << QStringList{"line 3", "line 4", "line 5", "line 6", "line 7"} << true;
+    QTest::newRow("caret high: last lines go")
+        << 1 << QStringList{"line 0", "line 1", "line 2", "line 3", "line 4"} << false;
 }
 
 void TestMemo::memoMaxLines()
@@ -187,9 +187,9 @@ void TestMemo::richLogLinesOnTop()
     for (int i = 0; i < 250; ++i) {
         while (log.LineCount() > 100)
             log.DeleteLine(log.LineCount() - 1);
-        log.InsertLineAtTop({{QStringLiteral("12:00; "), QColor(0, 128, 128), false},
-                             {QStringLiteral("message %1").arg(i), i % 2 ? QColor(Qt::red) : QColor(0, 0, 128),
-                              i % 2 == 1}});
+        log.InsertLineAtTop(
+            {{QStringLiteral("12:00; "), QColor(0, 128, 128), false},
+             {QStringLiteral("message %1").arg(i), i % 2 ? QColor(Qt::red) : QColor(0, 0, 128), i % 2 == 1}});
     }
     QCOMPARE(log.LineCount(), 101);
     QCOMPARE(log.Lines().first(), QStringLiteral("12:00; message 249"));

@@ -103,7 +103,7 @@ void TestRevisionDialogs::newRevision()
         auto* hours = child<TOrb_edit>(&dialog, "edHours");
         hours->setFocus();
         hours->selectAll();
-        QTest::keyClicks(hours, QStringLiteral("2x.27"));   // the letter is refused
+        QTest::keyClicks(hours, QStringLiteral("2x.27")); // the letter is refused
         child<TOrb_edit>(&dialog, "edTestedBy")->setText(QStringLiteral("tess"));
         QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btMain"), Qt::LeftButton);
     });
@@ -112,7 +112,7 @@ void TestRevisionDialogs::newRevision()
     QVERIFY(!request.make_revision);
     QCOMPARE(request.revision.name, QStringLiteral("1.01"));
     QCOMPARE(request.revision.description, QStringLiteral("Line one^Line two^"));
-    QCOMPARE(request.revision.hours, 2.3);   // one decimal
+    QCOMPARE(request.revision.hours, 2.3); // one decimal
     QCOMPARE(request.revision.testedby, QStringLiteral("tess"));
     QCOMPARE(request.revision.modifier, QStringLiteral("alice"));
     QCOMPARE(request.revision.date, Clock::now());
@@ -320,9 +320,9 @@ void TestRevisionDialogs::actionsAndDeleteReleaseRule()
     QVERIFY(registry.show(shown));
 
     QMainWindow window;
-    for (const char* name : {"actionNewRevision", "actionViewModify", "actionViewModifyRelease", "actionRelease",
-                             "actionDeleteRelease", "actionExtractTo", "actionDeleteRevision",
-                             "actionExportRevisionHistory", "actionSetBackupLocations"}) {
+    for (const char* name :
+         {"actionNewRevision", "actionViewModify", "actionViewModifyRelease", "actionRelease", "actionDeleteRelease",
+          "actionExtractTo", "actionDeleteRevision", "actionExportRevisionHistory", "actionSetBackupLocations"}) {
         auto* action = new QAction(&window);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(false);

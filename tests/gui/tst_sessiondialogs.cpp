@@ -58,7 +58,7 @@ private Q_SLOTS:
         Tf_newproject dialog(rig.core);
         ProjectInfoRequest request;
         request.isNew = true;
-        rig.prompt.answer(false);   // stay and give a source folder
+        rig.prompt.answer(false); // stay and give a source folder
 
         whileShown(&dialog, [&] {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("New Project"));
@@ -186,12 +186,16 @@ private Q_SLOTS:
     {
         SessionRig rig;
         rig.core.settings.backuplocation = {m_one, m_two};
-        writeProjectFile(m_one + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
-        writeProjectFile(m_two + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("bob")));
-        writeProjectFile(m_two + QStringLiteral("/Alpha.hrp"), sampleProject(QStringLiteral("Alpha"), QStringLiteral("bob")));
+        writeProjectFile(m_one + QStringLiteral("/Tool.hrp"),
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
+        writeProjectFile(m_two + QStringLiteral("/Tool.hrp"),
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("bob")));
+        writeProjectFile(m_two + QStringLiteral("/Alpha.hrp"),
+                         sampleProject(QStringLiteral("Alpha"), QStringLiteral("bob")));
         rig.core.project.filename = m_two + QStringLiteral("/Alpha.hrp");
         IniFile ini(SettingsFileName(rig.core.settings));
-        ini.writeString(QStringLiteral("browseproject"), QStringLiteral("locationfilter"), QStringLiteral("/no/longer/there"));
+        ini.writeString(QStringLiteral("browseproject"), QStringLiteral("locationfilter"),
+                        QStringLiteral("/no/longer/there"));
         ini.writeInteger(QStringLiteral("browseproject"), QStringLiteral("hc1w3"), 77);
         QVERIFY(ini.save());
 
@@ -256,9 +260,9 @@ private Q_SLOTS:
     {
         SessionRig rig;
         QMainWindow window;
-        QStringList names{QStringLiteral("actionNewProject"),      QStringLiteral("actionOpenProject"),
-                          QStringLiteral("actionSaveProject"),     QStringLiteral("actionSaveProjectAs"),
-                          QStringLiteral("actionCloseProject"),    QStringLiteral("actionProjectInformation"),
+        QStringList names{QStringLiteral("actionNewProject"),          QStringLiteral("actionOpenProject"),
+                          QStringLiteral("actionSaveProject"),         QStringLiteral("actionSaveProjectAs"),
+                          QStringLiteral("actionCloseProject"),        QStringLiteral("actionProjectInformation"),
                           QStringLiteral("actionResetProjectLocation")};
         for (int i = 0; i < 4; ++i)
             names << QStringLiteral("actionRecent") + QString::number(i);
@@ -274,7 +278,8 @@ private Q_SLOTS:
         for (const QString& name : names)
             QVERIFY2(window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
         QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(), QStringLiteral("[no project]"));
-        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent1"))->text(), m_one + QStringLiteral("/A&&B.hrp"));
+        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent1"))->text(),
+                 m_one + QStringLiteral("/A&&B.hrp"));
 
         window.findChild<QAction*>(QStringLiteral("actionCloseProject"))->trigger();
         QCOMPARE(rig.prompt.texts(Kind::Error), QStringList{QStringLiteral("No project open.")});
@@ -282,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(rig.core.project.name, QStringLiteral("AB"));
         ProjectSession(rig.core).updateRecentList();
         rig.core.refresh();
-        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(), m_one + QStringLiteral("/A&&B.hrp"));
+        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(),
+                 m_one + QStringLiteral("/A&&B.hrp"));
     }
 };
 

@@ -195,7 +195,8 @@ void TestShellDialogs::aboutBox()
 {
     Tf_about about(*m_core);
     QCOMPARE(about.windowTitle(), QStringLiteral("About"));
-    AboutRequest request = MakeAboutRequest(QCoreApplication::applicationFilePath(), QStringLiteral("https://vellum.example.org/"));
+    AboutRequest request =
+        MakeAboutRequest(QCoreApplication::applicationFilePath(), QStringLiteral("https://vellum.example.org/"));
     QString revision;
     whenModal([&revision](QWidget* modal) {
         revision = child<QLabel>(modal, "aboutRevision")->text();

@@ -87,8 +87,9 @@ void TestStartupProcess::secondCopyEndsAndFirstKeepsRunning()
     QProcess& first = *start({m_projects.filePath(QStringLiteral("Tool.hrp"))});
     QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 20000);
     // The project named on the command line was opened by the first activation.
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(m_data + QStringLiteral("/log.txt")).contains(QLatin1String("alice> Project \"Tool\" opened.")),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        readFile(m_data + QStringLiteral("/log.txt")).contains(QLatin1String("alice> Project \"Tool\" opened.")),
+        20000);
 
     QProcess& second = *start({});
     QVERIFY(second.waitForFinished(20000));

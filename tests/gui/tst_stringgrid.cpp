@@ -327,8 +327,8 @@ void TestStringGrid::clearAndFormatColumns()
     QCOMPARE(grid.ColCount(), 1);
 
     TOrb_headercontrol header;
-    for (const auto& [caption, width] : {std::pair{"Date", 125}, {"Revision", 90}, {"By", 125}, {"Description", 370},
-                                         {"Notes", 220}})
+    for (const auto& [caption, width] :
+         {std::pair{"Date", 125}, {"Revision", 90}, {"By", 125}, {"Description", 370}, {"Notes", 220}})
         header.AddSection(QString::fromLatin1(caption), width);
     grid.FormatColumns(&header);
     QCOMPARE(grid.ColCount(), 5);
@@ -406,8 +406,8 @@ void TestStringGrid::selectionBookkeeping()
     QCOMPARE(grid.SelectedRow(), 6);
 
     grid.SetRowCount(10);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(grid.columnViewportPosition(2) + 5,
-                                                                  grid.rowViewportPosition(4) + 5));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      QPoint(grid.columnViewportPosition(2) + 5, grid.rowViewportPosition(4) + 5));
     QCOMPARE(grid.SelectedRow(), 4);
     QCOMPARE(grid.SelectedCol(), 2);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier,
@@ -469,10 +469,11 @@ void TestStringGrid::exportFile()
     QVERIFY(grid.ExportHtmlFile(path, false));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("<table width=100% border=0>\r\n"
-                                        "<tr><td bgcolor=#ffffff><font size=2 color=#000000>a</td>"
-                                        "<td bgcolor=#ffffff><font size=2 color=#000000>b</td></tr>\r\n"
-                                        "</table>\r\n"));
+    QCOMPARE(file.readAll(),
+             QByteArray("<table width=100% border=0>\r\n"
+                        "<tr><td bgcolor=#ffffff><font size=2 color=#000000>a</td>"
+                        "<td bgcolor=#ffffff><font size=2 color=#000000>b</td></tr>\r\n"
+                        "</table>\r\n"));
     QVERIFY(!grid.ExportHtmlFile(dir.filePath(QStringLiteral("no/such/folder/grid.html")), false));
 }
 

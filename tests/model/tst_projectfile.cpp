@@ -283,25 +283,27 @@ void TestProjectFile::newFileHasTheKeyOrder()
     p.distrib.destinations = 1;
     const QString file = path(QStringLiteral("T.hrp"));
     QVERIFY(WriteProjectFile(p, file));
-    const QByteArray expected = "[project]\r\nname=T\r\npublisher=\r\ncreator=\r\ndate=1/2/2026\r\ndescription=\r\n"
-                                "shortdescr=\r\nlocation=\r\nexludefilter=\r\nstate=\r\ncomments=\r\nrevisions=1\r\n"
-                                "allowdelete=0\r\nallowupdate=0\r\nreleases=0\r\nfilename=\r\nlocked=\r\nmodifier=\r\n"
-                                "notes=\r\nEMails=\r\nallowdistrevisions=0\r\nrequiretestforrelease=1\r\n"
-                                "requireacceptedforrelease=0\r\ncustom_locations=1\r\nNotesFilename=\r\n"
-                                "TodoFilename=\r\nChecklistFilename=\r\n"
-                                "[rev0]\r\nname=0.0.0.0\r\nmodifier=\r\ndate=12/30/1899\r\ndescription=\r\nnotes=\r\n"
-                                "hours=0\r\ntestedby=\r\nacceptedby=\r\n"
-                                "[custom_location0]\r\nfolder=u^/f\r\n"
-                                "[distrib]\r\nfnames=0\r\ndestinations=1\r\ndest0host=h\r\ndest0port=21\r\ndest0user=\r\n"
-                                "dest0pass=\r\ndest0fold=\r\nlast=12/30/1899\r\nlastby=\r\nlastversion=\r\nhistory=\r\n";
+    const QByteArray expected =
+        "[project]\r\nname=T\r\npublisher=\r\ncreator=\r\ndate=1/2/2026\r\ndescription=\r\n"
+        "shortdescr=\r\nlocation=\r\nexludefilter=\r\nstate=\r\ncomments=\r\nrevisions=1\r\n"
+        "allowdelete=0\r\nallowupdate=0\r\nreleases=0\r\nfilename=\r\nlocked=\r\nmodifier=\r\n"
+        "notes=\r\nEMails=\r\nallowdistrevisions=0\r\nrequiretestforrelease=1\r\n"
+        "requireacceptedforrelease=0\r\ncustom_locations=1\r\nNotesFilename=\r\n"
+        "TodoFilename=\r\nChecklistFilename=\r\n"
+        "[rev0]\r\nname=0.0.0.0\r\nmodifier=\r\ndate=12/30/1899\r\ndescription=\r\nnotes=\r\n"
+        "hours=0\r\ntestedby=\r\nacceptedby=\r\n"
+        "[custom_location0]\r\nfolder=u^/f\r\n"
+        "[distrib]\r\nfnames=0\r\ndestinations=1\r\ndest0host=h\r\ndest0port=21\r\ndest0user=\r\n"
+        "dest0pass=\r\ndest0fold=\r\nlast=12/30/1899\r\nlastby=\r\nlastversion=\r\nhistory=\r\n";
     QCOMPARE(readAll(file), expected);
 }
 
 void TestProjectFile::missingKeysTakeTheirDefaults()
 {
     const QString file = path(QStringLiteral("d.hrp"));
-    writeAllTo(file, "[project]\nname=D\nrevisions=1\nreleases=1\n[rev0]\nmodifier=m\n[rel0]\nname=R\n"
-                     "[distrib]\ndestinations=1\ndest0host=h\n");
+    writeAllTo(file,
+               "[project]\nname=D\nrevisions=1\nreleases=1\n[rev0]\nmodifier=m\n[rel0]\nname=R\n"
+               "[distrib]\ndestinations=1\ndest0host=h\n");
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     QCOMPARE(p.revision.at(0).name, QStringLiteral("0.0.0.0"));
@@ -309,7 +311,7 @@ void TestProjectFile::missingKeysTakeTheirDefaults()
     QCOMPARE(p.release.at(0).revision, QStringLiteral("0.0.0.0"));
     QCOMPARE(p.distrib.destination.at(0).port, 21);
     QVERIFY(p.requiretestforrelease);
-    QVERIFY(!p.requireacceptedforrelease);   // a new project would have it on
+    QVERIFY(!p.requireacceptedforrelease); // a new project would have it on
     QVERIFY(!p.allowdelete);
 
     // No project section at all: an empty project, and still a success.
@@ -334,8 +336,9 @@ void TestProjectFile::countsBoundWhatIsRead()
 void TestProjectFile::keysNoLongerWrittenStayInTheFile()
 {
     const QString file = path(QStringLiteral("k.hrp"));
-    writeAllTo(file, "[project]\nname=K\nrevisions=3\nfuture=kept\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n"
-                     "[plugin]\nsetting=1\n");
+    writeAllTo(file,
+               "[project]\nname=K\nrevisions=3\nfuture=kept\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n"
+               "[plugin]\nsetting=1\n");
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     p.allowdelete = true;
@@ -397,8 +400,12 @@ void TestProjectFile::badFilesLoadWithoutHarm_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("revisions");
     QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00[project]\x00revisions=9", 30) << 0;
-    QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna") << 3;
+    QTest::newRow("binary") << QByteArray("\x7f"
+                                          "ELF\x02\x01\x01\x00\x00[project]\x00revisions=9",
+                                          30)
+                            << 0;
+    QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna")
+                               << 3;
     QTest::newRow("absurd count") << QByteArray("[project]\nname=A\nrevisions=2000000000\nreleases=2000000000\n"
                                                 "custom_locations=2000000000\n[rev0]\nname=x\n"
                                                 "[distrib]\nfnames=2000000000\ndestinations=2000000000\n")
@@ -455,9 +462,8 @@ void TestProjectFile::failedWriteLosesNothing()
     const QByteArray before = readAll(file);
 
     SafeFileTesting::setRenameRetry(3, 1);
-    SafeFileTesting::setFaultHook([&](SafeFileTesting::Stage s, const QString& target) {
-        return int(s) == stage && target == file;
-    });
+    SafeFileTesting::setFaultHook(
+        [&](SafeFileTesting::Stage s, const QString& target) { return int(s) == stage && target == file; });
     p.state = QStringLiteral("third");
     p.modified = 123;
     QString error;
@@ -498,8 +504,7 @@ void TestProjectFile::fullDiskLosesNothing()
     QFile filler(path(QStringLiteral("disk/filler")));
     QVERIFY(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
+    while (filler.write(block) == block.size() && filler.flush()) {}
     filler.close();
     for (int i = 0; i < 200; ++i) {
         trevisionrecord r;
@@ -578,8 +583,8 @@ void TestProjectFile::writeKeepsFileMode()
     const QString file = path(QStringLiteral("m.hrp"));
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
-    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-        | QFile::ReadOther;
+    const QFile::Permissions shared =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(file, shared));
     QVERIFY(WriteProjectFile(p, file));
     QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), shared);
@@ -590,7 +595,8 @@ void TestProjectFile::peeks()
     const QString file = path(QStringLiteral("peek.hrp"));
     QVERIFY(ReadLastRevisionName(file).isEmpty());
     QVERIFY(ReadProjectModifier(file).isEmpty());
-    writeAllTo(file, "[project]\nrevisions=2\nmodifier=carol\nlocked=bob\n[rev0]\nname=a\n[rev1]\nname=b\nmodifier=dave\n");
+    writeAllTo(file,
+               "[project]\nrevisions=2\nmodifier=carol\nlocked=bob\n[rev0]\nname=a\n[rev1]\nname=b\nmodifier=dave\n");
     QCOMPARE(ReadLastRevisionName(file), QStringLiteral("b"));
     QCOMPARE(ReadLastRevisionModifier(file), QStringLiteral("dave"));
     QCOMPARE(ReadProjectModifier(file), QStringLiteral("carol"));

@@ -68,7 +68,7 @@ void TestProjectRecords::resetClearsAllButExportLocation()
 
     ResetProject(p);
     QVERIFY(!IsProjectOpen(p));
-    QVERIFY(!HasUnsavedChanges(p));   // modified is set, but no project is open
+    QVERIFY(!HasUnsavedChanges(p)); // modified is set, but no project is open
     QCOMPARE(p.modified, DateTimeToDays(m_start));
     QCOMPARE(p.date, DateTimeToDays(m_start));
     QCOMPARE(p.revisions, 0);
@@ -95,7 +95,7 @@ void TestProjectRecords::addRevisionAppendsOrReplacesInPlace()
     QCOMPARE(p.modified, DateTimeToDays(m_start.addSecs(60)));
     QCOMPARE(FindRevision(p, QStringLiteral("4")), 3);
     QCOMPARE(FindRevision(p, QStringLiteral("missing")), -1);
-    QCOMPARE(FindRevision(p, QStringLiteral("1 ")), -1);   // names compare exactly
+    QCOMPARE(FindRevision(p, QStringLiteral("1 ")), -1); // names compare exactly
 }
 
 void TestProjectRecords::deleteRevisions()
@@ -105,7 +105,7 @@ void TestProjectRecords::deleteRevisions()
         AddRevision(p, revision(QString::fromLatin1(name)));
     p.modified = 0;
 
-    QVERIFY(!DeleteRevisionByName(p, QStringLiteral("b")));   // deleting not allowed
+    QVERIFY(!DeleteRevisionByName(p, QStringLiteral("b"))); // deleting not allowed
     QCOMPARE(p.revisions, 3);
     QCOMPARE(p.modified, 0.0);
 
@@ -145,7 +145,7 @@ void TestProjectRecords::releases()
     tprojectrecord p;
     AddRelease(p, release(QStringLiteral("r1")));
     AddRelease(p, release(QStringLiteral("r2")));
-    QCOMPARE(p.modified, 0.0);   // the command marks the project, not AddRelease
+    QCOMPARE(p.modified, 0.0); // the command marks the project, not AddRelease
     treleaserecord changed = release(QStringLiteral("r1"));
     changed.revision = QStringLiteral("1.1");
     AddRelease(p, changed);

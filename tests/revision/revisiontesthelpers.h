@@ -99,7 +99,7 @@ inline QString zipComment(const QString& archive)
     // "zipinfo -z" prints the comment between the header line and the entries.
     const ToolResult r = runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive});
     QStringList lines = r.output.split(QLatin1Char('\n'));
-    lines.removeFirst();   // "Archive:  <name>"
+    lines.removeFirst(); // "Archive:  <name>"
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -221,20 +221,28 @@ public:
     }
 
     QString folder() const { return backup + QStringLiteral("/Tool"); }
-    QString archive(const QString& revision) const { return folder() + QStringLiteral("/Tool") + revision + QStringLiteral(".zip"); }
+    QString archive(const QString& revision) const
+    {
+        return folder() + QStringLiteral("/Tool") + revision + QStringLiteral(".zip");
+    }
     void advance(qint64 secs) { Clock::setInstance(new FixedClock(now = now.addSecs(secs))); }
     void selectRevision(const QString& name)
     {
         core.view.activePage = Page::Revisions;
-        core.view.revisionRow = VellumCore::rowOfIndex(FindRevision(core.project, name), int(core.project.revision.size()));
+        core.view.revisionRow =
+            VellumCore::rowOfIndex(FindRevision(core.project, name), int(core.project.revision.size()));
     }
     void selectRelease(const QString& name)
     {
         core.view.activePage = Page::Releases;
-        core.view.releaseRow = VellumCore::rowOfIndex(FindRelease(core.project, name), int(core.project.release.size()));
+        core.view.releaseRow =
+            VellumCore::rowOfIndex(FindRelease(core.project, name), int(core.project.release.size()));
     }
     QStringList logLines() const { return log; }
-    bool logged(const QString& text, int type) const { return log.contains(QString::number(type) + QLatin1Char(' ') + text); }
+    bool logged(const QString& text, int type) const
+    {
+        return log.contains(QString::number(type) + QLatin1Char(' ') + text);
+    }
 
     void connectLog()
     {

@@ -97,8 +97,8 @@ void TestRevisionCli::releases()
     run = cli({"revision", "update", m_project, "--revision", "1.0", "--tested-by", "tess", "--accepted-by", "andy",
                "--no", "--user", "alice"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    run = cli({"release", "new", m_project, "--revision", "1.0", "--name", "v1", "--description", "Shipped",
-               "--user", "bob"});
+    run = cli({"release", "new", m_project, "--revision", "1.0", "--name", "v1", "--description", "Shipped", "--user",
+               "bob"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     tprojectrecord p = stored();
     QCOMPARE(p.releases, 1);
@@ -130,7 +130,8 @@ void TestRevisionCli::usageErrors_data()
     QTest::newRow("no project file") << QStringList{"revision", "new"} << 2;
     QTest::newRow("extract without --to") << QStringList{"revision", "extract", "PROJECT", "--revision", "1.0"} << 2;
     QTest::newRow("bad hours") << QStringList{"revision", "new", "PROJECT", "--hours", "many"} << 2;
-    QTest::newRow("unknown revision") << QStringList{"revision", "delete", "PROJECT", "--revision", "9.9", "--yes"} << 1;
+    QTest::newRow("unknown revision") << QStringList{"revision", "delete", "PROJECT", "--revision", "9.9", "--yes"}
+                                      << 1;
     QTest::newRow("missing project") << QStringList{"revision", "list", "/no/such/Tool.hrp"} << 1;
 }
 
@@ -145,9 +146,7 @@ void TestRevisionCli::usageErrors()
 
 void TestRevisionCli::locations()
 {
-    const auto listed = [this] {
-        return cli({"locations", "list"}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
+    const auto listed = [this] { return cli({"locations", "list"}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
     // Opening the project made its backup folder the first location.
     const QStringList before = listed();
     const QString a = m_dir->filePath(QStringLiteral("a"));
@@ -161,7 +160,8 @@ void TestRevisionCli::locations()
     QCOMPARE(cli({"locations", "remove", a}).exitCode, 1);
     QCOMPARE(listed(), before + QStringList{a + QLatin1Char('/')});
     IniFile settings(m_data + QStringLiteral("/settings.ini"));
-    QCOMPARE(settings.readInteger(QStringLiteral("common"), QStringLiteral("backuplocations"), -1), int(before.size()) + 1);
+    QCOMPARE(settings.readInteger(QStringLiteral("common"), QStringLiteral("backuplocations"), -1),
+             int(before.size()) + 1);
 }
 
 VELLUM_TEST_MAIN(TestRevisionCli)

@@ -2,11 +2,11 @@
 // scripted person: every refusal, question, log line and file they leave.
 
 #include "buildinfo.h"
+#include "common/localeformat.h"
+#include "model/filenames.h"
 #include "model/projectfile.h"
 #include "revision/backuplocations.h"
-#include "common/localeformat.h"
 #include "revision/revisionarchive.h"
-#include "model/filenames.h"
 #include "revision/revisioncommands.h"
 #include "revisiontesthelpers.h"
 #include "testenvironment.h"
@@ -27,7 +27,8 @@ QString trashFolder()
 // Names in the trash that begin with `name` (the trash renames duplicates).
 QStringList trashed(const QString& name)
 {
-    return QDir(trashFolder()).entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(trashFolder())
+        .entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 void makeSmallTree(const QString& source)
@@ -104,8 +105,8 @@ void TestRevisionCommands::newRevisionRefusals_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no user, log file on") << "nouser" << int(Kind::Error)
-                                          << "No user name specified.\nPlease login first.";
+    QTest::newRow("no user, log file on")
+        << "nouser" << int(Kind::Error) << "No user name specified.\nPlease login first.";
     QTest::newRow("no project") << "noproject" << int(Kind::Error) << "No project open.";
     QTest::newRow("no location") << "nolocation" << int(Kind::Error)
                                  << "No project location selected.\nProject location must be defined in project "
@@ -113,8 +114,8 @@ void TestRevisionCommands::newRevisionRefusals_data()
     QTest::newRow("locked by another") << "locked" << int(Kind::Warning)
                                        << "Project is locked by bob.\nNo-one else is allowed to create "
                                           "revisions\nto this project until it's released.";
-    QTest::newRow("unsaved, no automatic saving") << "unsaved" << int(Kind::Warning)
-                                                  << "You have to save project first.";
+    QTest::newRow("unsaved, no automatic saving")
+        << "unsaved" << int(Kind::Warning) << "You have to save project first.";
 }
 
 void TestRevisionCommands::newRevisionRefusals()
@@ -180,8 +181,12 @@ void TestRevisionCommands::newRevisionWritesArchiveAndRecord()
     QSignalSpy refreshed(&f.core, &VellumCore::refreshRequested);
     QSignalSpy shownPage(&f.core, &VellumCore::pageRequested);
     answerRevisionDialog(f.prompt, QStringLiteral("alice"),
-                         {QStringLiteral("1.2"), {QStringLiteral("First line"), QStringLiteral("Second line")},
-                          {QStringLiteral("a note")}, 2.5, QStringLiteral("tess"), QStringLiteral("andy")});
+                         {QStringLiteral("1.2"),
+                          {QStringLiteral("First line"), QStringLiteral("Second line")},
+                          {QStringLiteral("a note")},
+                          2.5,
+                          QStringLiteral("tess"),
+                          QStringLiteral("andy")});
     QVERIFY(RevisionCommands(f.core).newRevision());
     QCOMPARE(f.prompt.unexpected(), 0);
 
@@ -214,8 +219,9 @@ void TestRevisionCommands::newRevisionWritesArchiveAndRecord()
     QCOMPARE(f.core.project.modifier, QStringLiteral("alice"));
 
     const QString size = FormatByteSize(QFileInfo(archive).size());
-    QVERIFY2(f.logged(QStringLiteral("New revision created \"Tool1.2.zip\" (2 files, ") + size + QStringLiteral(")."), 50),
-             qPrintable(f.log.join('\n')));
+    QVERIFY2(
+        f.logged(QStringLiteral("New revision created \"Tool1.2.zip\" (2 files, ") + size + QStringLiteral(")."), 50),
+        qPrintable(f.log.join('\n')));
     QVERIFY(f.core.zip.ZipFileName.isEmpty());
     QVERIFY(f.prompt.progressUpdates() > 0);
     QVERIFY(!f.prompt.progressVisible());
@@ -442,9 +448,10 @@ void TestRevisionCommands::unsavedProjectIsSavedFirst()
     f.prompt.clear();
     f.core.project.modified = 45000;
     f.core.project.filename = f.root + QStringLiteral("/no/such/folder/Tool.hrp");
-    f.prompt.answer(false);   // "Retry save?"
+    f.prompt.answer(false); // "Retry save?"
     QVERIFY(!RevisionCommands(f.core).newRevision());
-    QVERIFY(f.prompt.has(Kind::Error, QStringLiteral("Failed to save project file changes.\nNew revision creation aborted.")));
+    QVERIFY(f.prompt.has(Kind::Error,
+                         QStringLiteral("Failed to save project file changes.\nNew revision creation aborted.")));
     QVERIFY(f.logged(QStringLiteral("New revision creation aborted."), 50));
     QVERIFY(!f.prompt.texts().contains(QString::fromLatin1(typeid(RevisionDialogRequest).name())));
 }
@@ -552,7 +559,7 @@ void TestRevisionCommands::viewModifyChecksAfterDialog()
     const tprojectrecord before = f.core.project;
     answerRevisionDialog(f.prompt, QString(), {std::nullopt, {QStringLiteral("edited")}});
     QVERIFY(!RevisionCommands(f.core).viewModify());
-    QCOMPARE(f.prompt.entries().size(), 2);   // the dialog, then the refusal
+    QCOMPARE(f.prompt.entries().size(), 2); // the dialog, then the refusal
     QCOMPARE(int(f.prompt.entries().last().kind), kind);
     QCOMPARE(f.prompt.entries().last().text, text);
     QCOMPARE(f.core.project.revision[0].description, before.revision[0].description);
@@ -574,12 +581,13 @@ void TestRevisionCommands::updateRecordWithoutFiles()
     f.core.settings.exportchanges = true;
     QSignalSpy shownPage(&f.core, &VellumCore::pageRequested);
 
-    answerRevisionDialog(f.prompt, QStringLiteral("alice"),
-                         {QStringLiteral("ignored"), {QStringLiteral("better words")}, {}, 3.0, QStringLiteral("tess")});
+    answerRevisionDialog(
+        f.prompt, QStringLiteral("alice"),
+        {QStringLiteral("ignored"), {QStringLiteral("better words")}, {}, 3.0, QStringLiteral("tess")});
     f.prompt.answer(false);
     QVERIFY(RevisionCommands(f.core).viewModify());
-    QCOMPARE(f.prompt.texts(Kind::Question), QStringList{QStringLiteral("Update files for revision from source\n")
-                                                         + f.source + QStringLiteral("?")});
+    QCOMPARE(f.prompt.texts(Kind::Question),
+             QStringList{QStringLiteral("Update files for revision from source\n") + f.source + QStringLiteral("?")});
     const trevisionrecord& r = f.core.project.revision.first();
     QCOMPARE(r.name, QStringLiteral("1.0"));
     QCOMPARE(r.description, QStringLiteral("better words^"));
@@ -641,10 +649,18 @@ void TestRevisionCommands::releaseRules_data()
     QTest::addColumn<QString>("testedby");
     QTest::addColumn<QString>("acceptedby");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("untested") << true << false << "" << "x" << "Releasing untested revision is not allowed.";
-    QTest::newRow("tested, not accepted") << true << true << "tess" << "" << "Releasing unaccepted revision is not allowed.";
-    QTest::newRow("only acceptance counts") << false << true << "" << "andy" << "";
-    QTest::newRow("no rules") << false << false << "" << "" << "";
+    QTest::newRow("untested") << true << false << ""
+                              << "x"
+                              << "Releasing untested revision is not allowed.";
+    QTest::newRow("tested, not accepted") << true << true << "tess"
+                                          << ""
+                                          << "Releasing unaccepted revision is not allowed.";
+    QTest::newRow("only acceptance counts") << false << true << ""
+                                            << "andy"
+                                            << "";
+    QTest::newRow("no rules") << false << false << ""
+                              << ""
+                              << "";
 }
 
 void TestRevisionCommands::releaseRules()
@@ -694,7 +710,8 @@ void TestRevisionCommands::releaseProposalsAndSameName()
     QSignalSpy shownPage(&f.core, &VellumCore::pageRequested);
     RevisionFormFields shown;
     RevisionDialogRequest request;
-    answerRevisionDialog(f.prompt, QStringLiteral("alice"), {std::nullopt, {QStringLiteral("Shipped")}}, &shown, &request);
+    answerRevisionDialog(f.prompt, QStringLiteral("alice"), {std::nullopt, {QStringLiteral("Shipped")}}, &shown,
+                         &request);
     QVERIFY(RevisionCommands(f.core).release());
     QCOMPARE(shown.caption, QStringLiteral("New Release"));
     QCOMPARE(shown.button, QStringLiteral("Release"));
@@ -825,11 +842,21 @@ void TestRevisionCommands::deleteReleaseAvailability_data()
     QTest::addColumn<QString>("modifier");
     QTest::addColumn<QString>("creator");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("made it") << "alice" << "alice" << "carl" << true;
-    QTest::newRow("created the project") << "alice" << "bob" << "alice" << true;
-    QTest::newRow("neither") << "alice" << "bob" << "carl" << false;
-    QTest::newRow("letter case differs") << "alice" << "Alice" << "ALICE" << false;
-    QTest::newRow("both empty") << "" << "" << "carl" << true;
+    QTest::newRow("made it") << "alice"
+                             << "alice"
+                             << "carl" << true;
+    QTest::newRow("created the project") << "alice"
+                                         << "bob"
+                                         << "alice" << true;
+    QTest::newRow("neither") << "alice"
+                             << "bob"
+                             << "carl" << false;
+    QTest::newRow("letter case differs") << "alice"
+                                         << "Alice"
+                                         << "ALICE" << false;
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "carl" << true;
 }
 
 void TestRevisionCommands::deleteReleaseAvailability()
@@ -892,9 +919,10 @@ void TestRevisionCommands::extractIntoDefaultAndCustomFolders()
     f.prompt.answer(true);
     f.prompt.answerFolder(QString());
     QVERIFY(!RevisionCommands(f.core).extractTo());
-    QCOMPARE(f.prompt.texts(Kind::Question),
-             QStringList{QStringLiteral("Project's directory doesn't exist.\nWould you like to create new directory:\n\"")
-                         + work + QStringLiteral("\"?")});
+    QCOMPARE(
+        f.prompt.texts(Kind::Question),
+        QStringList{QStringLiteral("Project's directory doesn't exist.\nWould you like to create new directory:\n\"")
+                    + work + QStringLiteral("\"?")});
     QVERIFY(QFileInfo(work).isDir());
     QVERIFY(f.logged(QStringLiteral("Local project directory created \"") + work + QStringLiteral("\"."), 0));
     QCOMPARE(f.prompt.texts(Kind::Folder), QStringList{"Extract \"1.0\" to.."});
@@ -905,7 +933,8 @@ void TestRevisionCommands::extractIntoDefaultAndCustomFolders()
     f.prompt.clear();
     f.prompt.answerFolder(work);
     QVERIFY(RevisionCommands(f.core).extractTo());
-    const QString done = QStringLiteral("Revision \"1.0\" extracted to \"") + work + QStringLiteral("\" succesfully (2 files).");
+    const QString done =
+        QStringLiteral("Revision \"1.0\" extracted to \"") + work + QStringLiteral("\" succesfully (2 files).");
     QCOMPARE(f.prompt.texts(Kind::Information), QStringList{done});
     QVERIFY(f.prompt.texts(Kind::Question).isEmpty());
     QVERIFY(f.logged(done, 50));
@@ -975,8 +1004,10 @@ void TestRevisionCommands::extractNeverClearsTheArchiveItself()
     f.prompt.answerFolder(f.backup);
     f.prompt.answer(false);
     QVERIFY(!RevisionCommands(f.core).extractTo());
-    QCOMPARE(f.prompt.texts(Kind::Question),
-             QStringList{"All files in previous folder couldn't be removed,\nContinue extracting to specified location anyway?"});
+    QCOMPARE(
+        f.prompt.texts(Kind::Question),
+        QStringList{
+            "All files in previous folder couldn't be removed,\nContinue extracting to specified location anyway?"});
     QVERIFY(QFileInfo(f.archive(QStringLiteral("1.0"))).isFile());
     QVERIFY(f.core.zip.ZipFileName.isEmpty());
 
@@ -995,7 +1026,7 @@ void TestRevisionCommands::deleteRevision()
     makeSmallTree(f.source);
     QVERIFY(f.makeRevision(QStringLiteral("1.0")));
     QVERIFY(f.makeRevision(QStringLiteral("1.1")));
-    QVERIFY(QFile::remove(f.archive(QStringLiteral("1.0"))));   // a missing archive does not stop it
+    QVERIFY(QFile::remove(f.archive(QStringLiteral("1.0")))); // a missing archive does not stop it
     QVERIFY(writeFile(ChangeNotesPath(f.archive(QStringLiteral("1.1"))), "notes\r\n"));
     f.core.project.modified = 0;
 
@@ -1112,8 +1143,8 @@ void TestRevisionCommands::exportHistoryFailure()
     const QString file = f.root + QStringLiteral("/missing/history.txt");
     f.prompt.answerFile(file);
     QVERIFY(!RevisionCommands(f.core).exportHistory());
-    QCOMPARE(f.prompt.texts(Kind::Error), QStringList{QStringLiteral("Error occured while trying to create \"") + file
-                                                      + QStringLiteral("\".")});
+    QCOMPARE(f.prompt.texts(Kind::Error),
+             QStringList{QStringLiteral("Error occured while trying to create \"") + file + QStringLiteral("\".")});
     QVERIFY(f.logged(QStringLiteral("Failed to export revision history to \"") + file + QStringLiteral("\"."), 75));
     QVERIFY(f.core.project.lastexportlocation.isEmpty());
 
@@ -1135,8 +1166,8 @@ void TestRevisionCommands::backupLocations()
     QVERIFY(!BackupLocations::add(f.core, QString()));
     QVERIFY(f.prompt.entries().isEmpty());
     QVERIFY(BackupLocations::add(f.core, QStringLiteral("/srv/a")));
-    QVERIFY(BackupLocations::add(f.core, QStringLiteral("/srv/A")));   // letter case makes another entry
-    QVERIFY(BackupLocations::add(f.core, QStringLiteral("/srv/a/")));  // and so does a trailing separator
+    QVERIFY(BackupLocations::add(f.core, QStringLiteral("/srv/A")));  // letter case makes another entry
+    QVERIFY(BackupLocations::add(f.core, QStringLiteral("/srv/a/"))); // and so does a trailing separator
     QVERIFY(!BackupLocations::add(f.core, QStringLiteral("/srv/a")));
     QCOMPARE(f.prompt.texts(Kind::Warning), QStringList{"Already listed as backup location."});
     QCOMPARE(f.prompt.texts(Kind::Information).size(), 3);
@@ -1147,7 +1178,7 @@ void TestRevisionCommands::backupLocations()
     f.prompt.clear();
     QVERIFY(!BackupLocations::modify(f.core, -1, QStringLiteral("/x")));
     QVERIFY(!BackupLocations::modify(f.core, 0, QString()));
-    QVERIFY(BackupLocations::modify(f.core, 1, QStringLiteral("/srv/a")));   // may make two equal
+    QVERIFY(BackupLocations::modify(f.core, 1, QStringLiteral("/srv/a"))); // may make two equal
     QVERIFY(!BackupLocations::remove(f.core, 3));
     QVERIFY(!BackupLocations::explore(f.core, -1));
     QCOMPARE(f.prompt.texts(), QStringList{"Backup location modified."});

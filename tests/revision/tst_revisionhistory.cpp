@@ -48,26 +48,30 @@ void TestRevisionHistory::historyFile_data()
     QTest::addColumn<int>("revisions");
     QTest::addColumn<QByteArray>("expected");
 
-    const double now = 45365.0 + 0.5;   // 2024-03-14 12:00
-    const double first = 45300.0;       // a midnight: its time is still written
+    const double now = 45365.0 + 0.5; // 2024-03-14 12:00
+    const double first = 45300.0;     // a midnight: its time is still written
     const double second = 45310.25;
     const QByteArray head = "Tool\r\n" + kEquals + "\r\n\r\nFile updated: " + stamp(now) + "\r\n";
     const QByteArray tail = "\r\n" + kEquals + "\r\n\r\n";
 
     QTest::newRow("two revisions, latest first")
-        << "alice" << "Parses things^Fast^" << 2
-        << QByteArray(head + "By: alice\r\n\r\nDescription: \r\n  Parses things\r\n  Fast\r\n\r\nState: Started\r\n\r\n"
-                             "Revisions: 2\r\n"
+        << "alice"
+        << "Parses things^Fast^" << 2
+        << QByteArray(head
+                      + "By: alice\r\n\r\nDescription: \r\n  Parses things\r\n  Fast\r\n\r\nState: Started\r\n\r\n"
+                        "Revisions: 2\r\n"
                       + tail + "1.1; " + stamp(second) + "; bob\r\n  Second\r\n  two\r\n\r\n" + kDashes
                       + "\r\n\r\n1.0; " + stamp(first) + "; alice\r\n  First\r\n\r\n" + kEquals + "\r\n");
     QTest::newRow("one revision, no separator, no user, empty description")
-        << "" << "" << 1
+        << ""
+        << "" << 1
         << QByteArray(head + "\r\nDescription: \r\n\r\nState: Started\r\n\r\nRevisions: 1\r\n" + tail + "1.0; "
                       + stamp(first) + "; alice\r\n  First\r\n\r\n" + kEquals + "\r\n");
     QTest::newRow("no revisions")
-        << "alice" << "x^" << 0
-        << QByteArray(head + "By: alice\r\n\r\nDescription: \r\n  x\r\n\r\nState: Started\r\n\r\nRevisions: 0\r\n" + tail
-                      + kEquals + "\r\n");
+        << "alice"
+        << "x^" << 0
+        << QByteArray(head + "By: alice\r\n\r\nDescription: \r\n  x\r\n\r\nState: Started\r\n\r\nRevisions: 0\r\n"
+                      + tail + kEquals + "\r\n");
 }
 
 void TestRevisionHistory::historyFile()
@@ -83,9 +87,9 @@ void TestRevisionHistory::historyFile()
     f.core.settings.user = user;
     f.core.project.description = description;
     f.core.project.state = QStringLiteral("Started");
-    const QVector<trevisionrecord> all{revision(QStringLiteral("1.0"), QStringLiteral("alice"), 45300.0, QStringLiteral("First^")),
-                                       revision(QStringLiteral("1.1"), QStringLiteral("bob"), 45310.25,
-                                                QStringLiteral("Second^two^"))};
+    const QVector<trevisionrecord> all{
+        revision(QStringLiteral("1.0"), QStringLiteral("alice"), 45300.0, QStringLiteral("First^")),
+        revision(QStringLiteral("1.1"), QStringLiteral("bob"), 45310.25, QStringLiteral("Second^two^"))};
     for (int i = 0; i < revisions; ++i)
         AddRevision(f.core.project, all[i]);
     const QString file = f.root + QStringLiteral("/Tool_History.TXT");

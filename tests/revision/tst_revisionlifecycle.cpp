@@ -132,15 +132,17 @@ void TestRevisionLifecycle::wholeLife()
     const QString archive = m_backup + QStringLiteral("/Tool/Tool1.0.zip");
     QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
     const QMap<QString, QString> methods = zipMethods(archive);
-    QCOMPARE(methods.keys(), (QStringList{".config/tool.ini", ".hidden", "README.md", "assets/logo.png", "empty/",
-                                          "lib/deep/nested/x.txt", "lib/util.h", "main.cpp"}));
+    QCOMPARE(methods.keys(),
+             (QStringList{".config/tool.ini", ".hidden", "README.md", "assets/logo.png", "empty/",
+                          "lib/deep/nested/x.txt", "lib/util.h", "main.cpp"}));
     QCOMPARE(methods.value(QStringLiteral("assets/logo.png")), QStringLiteral("stor"));
     for (const char* text : {"README.md", "lib/deep/nested/x.txt", "main.cpp"})
         QVERIFY2(methods.value(QLatin1String(text)).startsWith(QLatin1String("def")), text);
 
     const QByteArray comment = storedComment(archive);
-    const QRegularExpression layout(QStringLiteral("^Vellum\\r%1\\r\\r- - (.+) - -\\r\\r\\nFirst cut\\r\\nwith two lines$")
-                                        .arg(QRegularExpression::escape(QStringLiteral(VELLUM_HOME_PAGE))));
+    const QRegularExpression layout(
+        QStringLiteral("^Vellum\\r%1\\r\\r- - (.+) - -\\r\\r\\nFirst cut\\r\\nwith two lines$")
+            .arg(QRegularExpression::escape(QStringLiteral(VELLUM_HOME_PAGE))));
     const QRegularExpressionMatch match = layout.match(QString::fromUtf8(comment));
     QVERIFY2(match.hasMatch(), comment.constData());
     double stamped = 0;
@@ -168,7 +170,7 @@ void TestRevisionLifecycle::wholeLife()
     QVERIFY(QFileInfo(archive + QStringLiteral(".bak")).isFile());
     QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
     QVERIFY(zipMethods(archive).contains(QStringLiteral("lib/new.h")));
-    QVERIFY(zipMethods(archive).contains(QStringLiteral("README.md")));   // updating never removes entries
+    QVERIFY(zipMethods(archive).contains(QStringLiteral("README.md"))); // updating never removes entries
     QVERIFY(storedComment(archive).endsWith("\r\nRefreshed"));
 
     // --- extraction into a fresh folder ------------------------------------
@@ -208,13 +210,30 @@ void TestRevisionLifecycle::wholeLife()
         return LocaleFormat::DateToStr(days) + QLatin1Char(' ') + LocaleFormat::TimeToStr(days);
     };
     const QString equals(29, QLatin1Char('='));
-    const QStringList expectedLines{
-        "Tool", equals, "", "File updated: *", "By: alice", "", "Description: ", "", "State: Started", "",
-        "Revisions: 2", "", equals, "",
-        "1.2; " + when(stored.revision[1].date) + "; alice", "  Kept", "  for good", "",
-        QString(29, QLatin1Char('-')), "",
-        "1.0; " + when(stored.revision[0].date) + "; alice", "  Refreshed", "",
-        equals};
+    const QStringList expectedLines{"Tool",
+                                    equals,
+                                    "",
+                                    "File updated: *",
+                                    "By: alice",
+                                    "",
+                                    "Description: ",
+                                    "",
+                                    "State: Started",
+                                    "",
+                                    "Revisions: 2",
+                                    "",
+                                    equals,
+                                    "",
+                                    "1.2; " + when(stored.revision[1].date) + "; alice",
+                                    "  Kept",
+                                    "  for good",
+                                    "",
+                                    QString(29, QLatin1Char('-')),
+                                    "",
+                                    "1.0; " + when(stored.revision[0].date) + "; alice",
+                                    "  Refreshed",
+                                    "",
+                                    equals};
     const QByteArray written = readFile(history);
     QVERIFY(written.endsWith("\r\n"));
     const QStringList lines = QString::fromLocal8Bit(written.chopped(2)).split(QStringLiteral("\r\n"));

@@ -36,8 +36,9 @@ struct SessionRig
         SetWorkingFolders(core.settings);
         core.settings.user = user;
         core.settings.saveprojectonrevision = false;
-        QObject::connect(&core.log(), &AppLog::lineAdded,
-                         [this](const LogLine& line) { log.append({line.message, line.type}); });
+        QObject::connect(&core.log(), &AppLog::lineAdded, [this](const LogLine& line) {
+            log.append({line.message, line.type});
+        });
     }
 
     bool logged(const QString& text, int type) const

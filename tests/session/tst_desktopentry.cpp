@@ -76,7 +76,8 @@ private Q_SLOTS:
 
         if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
             QProcess validate;
-            validate.start(QStringLiteral("desktop-file-validate"), {m_data + QStringLiteral("/applications/vellum.desktop")});
+            validate.start(QStringLiteral("desktop-file-validate"),
+                           {m_data + QStringLiteral("/applications/vellum.desktop")});
             QVERIFY(validate.waitForFinished(30000));
             QCOMPARE(validate.exitCode(), 0);
         }

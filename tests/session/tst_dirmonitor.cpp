@@ -147,7 +147,7 @@ private Q_SLOTS:
             append(file, "y");
         else if (change == QLatin1String("rename"))
             QVERIFY(std::rename(QFile::encodeName(m_dir.path() + QStringLiteral("/outside.tmp")).constData(),
-                             QFile::encodeName(file).constData())
+                                QFile::encodeName(file).constData())
                     == 0);
         else if (change == QLatin1String("mkdir"))
             QVERIFY(QDir().mkdir(m_folder + QStringLiteral("/sub")));
@@ -240,13 +240,13 @@ private Q_SLOTS:
         QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
         monitor.SetActive(true);
         QCOMPARE(TOrb_DirMonitor::runningWorkers(), 1);
-        monitor.SetActive(true);   // already active: nothing happens
+        monitor.SetActive(true); // already active: nothing happens
         QCOMPARE(TOrb_DirMonitor::runningWorkers(), 1);
 
         QElapsedTimer clock;
         clock.start();
         monitor.SetActive(false);
-        QVERIFY(clock.elapsed() < 50);   // does not wait for the worker
+        QVERIFY(clock.elapsed() < 50); // does not wait for the worker
         QVERIFY(!monitor.Active());
         QTRY_COMPARE_WITH_TIMEOUT(TOrb_DirMonitor::runningWorkers(), 0, 1000);
         append(file, "x");

@@ -117,7 +117,8 @@ private Q_SLOTS:
 
         FolderMonitoring::of(rig.core).handleChange();
         const QString time = LocaleFormat::TimeToStr(GetFileDateTime(projectPath(QStringLiteral("Tool"))));
-        QVERIFY(rig.logged(QStringLiteral("Tool.hrp was updated ") + time + QStringLiteral(" by bob!"), LogType::Alert));
+        QVERIFY(
+            rig.logged(QStringLiteral("Tool.hrp was updated ") + time + QStringLiteral(" by bob!"), LogType::Alert));
         QCOMPARE(raise.count(), 1);
         QCOMPARE(rig.prompt.texts(Kind::Question),
                  QStringList{QStringLiteral("bob has updated project you've open!\nDo you want to re-open project?")});
@@ -142,7 +143,9 @@ private Q_SLOTS:
         FolderMonitoring::of(rig.core).handleChange();
         QStringList lines = rig.logTexts();
         lines.sort();
-        QCOMPARE(lines, (QStringList{QStringLiteral("Broken.hrp was updated by ."), QStringLiteral("Other.hrp was updated by bob.")}));
+        QCOMPARE(lines,
+                 (QStringList{QStringLiteral("Broken.hrp was updated by ."),
+                              QStringLiteral("Other.hrp was updated by bob.")}));
         QVERIFY(rig.prompt.texts().isEmpty());
     }
 

@@ -43,9 +43,9 @@ private Q_SLOTS:
 
         QProcess watcher;
         watcher.setProcessEnvironment(environment(m_dir.path() + QStringLiteral("/alice-data")));
-        QStringList args{QStringLiteral("project"), QStringLiteral("watch"), file,        QStringLiteral("--user"),
-                         QStringLiteral("alice"),   QStringLiteral("--no"),  QStringLiteral("--seconds"),
-                         QStringLiteral("60")};
+        QStringList args{QStringLiteral("project"),   QStringLiteral("watch"), file,
+                         QStringLiteral("--user"),    QStringLiteral("alice"), QStringLiteral("--no"),
+                         QStringLiteral("--seconds"), QStringLiteral("60")};
         if (poll)
             args << QStringLiteral("--poll");
         watcher.start(QStringLiteral(VELLUM_CLI_PATH), args);
@@ -62,8 +62,8 @@ private Q_SLOTS:
         QProcess saver;
         saver.setProcessEnvironment(environment(m_dir.path() + QStringLiteral("/bob-data")));
         saver.start(QStringLiteral(VELLUM_CLI_PATH),
-                    {QStringLiteral("project"), QStringLiteral("info"), file, QStringLiteral("--user"), QStringLiteral("bob"),
-                     QStringLiteral("--set"), QStringLiteral("comments=bob was here")});
+                    {QStringLiteral("project"), QStringLiteral("info"), file, QStringLiteral("--user"),
+                     QStringLiteral("bob"), QStringLiteral("--set"), QStringLiteral("comments=bob was here")});
         QVERIFY(saver.waitForFinished(30000));
         QCOMPARE(saver.exitCode(), 0);
         tprojectrecord saved;

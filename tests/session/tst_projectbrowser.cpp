@@ -55,11 +55,14 @@ private Q_SLOTS:
         tool.revision[1].modifier = QStringLiteral("carol");
         tool.locked = QStringLiteral("bob");
         writeProjectFile(m_one + QStringLiteral("/Tool.hrp"), tool);
-        writeProjectFile(m_one + QStringLiteral("/Empty.hrp"), sampleProject(QStringLiteral("Empty"), QStringLiteral("bob")));
+        writeProjectFile(m_one + QStringLiteral("/Empty.hrp"),
+                         sampleProject(QStringLiteral("Empty"), QStringLiteral("bob")));
         writeBytes(m_one + QStringLiteral("/Broken.hrp"), QByteArray("\x00\xff\xfe garbage", 11));
         // Not listed: sub-folders, hidden files, side files, folders named like projects.
-        writeProjectFile(m_one + QStringLiteral("/Tool/Inner.hrp"), sampleProject(QStringLiteral("Inner"), QStringLiteral("bob")));
-        writeProjectFile(m_one + QStringLiteral("/.Hidden.hrp"), sampleProject(QStringLiteral("Hidden"), QStringLiteral("bob")));
+        writeProjectFile(m_one + QStringLiteral("/Tool/Inner.hrp"),
+                         sampleProject(QStringLiteral("Inner"), QStringLiteral("bob")));
+        writeProjectFile(m_one + QStringLiteral("/.Hidden.hrp"),
+                         sampleProject(QStringLiteral("Hidden"), QStringLiteral("bob")));
         writeBytes(m_one + QStringLiteral("/Tool.hrp.notes"), "notes");
         QDir().mkpath(m_one + QStringLiteral("/Dir.hrp"));
         setTime(m_one + QStringLiteral("/Tool.hrp"), QDateTime(QDate(2026, 2, 3), QTime(10, 20, 30)));
@@ -67,18 +70,24 @@ private Q_SLOTS:
         QStringList lines = ProjectBrowser::projectLines(m_settings);
         lines.sort();
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("Broken.hrp||||") + col(lines[0], 2) + QStringLiteral("||||-||") + m_one + QStringLiteral("||"));
+        QCOMPARE(lines[0],
+                 QStringLiteral("Broken.hrp||||") + col(lines[0], 2) + QStringLiteral("||||-||") + m_one
+                     + QStringLiteral("||"));
         QCOMPARE(col(lines[1], 0), QStringLiteral("Empty.hrp"));
         QCOMPARE(col(lines[1], 1), QString());
         QCOMPARE(col(lines[1], 4), QStringLiteral("-"));
-        QCOMPARE(lines[2], QStringLiteral("Tool.hrp||1.1||") + LocaleFormat::DateTimeToStr(DateTimeToDays(QDateTime(QDate(2026, 2, 3), QTime(10, 20, 30))))
-                               + QStringLiteral("||carol||LOCKED||") + m_one + QStringLiteral("||"));
+        QCOMPARE(lines[2],
+                 QStringLiteral("Tool.hrp||1.1||")
+                     + LocaleFormat::DateTimeToStr(DateTimeToDays(QDateTime(QDate(2026, 2, 3), QTime(10, 20, 30))))
+                     + QStringLiteral("||carol||LOCKED||") + m_one + QStringLiteral("||"));
     }
 
     void sameNameInTwoLocations()
     {
-        writeProjectFile(m_one + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
-        writeProjectFile(m_two + QStringLiteral("/Tool.hrp"), sampleProject(QStringLiteral("Tool"), QStringLiteral("bob")));
+        writeProjectFile(m_one + QStringLiteral("/Tool.hrp"),
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
+        writeProjectFile(m_two + QStringLiteral("/Tool.hrp"),
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("bob")));
         const QStringList lines = ProjectBrowser::projectLines(m_settings);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(col(lines[0], 5), m_one);
@@ -94,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(ProjectBrowser::projectLines(m_settings, m_two), QStringList{lines[1]});
         // A location with a trailing separator still gives a proper path.
         BrowseProjectRequest again;
-        QVERIFY(ProjectBrowser::pick(again, QStringLiteral("Tool.hrp||||||||-||") + m_two + QStringLiteral("/||"), prompt));
+        QVERIFY(
+            ProjectBrowser::pick(again, QStringLiteral("Tool.hrp||||||||-||") + m_two + QStringLiteral("/||"), prompt));
         QCOMPARE(again.filename, m_two + QStringLiteral("/Tool.hrp"));
     }
 
@@ -125,17 +135,18 @@ private Q_SLOTS:
     {
         const QString sep = QStringLiteral("||");
         const auto line = [&sep](const QString& name, const QDateTime& when, const QString& by) -> QString {
-            return name + sep + sep + LocaleFormat::DateTimeToStr(DateTimeToDays(when)) + sep + by + sep + QStringLiteral("-")
-                + sep + QStringLiteral("/b") + sep;
+            return name + sep + sep + LocaleFormat::DateTimeToStr(DateTimeToDays(when)) + sep + by + sep
+                + QStringLiteral("-") + sep + QStringLiteral("/b") + sep;
         };
-        QStringList lines{line(QStringLiteral("b.hrp"), QDateTime(QDate(2025, 12, 31), QTime(23, 0)), QStringLiteral("zed")),
-                          line(QStringLiteral("a.hrp"), QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QStringLiteral("amy")),
-                          line(QStringLiteral("C.hrp"), QDateTime(QDate(2026, 1, 10), QTime(8, 0)), QStringLiteral("Bob"))};
+        QStringList lines{
+            line(QStringLiteral("b.hrp"), QDateTime(QDate(2025, 12, 31), QTime(23, 0)), QStringLiteral("zed")),
+            line(QStringLiteral("a.hrp"), QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QStringLiteral("amy")),
+            line(QStringLiteral("C.hrp"), QDateTime(QDate(2026, 1, 10), QTime(8, 0)), QStringLiteral("Bob"))};
         ProjectBrowser::sortLines(lines, ProjectBrowser::Modified);
         QCOMPARE(col(lines[0], 0), QStringLiteral("C.hrp"));
         QCOMPARE(col(lines[2], 0), QStringLiteral("b.hrp"));
         ProjectBrowser::sortLines(lines, ProjectBrowser::Filename);
-        QCOMPARE(col(lines[0], 0), QStringLiteral("C.hrp"));   // case-sensitive
+        QCOMPARE(col(lines[0], 0), QStringLiteral("C.hrp")); // case-sensitive
         QCOMPARE(col(lines[1], 0), QStringLiteral("a.hrp"));
         ProjectBrowser::sortLines(lines, ProjectBrowser::By);
         QCOMPARE(col(lines[0], 3), QStringLiteral("Bob"));

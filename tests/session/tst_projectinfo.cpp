@@ -1,6 +1,6 @@
 #include "common/localeformat.h"
-#include "session/projectinfo.h"
 #include "model/filenames.h"
+#include "session/projectinfo.h"
 #include "sessiontesthelpers.h"
 #include "testenvironment.h"
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("nosourcebackup");
-        QTest::addColumn<int>("answer");   // -1: not asked
+        QTest::addColumn<int>("answer"); // -1: not asked
         QTest::addColumn<bool>("closes");
         QTest::newRow("folder given") << "/src" << false << -1 << true;
         QTest::newRow("none, yes") << "" << false << 1 << true;
@@ -142,9 +142,10 @@ private Q_SLOTS:
         QCOMPARE(request.execute, closes);
         QCOMPARE(prompt.texts(Kind::Question).size(), answer >= 0 ? 1 : 0);
         if (answer >= 0)
-            QCOMPARE(prompt.texts(Kind::Question).first(),
-                     QStringLiteral("Are you sure to continue without having project location defined?\nUnless you have "
-                                    "project location defined,\ncreating new revisions is not possible."));
+            QCOMPARE(
+                prompt.texts(Kind::Question).first(),
+                QStringLiteral("Are you sure to continue without having project location defined?\nUnless you have "
+                               "project location defined,\ncreating new revisions is not possible."));
         QCOMPARE(request.backuplocation, QStringLiteral("/backup/two"));
         QCOMPARE(request.project.name, QStringLiteral("Tool"));
         QCOMPARE(request.project.location, source);
@@ -229,7 +230,8 @@ private Q_SLOTS:
         form.open(request);
         QVERIFY(SetProjectInfoField(form.fields, QStringLiteral("allowdelete"), QStringLiteral("yes"), &error));
         QVERIFY(form.fields.allowdelete);
-        QVERIFY(SetProjectInfoField(form.fields, QStringLiteral("requiretestforrelease"), QStringLiteral("off"), &error));
+        QVERIFY(
+            SetProjectInfoField(form.fields, QStringLiteral("requiretestforrelease"), QStringLiteral("off"), &error));
         QVERIFY(!form.fields.requiretestforrelease);
         QVERIFY(!SetProjectInfoField(form.fields, QStringLiteral("allowupdate"), QStringLiteral("maybe"), &error));
     }

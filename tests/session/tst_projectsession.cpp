@@ -103,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(back.name, QStringLiteral("Tool"));
         QCOMPARE(back.state, QStringLiteral("Started"));
         // The settings were written after the save.
-        QCOMPARE(IniFile(SettingsFileName(rig.core.settings)).readString(QStringLiteral("common"), QStringLiteral("projectpath")),
+        QCOMPARE(IniFile(SettingsFileName(rig.core.settings))
+                     .readString(QStringLiteral("common"), QStringLiteral("projectpath")),
                  m_backup);
         QCOMPARE(rig.prompt.unexpected(), 0);
     }
@@ -129,7 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("answer");
-        QTest::addColumn<int>("logType");   // -1: no line
+        QTest::addColumn<int>("logType"); // -1: no line
         QTest::newRow("new, no") << "new" << false << -1;
         QTest::newRow("new, yes") << "new" << true << int(LogType::Normal);
         QTest::newRow("open, no") << "open" << false << -1;
@@ -146,7 +147,8 @@ private Q_SLOTS:
 
         SessionRig rig;
         openSaved(rig, QStringLiteral("First"));
-        writeProjectFile(projectPath(QStringLiteral("Second")), sampleProject(QStringLiteral("Second"), QStringLiteral("alice")));
+        writeProjectFile(projectPath(QStringLiteral("Second")),
+                         sampleProject(QStringLiteral("Second"), QStringLiteral("alice")));
         QDir().mkpath(m_dir.path() + QStringLiteral("/elsewhere"));
         rig.core.project.description = QStringLiteral("unsaved^");
         rig.core.project.modified = Clock::now();
@@ -165,7 +167,8 @@ private Q_SLOTS:
         } else {
             session.closeProject();
         }
-        QCOMPARE(rig.prompt.texts(Kind::Question), QStringList{QStringLiteral("Last project is not saved, continue anyway?")});
+        QCOMPARE(rig.prompt.texts(Kind::Question),
+                 QStringList{QStringLiteral("Last project is not saved, continue anyway?")});
         if (!answer) {
             QCOMPARE(rig.core.project.name, QStringLiteral("First"));
             QCOMPARE(rig.core.project.description, QStringLiteral("unsaved^"));
@@ -205,11 +208,12 @@ private Q_SLOTS:
         rig.core.project.comments = QStringLiteral("only in memory");
         rig.core.project.modified = Clock::now();
         const QString file = projectPath(QStringLiteral("First"));
-        SafeFileTesting::setFaultHook(
-            [file](SafeFileTesting::Stage stage, const QString& target) { return stage == SafeFileTesting::Stage::Write && target == file; });
+        SafeFileTesting::setFaultHook([file](SafeFileTesting::Stage stage, const QString& target) {
+            return stage == SafeFileTesting::Stage::Write && target == file;
+        });
         rig.prompt.clear();
-        rig.prompt.answer(false);   // no retry
-        rig.prompt.answer(false);   // do not continue
+        rig.prompt.answer(false); // no retry
+        rig.prompt.answer(false); // do not continue
         QVERIFY(!ProjectSession(rig.core).closeProject());
         SafeFileTesting::setFaultHook(nullptr);
         QCOMPARE(rig.prompt.texts(Kind::Question),
@@ -222,7 +226,8 @@ private Q_SLOTS:
     void withoutAProjectNothingAsks()
     {
         SessionRig rig;
-        writeProjectFile(projectPath(QStringLiteral("Tool")), sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
+        writeProjectFile(projectPath(QStringLiteral("Tool")),
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
         ProjectSession session(rig.core);
         QVERIFY(!session.closeProject());
         QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("No project open.")});
@@ -248,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(rig.core.project.modified, 0.0);
         QVERIFY(rig.logged(QStringLiteral("Project \"Tool\" opened."), LogType::Normal));
         QVERIFY(QFileInfo(m_backup + QStringLiteral("/Tool")).isDir());
-        QCOMPARE(IniFile(SettingsFileName(rig.core.settings)).readString(QStringLiteral("common"), QStringLiteral("lastproject")),
+        QCOMPARE(IniFile(SettingsFileName(rig.core.settings))
+                     .readString(QStringLiteral("common"), QStringLiteral("lastproject")),
                  file);
 
         // Cancelling the browser changes nothing.
@@ -288,7 +294,8 @@ private Q_SLOTS:
         const QString target = m_backup + QStringLiteral("/Tool");
         QCOMPARE(rig.prompt.texts(Kind::Information),
                  QStringList{QStringLiteral("Revision files will be moved to new location:\n") + target
-                             + QStringLiteral("\nMoving will be executed after this dialog.\nPlease wait until it's completed.")});
+                             + QStringLiteral(
+                                 "\nMoving will be executed after this dialog.\nPlease wait until it's completed.")});
         QVERIFY(rig.logged(QStringLiteral("Project files moved to ") + target + u'.', LogType::Detail));
         QCOMPARE(readBytes(target + QStringLiteral("/Tool1.0.zip")), QByteArray("one"));
         QVERIFY(!QFileInfo::exists(m_backup + QStringLiteral("/Tool1.0.zip")));
@@ -374,7 +381,7 @@ private Q_SLOTS:
             drive.remove();
         }
         rig.prompt.clear();
-        rig.prompt.answer(true);   // continue without saving
+        rig.prompt.answer(true); // continue without saving
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!ProjectSession(rig.core).openProject(file));
@@ -393,7 +400,8 @@ private Q_SLOTS:
         SessionRig rig;
         const QString file = projectPath(QStringLiteral("Tool"));
         writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
-        writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 2));   // leaves Tool.hrp.bak
+        writeProjectFile(file,
+                         sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 2)); // leaves Tool.hrp.bak
         QVERIFY(QFile::remove(file));
 
         QVERIFY(!ProjectSession(rig.core).openProject(file));
@@ -487,9 +495,11 @@ private Q_SLOTS:
         QCOMPARE(rig.prompt.texts(Kind::Question),
                  (QStringList{QStringLiteral("Current project is already saved as\n\"") + first
                                   + QStringLiteral("\", are you sure to continue?"),
-                              QStringLiteral("File \"") + other + QStringLiteral("\" already exists.\nOverwrite existing file?")}));
+                              QStringLiteral("File \"") + other
+                                  + QStringLiteral("\" already exists.\nOverwrite existing file?")}));
         QCOMPARE(rig.prompt.lastFileRequest.proposedName, QStringLiteral("Tool.hrp"));
-        QVERIFY(rig.logged(QStringLiteral("Project file \"") + first + QStringLiteral("\" will be saved as different name."),
+        QVERIFY(rig.logged(QStringLiteral("Project file \"") + first
+                               + QStringLiteral("\" will be saved as different name."),
                            LogType::Failure));
         QCOMPARE(rig.core.project.filename, first);
         QCOMPARE(readBytes(other), otherBefore);
@@ -554,9 +564,10 @@ private Q_SLOTS:
             alice.prompt.answer(reopen);
         const bool saved = ProjectSession(alice.core).saveProject();
         QCOMPARE(saved, overwrite);
-        QCOMPARE(alice.prompt.texts(Kind::WarningQuestion),
-                 QStringList{QStringLiteral("Project file \"Tool.hrp\" was changed by bob after you opened or saved it.\n"
-                                            "Saving now overwrites those changes.\nOverwrite anyway?")});
+        QCOMPARE(
+            alice.prompt.texts(Kind::WarningQuestion),
+            QStringList{QStringLiteral("Project file \"Tool.hrp\" was changed by bob after you opened or saved it.\n"
+                                       "Saving now overwrites those changes.\nOverwrite anyway?")});
         tprojectrecord back;
         QVERIFY(ReadProjectFile(back, file));
         if (overwrite) {
@@ -567,7 +578,8 @@ private Q_SLOTS:
         QCOMPARE(readBytes(file), bobs);
         QCOMPARE(alice.prompt.texts(Kind::Question),
                  QStringList{QStringLiteral("Do you want to re-open project?\nYour unsaved changes will be lost.")});
-        QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by bob."), LogType::Failure));
+        QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by bob."),
+                             LogType::Failure));
         if (reopen) {
             QCOMPARE(alice.core.project.revisions, 2);
             QVERIFY(!HasUnsavedChanges(alice.core.project));
@@ -711,13 +723,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("customize");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<int>("answer");   // -1: no question expected
+        QTest::addColumn<int>("answer"); // -1: no question expected
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("ownFolder");
-        QTest::newRow("customizing off") << false << "bob" << -1 << "/new" << "/new";
-        QTest::newRow("another user") << true << "bob" << -1 << "/src/Tool" << "/new";
-        QTest::newRow("creator, yes") << true << "alice" << 1 << "/new" << "/new";
-        QTest::newRow("creator, no") << true << "alice" << 0 << "/src/Tool" << "/new";
+        QTest::newRow("customizing off") << false << "bob" << -1 << "/new"
+                                         << "/new";
+        QTest::newRow("another user") << true << "bob" << -1 << "/src/Tool"
+                                      << "/new";
+        QTest::newRow("creator, yes") << true << "alice" << 1 << "/new"
+                                      << "/new";
+        QTest::newRow("creator, no") << true << "alice" << 0 << "/src/Tool"
+                                     << "/new";
     }
 
     void projectInformationSourceFolder()

@@ -25,7 +25,8 @@ private Q_SLOTS:
         QVERIFY(SideFiles::load(rig.core, notes, todo));
         QVERIFY(notes.isEmpty() && todo.isEmpty());
 
-        QVERIFY(SideFiles::save(rig.core, SideFiles::Kind::Notes, {QStringLiteral("first"), QString(), QStringLiteral("þriðja")}));
+        QVERIFY(SideFiles::save(rig.core, SideFiles::Kind::Notes,
+                                {QStringLiteral("first"), QString(), QStringLiteral("þriðja")}));
         QVERIFY(SideFiles::save(rig.core, SideFiles::Kind::Todo, {QStringLiteral("do it")}));
         QCOMPARE(readBytes(file + QStringLiteral(".todo")), QByteArray("do it\r\n"));
         QCOMPARE(readBytes(file + QStringLiteral(".notes")), QByteArray("first\r\n\r\n\xc3\xberi\xc3\xb0ja\r\n"));
@@ -45,7 +46,8 @@ private Q_SLOTS:
         QVERIFY(!SideFiles::load(rig.core, notes, todo));
         QVERIFY(notes.isEmpty() && todo.isEmpty());
         QVERIFY(!SideFiles::save(rig.core, SideFiles::Kind::Notes, {QStringLiteral("x")}));
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.notes"), QStringLiteral("*.todo")}, QDir::Files).size(), 2);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.notes"), QStringLiteral("*.todo")}, QDir::Files).size(),
+                 2);
 
         // No project: nothing either way.
         QVERIFY(ProjectSession(rig.core).closeProject());

@@ -132,7 +132,10 @@ void ScriptedPrompt::showDialog(DialogRequest& request)
 
 void ScriptedPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
 {
-    Q_UNUSED(percent) Q_UNUSED(item) Q_UNUSED(position) Q_UNUSED(size)
+    Q_UNUSED(percent)
+    Q_UNUSED(item)
+    Q_UNUSED(position)
+    Q_UNUSED(size)
     ++m_progressUpdates;
 }
 

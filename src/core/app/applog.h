@@ -22,8 +22,8 @@ constexpr int Alert = 100;
 
 struct LogLine
 {
-    QString timestamp;   // short date and long time of the moment
-    QString user;        // empty when nobody is logged in
+    QString timestamp; // short date and long time of the moment
+    QString user;      // empty when nobody is logged in
     QString message;
     int type = LogType::Normal;
 

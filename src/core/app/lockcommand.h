@@ -8,10 +8,10 @@
 class VellumCore;
 
 enum class LockOutcome {
-    NoProject,         // refused: "No project open."
-    LockedByAnother,   // refused: "Project is locked by another user."
-    Locked,            // the project is now locked to the user
-    Unlocked,          // the project is now unlocked
+    NoProject,       // refused: "No project open."
+    LockedByAnother, // refused: "Project is locked by another user."
+    Locked,          // the project is now locked to the user
+    Unlocked,        // the project is now unlocked
 };
 
 // Checks, toggles the lock (marking the project changed), saves when

@@ -84,8 +84,12 @@ QStringList RevisionRowTexts(const trevisionrecord& revision)
 
 QStringList ReleaseRowTexts(const treleaserecord& release)
 {
-    return {dateText(release.date), release.name, release.revision, release.modifier,
-            CaretListToCellText(release.description), CaretListToCellText(release.notes)};
+    return {dateText(release.date),
+            release.name,
+            release.revision,
+            release.modifier,
+            CaretListToCellText(release.description),
+            CaretListToCellText(release.notes)};
 }
 
 QString RevisionArchivePath(const tprojectrecord& project, const tsettingsdata& settings, int revisionIndex)

@@ -22,10 +22,10 @@ struct MainViewHeader
     QString lastUpdated;
     QString lastRelease;
     QString location;
-    bool locationIsUsers = false;   // the user's own folder, shown in green with the name
+    bool locationIsUsers = false; // the user's own folder, shown in green with the name
     QString description;
     QString trayHint;
-    bool locked = false;            // the project has a lock owner
+    bool locked = false; // the project has a lock owner
     bool deleteRevisionAllowed = false;
     bool distributeAllowed = false;
 };

@@ -50,7 +50,10 @@ public:
     virtual void progressShow() {}
     virtual void progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
     {
-        Q_UNUSED(percent) Q_UNUSED(item) Q_UNUSED(position) Q_UNUSED(size)
+        Q_UNUSED(percent)
+        Q_UNUSED(item)
+        Q_UNUSED(position)
+        Q_UNUSED(size)
     }
     virtual void progressHide() {}
     // Lets a long loop keep the window alive (pending events).

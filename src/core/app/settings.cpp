@@ -81,7 +81,8 @@ void ReadSettings(const IniFile& ini, tsettingsdata& s, MainWindowLayout& layout
     s.projectpath = ini.readString(kCommon, QStringLiteral("projectpath"));
     // The count cannot exceed the keys present: a damaged file must not
     // make us allocate for billions of locations.
-    s.backuplocations = qBound(0, ini.readInteger(kCommon, QStringLiteral("backuplocations"), 0), ini.keyCount(kCommon));
+    s.backuplocations =
+        qBound(0, ini.readInteger(kCommon, QStringLiteral("backuplocations"), 0), ini.keyCount(kCommon));
     s.exportchanges = ini.readBool(kCommon, QStringLiteral("exportchanges"), false);
     s.backuplocation.resize(s.backuplocations);
     for (int i = 0; i < s.backuplocations; ++i)

@@ -13,11 +13,11 @@ class IniFile;
 
 struct tsettingsdata
 {
-    QString appfolder;    // not stored: the program's folder, with a trailing separator
-    QString mainpath;     // not stored: the application-data folder, with a trailing separator
-    QString tempfolder;   // not stored: the temporary folder, with a trailing separator
+    QString appfolder;  // not stored: the program's folder, with a trailing separator
+    QString mainpath;   // not stored: the application-data folder, with a trailing separator
+    QString tempfolder; // not stored: the temporary folder, with a trailing separator
     bool firstafterinstall = true;
-    QString projectpath;  // backup location of the open project
+    QString projectpath; // backup location of the open project
     int backuplocations = 0;
     QVector<QString> backuplocation;
     bool enablelogfile = false;
@@ -38,7 +38,7 @@ struct tsettingsdata
     QString recent1;
     QString recent2;
     QString recent3;
-    QString lastupdatenotifyfile;   // not stored
+    QString lastupdatenotifyfile; // not stored
     bool exportchanges = false;
 };
 
@@ -49,10 +49,10 @@ struct MainWindowLayout
     static const QVector<int> DesignedRevisionColumns;
     static const QVector<int> DesignedReleaseColumns;
 
-    QRect geometry = DesignedGeometry;   // "form": left, top, width, height
-    int activepage = 0;                  // 0 revisions, 1 releases, 2 notes, 3 to-do
-    QVector<int> revisionColumns = DesignedRevisionColumns;   // "list" sec<i>
-    QVector<int> releaseColumns = DesignedReleaseColumns;     // "list2" sec<i>
+    QRect geometry = DesignedGeometry;                      // "form": left, top, width, height
+    int activepage = 0;                                     // 0 revisions, 1 releases, 2 notes, 3 to-do
+    QVector<int> revisionColumns = DesignedRevisionColumns; // "list" sec<i>
+    QVector<int> releaseColumns = DesignedReleaseColumns;   // "list2" sec<i>
     // Which of the sizes 8, 10, 12 the memos (font1) and tables (font2) use.
     bool font1size8 = false;
     bool font1size10 = true;

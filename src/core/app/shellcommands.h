@@ -17,7 +17,7 @@ class VellumCore;
 
 struct LoginRequest : DialogRequest
 {
-    QString user;   // in: the current user; out: the name typed
+    QString user; // in: the current user; out: the name typed
 };
 
 // Shows the login dialog; on Ok the typed name (an empty one logs out) is the user.
@@ -76,8 +76,8 @@ void WindowClosed(VellumCore& core);
 
 struct AboutRequest : DialogRequest
 {
-    QString revision;   // "major.minor.release (build)"
-    QString date;       // the program file's date: short date ", " long time
+    QString revision; // "major.minor.release (build)"
+    QString date;     // the program file's date: short date ", " long time
     QString homePage;
 };
 

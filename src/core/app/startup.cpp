@@ -36,7 +36,8 @@ StartupResult RunStartupInFolders(VellumCore& core, const QRect& screen)
     // Older installations kept the settings beside the program.
     const QString oldSettings = settings.appfolder + QStringLiteral("settings.ini");
     const QString settingsFile = SettingsFileName(settings);
-    if (QFileInfo(oldSettings).isFile() && QFileInfo(oldSettings).absoluteFilePath() != QFileInfo(settingsFile).absoluteFilePath())
+    if (QFileInfo(oldSettings).isFile()
+        && QFileInfo(oldSettings).absoluteFilePath() != QFileInfo(settingsFile).absoluteFilePath())
         ShellMoveFiles(oldSettings, settingsFile, false, false, false);
 
     result.firstRun = !QFileInfo::exists(settingsFile);

@@ -14,8 +14,8 @@ class VellumCore;
 
 struct StartupResult
 {
-    bool firstRun = false;          // there was no "settings.ini"
-    bool startWithSystem = false;   // the log-on start entry exists
+    bool firstRun = false;        // there was no "settings.ini"
+    bool startWithSystem = false; // the log-on start entry exists
 };
 
 // `screen` is the available area of the screen the window opens on; an

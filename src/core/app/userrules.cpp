@@ -15,8 +15,9 @@ bool CheckUser(const tsettingsdata& settings, Prompt& prompt, UserRule rule)
 {
     if (!UserRuleRefuses(settings, rule))
         return true;
-    prompt.error(rule == UserRule::WhenLogFileEnabledLogin ? QStringLiteral("No user name specified.\nPlease login first.")
-                                                          : QStringLiteral("No user name specified."));
+    prompt.error(rule == UserRule::WhenLogFileEnabledLogin
+                     ? QStringLiteral("No user name specified.\nPlease login first.")
+                     : QStringLiteral("No user name specified."));
     return false;
 }
 

@@ -17,8 +17,8 @@ enum class UserRule {
 };
 
 enum class LockRule {
-    Changes,     // "Project is locked by another user."
-    Revisions,   // names the owner and explains that revisions are blocked
+    Changes,   // "Project is locked by another user."
+    Revisions, // names the owner and explains that revisions are blocked
 };
 
 bool UserRuleRefuses(const tsettingsdata& settings, UserRule rule);

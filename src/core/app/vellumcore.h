@@ -23,7 +23,7 @@ enum class Page { Revisions = 0, Releases = 1, Notes = 2, Todo = 3 };
 struct ViewState
 {
     Page activePage = Page::Revisions;
-    int revisionRow = -1;   // -1: no row selected
+    int revisionRow = -1; // -1: no row selected
     int releaseRow = -1;
 };
 

@@ -25,7 +25,10 @@ protected:
 class FixedClock : public Clock
 {
 public:
-    explicit FixedClock(const QDateTime& at) : m_at(at) {}
+    explicit FixedClock(const QDateTime& at)
+        : m_at(at)
+    {
+    }
     void set(const QDateTime& at) { m_at = at; }
     void advanceSecs(qint64 secs) { m_at = m_at.addSecs(secs); }
 

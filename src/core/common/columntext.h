@@ -9,8 +9,14 @@
 
 namespace ColumnText {
 
-inline QString defaultSeparator() { return QStringLiteral("||"); }
-inline QString defaultDisableString() { return QStringLiteral("<!--"); }
+inline QString defaultSeparator()
+{
+    return QStringLiteral("||");
+}
+inline QString defaultDisableString()
+{
+    return QStringLiteral("<!--");
+}
 
 // Occurrences of the separator; an occurrence may start inside the previous
 // one, so "|||" holds two "||".

@@ -5,7 +5,7 @@
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsecsPerDay = 86400000.0;
-}
+} // namespace
 
 double DateTimeToDays(const QDateTime& local)
 {

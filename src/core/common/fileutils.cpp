@@ -120,7 +120,7 @@ qint64 searchFolder(SearchRequest& request, const QString& folderPath)
             const QString sep(request.separator);
             const double written = DateTimeToDays(info.lastModified());
             request.list.append(prefix + name + sep + request.locale.toString(written, 'g', 15) + sep
-                + QString::number(size) + sep + QString::number(attributeBits(info)) + sep);
+                                + QString::number(size) + sep + QString::number(attributeBits(info)) + sep);
         }
         if (request.stopAtFirst)
             break;
@@ -244,15 +244,22 @@ bool copyOver(const QFileInfo& source, const QString& target, bool allowUndo, bo
 } // namespace
 
 qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base, bool recurse,
-    bool hidden, QChar separator, bool stopAtFirst)
+                 bool hidden, QChar separator, bool stopAtFirst)
 {
     const QFileInfo top(folder);
     if (folder.isEmpty() || !top.isDir())
         return 0;
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    SearchRequest request { list, LowerCaseNordic(mask), base.isEmpty() ? QString() : AddBackslash(base),
-        AddBackslash(top.canonicalFilePath()), recurse, hidden, separator, stopAtFirst, locale };
+    SearchRequest request{list,
+                          LowerCaseNordic(mask),
+                          base.isEmpty() ? QString() : AddBackslash(base),
+                          AddBackslash(top.canonicalFilePath()),
+                          recurse,
+                          hidden,
+                          separator,
+                          stopAtFirst,
+                          locale};
     return searchFolder(request, folder);
 }
 
@@ -278,7 +285,7 @@ bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, b
 }
 
 bool ShellCopyFiles(const QString& source, const QString& target, bool showProgress, bool confirm, bool allowUndo,
-    bool renameOnCollision)
+                    bool renameOnCollision)
 {
     Q_UNUSED(showProgress)
     Q_UNUSED(confirm)

@@ -36,7 +36,7 @@ QString GetUniversalName(const QString& path);
 // search and it never leaves the folder); a link to a file is listed as a
 // file only when its target lies inside the searched folder.
 qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base, bool recurse,
-    bool hidden, QChar separator, bool stopAtFirst);
+                 bool hidden, QChar separator, bool stopAtFirst);
 
 // The folder picker, asked through the prompt; empty when cancelled.
 QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& start, bool newFolder);
@@ -51,7 +51,7 @@ bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, b
 // never left half written; `renameOnCollision` instead gives the copy a free
 // name ("name (2).ext"). The copy keeps the original's modification time.
 bool ShellCopyFiles(const QString& source, const QString& target, bool showProgress, bool confirm, bool allowUndo,
-    bool renameOnCollision);
+                    bool renameOnCollision);
 // Moves a file or folder to `target` (a new path or an existing folder to
 // move into); an existing file there is replaced. Across file systems a file
 // is copied as ShellCopyFiles does and then removed; a folder cannot be.

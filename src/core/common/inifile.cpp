@@ -110,7 +110,7 @@ void IniFile::parse(const QByteArray& data)
         m_text = decoder.decode(data);
     }
 
-    m_sections.append(Section());   // lines before the first section header
+    m_sections.append(Section()); // lines before the first section header
     int pendingBlank = 0;
     const QStringView text(m_text);
     const qsizetype length = text.size();
@@ -251,8 +251,7 @@ int IniFile::findKey(const Section& section, const QString& key) const
         const quint32 hash = keyHash(wanted);
         for (qsizetype i = 0; i < count; ++i) {
             const Line& line = section.lines.at(i);
-            if (line.keyLength > 0 && line.keyHash == hash
-                && keyOf(line).compare(wanted, Qt::CaseInsensitive) == 0)
+            if (line.keyLength > 0 && line.keyHash == hash && keyOf(line).compare(wanted, Qt::CaseInsensitive) == 0)
                 return int(i);
         }
         return -1;

@@ -28,10 +28,10 @@ struct IniLine
     qsizetype length = 0;
     QString own;
     bool owned = false;
-    qsizetype keyBegin = 0;    // within the line
-    qsizetype keyLength = 0;   // 0: the line holds no key
-    qsizetype valueStart = 0;  // within the line, just after "="
-    quint32 keyHash = 0;       // case-insensitive, for a quick first test
+    qsizetype keyBegin = 0;   // within the line
+    qsizetype keyLength = 0;  // 0: the line holds no key
+    qsizetype valueStart = 0; // within the line, just after "="
+    quint32 keyHash = 0;      // case-insensitive, for a quick first test
 };
 Q_DECLARE_TYPEINFO(IniLine, Q_RELOCATABLE_TYPE);
 
@@ -86,12 +86,12 @@ private:
     struct Section
     {
         QString name;
-        Line header;   // "[name]" as written; unused for the lines before the first section
+        Line header; // "[name]" as written; unused for the lines before the first section
         bool hasHeader = false;
         QVector<Line> lines;
         int trailingBlankLines = 0;
         bool erased = false;
-        mutable QHash<QString, int> keyIndex;   // built only for long sections
+        mutable QHash<QString, int> keyIndex; // built only for long sections
         mutable qsizetype indexedLines = 0;
     };
 

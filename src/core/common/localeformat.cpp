@@ -42,15 +42,15 @@ struct Field
 {
     enum Kind { Literal, Day, Month, Year, Hour, Minute, Second, AmPm };
     Kind kind = Literal;
-    int width = 0;       // 2: zero-padded
-    bool lowerCase = false;   // "h" (12-hour with a marker) and "ap" (lower-case marker)
+    int width = 0;          // 2: zero-padded
+    bool lowerCase = false; // "h" (12-hour with a marker) and "ap" (lower-case marker)
     QString literal;
 };
 
 struct CompiledFormat
 {
     QVector<Field> fields;
-    bool simple = false;      // only the fields above
+    bool simple = false; // only the fields above
     bool twelveHour = false;
 };
 
@@ -67,7 +67,7 @@ CompiledFormat compile(const QString& format)
             const qsizetype stop = end < 0 ? format.size() : end;
             field.literal = format.mid(i + 1, stop - i - 1);
             if (field.literal.isEmpty() && end == i + 1)
-                field.literal = QStringLiteral("'");   // '' stands for a quote
+                field.literal = QStringLiteral("'"); // '' stands for a quote
             i = stop + 1;
             compiled.fields.append(field);
             continue;
@@ -75,7 +75,7 @@ CompiledFormat compile(const QString& format)
         qsizetype run = 1;
         if ((c == u'A' || c == u'a') && i + 1 < format.size()
             && (format.at(i + 1) == u'P' || format.at(i + 1) == u'p')) {
-            run = 2;   // "AP" / "ap" is one marker
+            run = 2; // "AP" / "ap" is one marker
         } else {
             while (i + run < format.size() && format.at(i + run) == c)
                 ++run;
@@ -86,13 +86,21 @@ CompiledFormat compile(const QString& format)
         case u'd': field.kind = Field::Day; break;
         case u'M': field.kind = Field::Month; break;
         case u'y': field.kind = Field::Year; break;
-        case u'h': case u'H': field.kind = Field::Hour; field.lowerCase = c == u'h'; break;
+        case u'h':
+        case u'H':
+            field.kind = Field::Hour;
+            field.lowerCase = c == u'h';
+            break;
         case u'm': field.kind = Field::Minute; break;
         case u's': field.kind = Field::Second; break;
-        case u'A': case u'a': field.kind = Field::AmPm; field.lowerCase = c == u'a'; break;
+        case u'A':
+        case u'a':
+            field.kind = Field::AmPm;
+            field.lowerCase = c == u'a';
+            break;
         default:
             if (c.isLetter())
-                compiled.simple = false;   // names, time zones, fractions: leave to Qt
+                compiled.simple = false; // names, time zones, fractions: leave to Qt
             field.literal = token;
             compiled.fields.append(field);
             continue;

@@ -34,12 +34,9 @@ QString AddBackslashAnsi(const QString& path)
 QString GetSpecialFolder(SpecialFolder folder)
 {
     switch (folder) {
-    case SpecialFolder::UserAppData:
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    case SpecialFolder::UserDocuments:
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case SpecialFolder::CommonAppData:
-        return CommonAppDataLocation();
+    case SpecialFolder::UserAppData: return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    case SpecialFolder::UserDocuments: return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case SpecialFolder::CommonAppData: return CommonAppDataLocation();
     }
     return QString();
 }

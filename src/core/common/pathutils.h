@@ -11,7 +11,7 @@ QString AddBackslashAnsi(const QString& path);
 
 // The platform's counterparts of the shell's special folders.
 enum class SpecialFolder {
-    UserAppData, // per-user application data
+    UserAppData,   // per-user application data
     UserDocuments, // the user's documents
     CommonAppData, // application data shared by the machine's users
 };

@@ -69,8 +69,8 @@ int FindTextFrom(const QString& pattern, const QString& text, bool ignoreCase, i
     if (pattern.isEmpty() || start > text.size())
         return 0;
     const qsizetype from = start < 2 ? 0 : start - 1;
-    const qsizetype at
-        = ignoreCase ? LowerCaseNordic(text).indexOf(LowerCaseNordic(pattern), from) : text.indexOf(pattern, from);
+    const qsizetype at =
+        ignoreCase ? LowerCaseNordic(text).indexOf(LowerCaseNordic(pattern), from) : text.indexOf(pattern, from);
     return at < 0 ? 0 : int(at + 1);
 }
 
@@ -113,10 +113,10 @@ QString mapNordicCase(const QString& text, char16_t first, char16_t last, int sh
     return result;
 }
 
-constexpr CasePair kNordicLower[4]
-    = { { u'\u00C5', u'\u00E5' }, { u'\u00C4', u'\u00E4' }, { u'\u00D6', u'\u00F6' }, { u'\u00DC', u'\u00FC' } };
-constexpr CasePair kNordicUpper[4]
-    = { { u'\u00E5', u'\u00C5' }, { u'\u00E4', u'\u00C4' }, { u'\u00F6', u'\u00D6' }, { u'\u00FC', u'\u00DC' } };
+constexpr CasePair kNordicLower[4] = {
+    {u'\u00C5', u'\u00E5'}, {u'\u00C4', u'\u00E4'}, {u'\u00D6', u'\u00F6'}, {u'\u00DC', u'\u00FC'}};
+constexpr CasePair kNordicUpper[4] = {
+    {u'\u00E5', u'\u00C5'}, {u'\u00E4', u'\u00C4'}, {u'\u00F6', u'\u00D6'}, {u'\u00FC', u'\u00DC'}};
 
 } // namespace
 
@@ -172,10 +172,10 @@ bool MatchWildcard(const QString& first, const QString& second, bool ignoreCase)
     const QChar any = QLatin1Char('?');
 
     // Rows are 0-based here: row i is the outcome when a[i..] remains.
-    std::vector<char> next(size_t(m + 1)); // row i + 1
-    std::vector<char> cur(size_t(m + 1)); // row i
+    std::vector<char> next(size_t(m + 1));       // row i + 1
+    std::vector<char> cur(size_t(m + 1));        // row i
     std::vector<char> nextSuffix(size_t(m + 1)); // OR of next[j'] for j <= j' < m
-    std::vector<char> colOr(size_t(m + 1)); // OR of rows i+1..n-1 at column j
+    std::vector<char> colOr(size_t(m + 1));      // OR of rows i+1..n-1 at column j
 
     // A used up: the rest of B must be nothing but "*".
     next[size_t(m)] = 1;

@@ -69,20 +69,11 @@ bool CheckKey(torbeditmode mode, QChar& key, int position)
         const bool control = k == kBackspace || k == kReturn;
         const bool sign = k == u'+' || k == u'-';
         switch (mode) {
-        case mNumEdit:
-            ok = isDigit(k) || control || (sign && position <= 1);
-            break;
-        case mFloatEdit:
-            ok = isDigit(k) || control || (position <= 1 ? sign : k == DecimalSeparator());
-            break;
-        case mHexEdit:
-            ok = isHexDigit(k) || control;
-            break;
-        case nBinEdit:
-            ok = k == u'0' || k == u'1' || control;
-            break;
-        case mTextEdit:
-            break;
+        case mNumEdit: ok = isDigit(k) || control || (sign && position <= 1); break;
+        case mFloatEdit: ok = isDigit(k) || control || (position <= 1 ? sign : k == DecimalSeparator()); break;
+        case mHexEdit: ok = isHexDigit(k) || control; break;
+        case nBinEdit: ok = k == u'0' || k == u'1' || control; break;
+        case mTextEdit: break;
         }
     }
     if (!ok)
@@ -134,8 +125,7 @@ QString Filter(const QString& text, torbeditmode mode, int decimals, const Range
         }
         break;
     }
-    case mTextEdit:
-        break;
+    case mTextEdit: break;
     case mHexEdit:
         if (s.isEmpty())
             s = QStringLiteral("0");
@@ -174,8 +164,7 @@ qint64 AsInteger(const QString& text, torbeditmode mode)
         const qint64 v = hexValue(text.trimmed(), &ok);
         return ok ? v : 0;
     }
-    case nBinEdit:
-        return BinStrToInt(text);
+    case nBinEdit: return BinStrToInt(text);
     }
     return 0;
 }
@@ -190,8 +179,7 @@ double AsFloat(const QString& text, torbeditmode mode)
         return readFloat(text, v) ? v : 0;
     }
     case mHexEdit:
-    case nBinEdit:
-        return double(AsInteger(text, mode));
+    case nBinEdit: return double(AsInteger(text, mode));
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "projectfile.h"
 
 #include "common/clock.h"
-#include "common/inifile.h"
 #include "common/fileutils.h"
+#include "common/inifile.h"
 
 #include <QFileInfo>
 
@@ -97,8 +97,8 @@ void readContent(tprojectrecord& p, const IniFile& ini)
         r.acceptedby = ini.readString(s, QStringLiteral("acceptedby"));
     }
 
-    p.custom_locations
-        = boundedCount(ini.readInteger(kProject, QStringLiteral("custom_locations"), 0), ini.sectionCount());
+    p.custom_locations =
+        boundedCount(ini.readInteger(kProject, QStringLiteral("custom_locations"), 0), ini.sectionCount());
     p.custom_location.resize(p.custom_locations);
     for (int i = 0; i < p.custom_locations; ++i)
         p.custom_location[i] = ini.readString(customSection(i), QStringLiteral("folder"));

@@ -19,8 +19,8 @@ struct trevisionrecord
     double hours = 0;
     QString testedby;
     QString acceptedby;
-    QString locked;         // not stored
-    bool modified = false;  // not stored
+    QString locked;        // not stored
+    bool modified = false; // not stored
 };
 
 struct treleaserecord
@@ -34,12 +34,12 @@ struct treleaserecord
     double hours = 0;
     QString testedby;
     QString acceptedby;
-    bool modified = false;  // not stored
+    bool modified = false; // not stored
 };
 
 struct tdestinationrecord
 {
-    QString host;   // empty for a folder destination
+    QString host; // empty for a folder destination
     int port = 21;
     QString username;
     QString password;
@@ -60,7 +60,7 @@ struct tdistributionrecord
 
 struct tprojectrecord
 {
-    QString name;   // empty = no project open
+    QString name; // empty = no project open
     QString publisher;
     QString creator;
     double date = 0;
@@ -82,10 +82,10 @@ struct tprojectrecord
     int releases = 0;
     QVector<treleaserecord> release;
     int custom_locations = 0;
-    QVector<QString> custom_location;   // user + "^" + folder
+    QVector<QString> custom_location; // user + "^" + folder
     QString filename;
-    QString lastexportlocation;   // for this run only, never stored
-    double modified = 0;          // time of the latest unsaved change; 0 = none
+    QString lastexportlocation; // for this run only, never stored
+    double modified = 0;        // time of the latest unsaved change; 0 = none
     double lastupdated = 0;
     QString locked;
     QString modifier;

@@ -7,14 +7,15 @@
 #include <QString>
 #include <QVector>
 
-struct DirScanEntry {
+struct DirScanEntry
+{
     QString name;
     bool isDir = false;
-    bool isFile = false;     // a regular file
-    bool isLink = false;     // a symbolic link (its own status, not its target's)
+    bool isFile = false; // a regular file
+    bool isLink = false; // a symbolic link (its own status, not its target's)
     qint64 size = 0;
-    qint64 mtime = 0;        // seconds since 1970, UTC
-    quint32 mode = 0;        // permission bits (octal 7777)
+    qint64 mtime = 0; // seconds since 1970, UTC
+    quint32 mode = 0; // permission bits (octal 7777)
 };
 
 // The entries of a folder (without "." and ".."), links not followed.

@@ -10,8 +10,8 @@
 #include <memory>
 
 namespace DirWatchFilter {
-constexpr unsigned FileName = 0x001;     // files created, deleted or renamed
-constexpr unsigned DirName = 0x002;      // folders created, deleted or renamed
+constexpr unsigned FileName = 0x001; // files created, deleted or renamed
+constexpr unsigned DirName = 0x002;  // folders created, deleted or renamed
 constexpr unsigned Attributes = 0x004;
 constexpr unsigned Size = 0x008;
 constexpr unsigned LastWrite = 0x010;

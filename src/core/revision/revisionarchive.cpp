@@ -23,7 +23,8 @@ QString ProjectBackupFolder(const tsettingsdata& settings, const QString& projec
 
 QString RevisionArchivePath(const tsettingsdata& settings, const QString& projectName, const QString& revisionName)
 {
-    return AddBackslash(ProjectBackupFolder(settings, projectName)) + projectName + revisionName + QStringLiteral(".zip");
+    return AddBackslash(ProjectBackupFolder(settings, projectName)) + projectName + revisionName
+        + QStringLiteral(".zip");
 }
 
 QString ChangeNotesPath(const QString& archivePath)
@@ -45,7 +46,8 @@ QString RevisionArchiveComment(double created, const QStringList& description)
 {
     // CR breaks the heading lines; the description keeps the CR LF of a text box.
     return QStringLiteral("Vellum\r") + QStringLiteral(VELLUM_HOME_PAGE) + QStringLiteral("\r\r- - ")
-        + LocaleFormat::DateTimeToStr(created) + QStringLiteral(" - -\r\r\n") + description.join(QStringLiteral("\r\n"));
+        + LocaleFormat::DateTimeToStr(created) + QStringLiteral(" - -\r\r\n")
+        + description.join(QStringLiteral("\r\n"));
 }
 
 bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStringList& description)

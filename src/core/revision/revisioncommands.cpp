@@ -165,7 +165,8 @@ bool RevisionCommands::newRevision()
 
     if (!mayCreate(!s.nosourcebackup))
         return false;
-    if (!ensureSaved(QStringLiteral("New revision creation aborted."), QStringLiteral("New revision creation aborted.")))
+    if (!ensureSaved(QStringLiteral("New revision creation aborted."),
+                     QStringLiteral("New revision creation aborted.")))
         return false;
 
     RevisionDialogRequest request;
@@ -217,7 +218,8 @@ bool RevisionCommands::newRevision()
         if (!s.nosourcebackup) {
             if (QFileInfo::exists(archive)) {
                 if (!s.disablecreatingbaks
-                    && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+                    && !backupArchive(archive,
+                                      QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
                                       LogType::Normal,
                                       QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
                                           + QStringLiteral(".\nContinue anyway?")))
@@ -231,8 +233,7 @@ bool RevisionCommands::newRevision()
                     return false;
                 }
             }
-            const QString source =
-                s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+            const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
             if (!addSourceFolder(scope, source, description)) {
                 // The old archive is gone already; whatever is at the path now is this run's leftover.
                 QFile::remove(archive);
@@ -267,10 +268,8 @@ bool RevisionCommands::newRevision()
 bool RevisionCommands::viewModify()
 {
     switch (m_core.view.activePage) {
-    case Page::Releases:
-        return viewModifyRelease();
-    case Page::Revisions:
-        return viewModifyRevision();
+    case Page::Releases: return viewModifyRelease();
+    case Page::Revisions: return viewModifyRevision();
     default:
         m_core.prompt().error(QStringLiteral("Revisions or releases tab must be active to view/modify."));
         return false;
@@ -340,7 +339,8 @@ bool RevisionCommands::viewModifyRevision()
         ArchiveScope scope(m_core.zip, s);
         scope.setArchive(archive);
         if (QFileInfo::exists(archive)
-            && !backupArchive(archive, QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+            && !backupArchive(archive,
+                              QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
                               LogType::Detail,
                               QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
                                   + QStringLiteral(".\nContinue anyway?")))
@@ -562,8 +562,9 @@ bool RevisionCommands::extractTo()
     scope.setArchive(archive);
     const QString target = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
     if (!QFileInfo(target).isDir()
-        && prompt.question(QStringLiteral("Project's directory doesn't exist.\nWould you like to create new directory:\n")
-                           + quoted(target) + QStringLiteral("?"))) {
+        && prompt.question(
+            QStringLiteral("Project's directory doesn't exist.\nWould you like to create new directory:\n")
+            + quoted(target) + QStringLiteral("?"))) {
         if (!target.isEmpty() && QDir().mkpath(target)) {
             m_core.addtolog(QStringLiteral("Local project directory created ") + quoted(target) + QStringLiteral("."),
                             LogType::Detail);
@@ -635,8 +636,8 @@ bool RevisionCommands::deleteRevision()
     if (!CheckUser(s, prompt, UserRule::WhenLogFileEnabled) || !CheckLock(p, s, prompt, LockRule::Changes))
         return false;
     const QString name = p.revision[selected].name;
-    if (!prompt.question(QStringLiteral("Are you sure to delete\n") + p.name + QStringLiteral(" revision ") + quoted(name)
-                         + QStringLiteral("?")))
+    if (!prompt.question(QStringLiteral("Are you sure to delete\n") + p.name + QStringLiteral(" revision ")
+                         + quoted(name) + QStringLiteral("?")))
         return false;
 
     const QString refused = QStringLiteral("Failed to delete revision ") + quoted(name) + QStringLiteral(".");

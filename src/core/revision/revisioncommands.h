@@ -17,8 +17,8 @@ class VellumCore;
 // applies it to its menu items and icons).
 struct RevisionSelectionState
 {
-    bool extractEnabled = false;   // "Extract To.." and "View File(s)", the extract icon
-    bool fileListIconVisible = false;   // only when the selected revision's archive exists
+    bool extractEnabled = false;      // "Extract To.." and "View File(s)", the extract icon
+    bool fileListIconVisible = false; // only when the selected revision's archive exists
 };
 
 class RevisionCommands

@@ -12,7 +12,7 @@
 
 struct RevisionDialogRequest : DialogRequest
 {
-    bool new_ = false;   // a new revision or release (`new` is a keyword)
+    bool new_ = false; // a new revision or release (`new` is a keyword)
     bool make_revision = false;
     trevisionrecord revision;
     bool make_release = false;
@@ -29,7 +29,7 @@ struct RevisionFormFields
     QString name;
     bool nameEnabled = true;
     QString modifier;
-    QString date;   // the label: the current date and time
+    QString date; // the label: the current date and time
     double hours = 0;
     QStringList description;
     QStringList notes;

@@ -70,15 +70,14 @@ struct TOrb_DirMonitor::Worker
     {
         changed = false;
         auto watch = DirectoryWatch::create();
-        bool notified = setup.pollMode != PollMode::Only && watch
-            && watch->open(setup.folder, setup.subs, setup.filter);
+        bool notified =
+            setup.pollMode != PollMode::Only && watch && watch->open(setup.folder, setup.subs, setup.filter);
         // Polling covers what notifications cannot see: other machines'
         // writes on a share, or a folder the platform refuses to watch.
         const bool polled = setup.pollMode == PollMode::Always || setup.pollMode == PollMode::Only
             || (setup.pollMode == PollMode::Auto && (setup.remote || !notified));
-        const bool pollCounts = (setup.filter
-                                 & (DirWatchFilter::FileName | DirWatchFilter::Size | DirWatchFilter::LastWrite))
-            != 0;
+        const bool pollCounts =
+            (setup.filter & (DirWatchFilter::FileName | DirWatchFilter::Size | DirWatchFilter::LastWrite)) != 0;
         Snapshot snapshot;
         if (polled)
             snapshot = takeSnapshot(setup.folder, setup.pollMask);
@@ -87,14 +86,9 @@ struct TOrb_DirMonitor::Worker
         while ((notified || polled) && !stop) {
             if (notified) {
                 switch (watch->wait(kSliceMs)) {
-                case DirectoryWatch::Wait::Changed:
-                    changed = true;
-                    break;
-                case DirectoryWatch::Wait::Timeout:
-                    break;
-                case DirectoryWatch::Wait::Failed:
-                    notified = false;
-                    break;
+                case DirectoryWatch::Wait::Changed: changed = true; break;
+                case DirectoryWatch::Wait::Timeout: break;
+                case DirectoryWatch::Wait::Failed: notified = false; break;
                 }
             } else {
                 pause();
@@ -172,13 +166,9 @@ void TOrb_DirMonitor::activate()
     if (filter == 0)
         return;
 
-    WorkerSetup setup{fFolder,
-                      fSubs,
-                      filter,
-                      fPollMode,
-                      fPollMode == PollMode::Auto && !FileSystemIsLocal(fFolder),
-                      fPollInterval,
-                      fPollMask};
+    WorkerSetup setup{
+        fFolder,       fSubs,    filter, fPollMode, fPollMode == PollMode::Auto && !FileSystemIsLocal(fFolder),
+        fPollInterval, fPollMask};
     auto worker = std::make_shared<Worker>();
     try {
         ++g_runningWorkers;

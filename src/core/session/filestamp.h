@@ -12,7 +12,7 @@ struct FileStamp
 {
     QString path;
     qint64 size = -1;
-    qint64 written = 0;   // modification time, ms since the epoch
+    qint64 written = 0; // modification time, ms since the epoch
     QByteArray hash;
     bool valid() const { return size >= 0; }
 };

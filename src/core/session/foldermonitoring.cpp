@@ -31,8 +31,8 @@ FolderMonitoring::FolderMonitoring(VellumCore& core)
 
 FolderMonitoring& FolderMonitoring::of(VellumCore& core)
 {
-    auto* existing = core.findChild<FolderMonitoring*>(QStringLiteral("vellum-folder-monitoring"),
-                                                       Qt::FindDirectChildrenOnly);
+    auto* existing =
+        core.findChild<FolderMonitoring*>(QStringLiteral("vellum-folder-monitoring"), Qt::FindDirectChildrenOnly);
     return existing ? *existing : *new FolderMonitoring(core);
 }
 

@@ -52,8 +52,8 @@ QString projectLine(const QString& location, const QString& fileName)
     const QString path = AddBackslash(location) + fileName;
     const ProjectFilePeek peek = PeekProjectFile(path);
     return fileName + sep + peek.lastRevisionName + sep + LocaleFormat::DateTimeToStr(GetFileDateTime(path)) + sep
-        + peek.lastRevisionModifier + sep + (peek.lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED"))
-        + sep + location + sep;
+        + peek.lastRevisionModifier + sep + (peek.lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED")) + sep
+        + location + sep;
 }
 
 QStringList projectLines(const tsettingsdata& settings, const QString& location)

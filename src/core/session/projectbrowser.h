@@ -14,8 +14,8 @@ struct tsettingsdata;
 
 struct BrowseProjectRequest : DialogRequest
 {
-    QString filename;    // the picked project file; empty when nothing was picked
-    int sortbycol = 0;   // the column the list is sorted by
+    QString filename;  // the picked project file; empty when nothing was picked
+    int sortbycol = 0; // the column the list is sorted by
 };
 
 namespace ProjectBrowser {
@@ -23,7 +23,7 @@ namespace ProjectBrowser {
 enum Column { Filename = 0, Revision = 1, Modified = 2, By = 3, Locked = 4, Location = 5 };
 constexpr int ColumnCount = 6;
 
-QString allLocations();   // "All Locations"
+QString allLocations(); // "All Locations"
 QStringList headerCaptions();
 QList<int> designedWidths();
 

@@ -80,7 +80,8 @@ void ProjectInfoForm::browse(Prompt& prompt)
 {
     if (!QFileInfo(fields.sourceFolder).isDir())
         fields.sourceFolder.clear();
-    const QString chosen = BrowseForFolder(prompt, QStringLiteral("Select project's folder"), fields.sourceFolder, true);
+    const QString chosen =
+        BrowseForFolder(prompt, QStringLiteral("Select project's folder"), fields.sourceFolder, true);
     if (!chosen.isEmpty())
         fields.sourceFolder = GetUniversalName(chosen);
 }
@@ -152,11 +153,13 @@ const FieldInfo kFields[] = {
 bool parseBool(const QString& text, bool& value)
 {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on")) {
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes")
+        || t == QLatin1String("on")) {
         value = true;
         return true;
     }
-    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off")) {
+    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no")
+        || t == QLatin1String("off")) {
         value = false;
         return true;
     }
@@ -195,7 +198,8 @@ bool SetProjectInfoField(ProjectInfoFields& fields, const QString& key, const QS
     }
     if ((info->kind == FieldKind::Option || info->kind == FieldKind::Folder) && !fields.optionsEnabled) {
         if (error)
-            *error = QStringLiteral("only the project's creator (") + fields.creator + QStringLiteral(") may change ") + key;
+            *error =
+                QStringLiteral("only the project's creator (") + fields.creator + QStringLiteral(") may change ") + key;
         return false;
     }
     bool flag = false;

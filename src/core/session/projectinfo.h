@@ -17,9 +17,9 @@ struct tsettingsdata;
 
 struct ProjectInfoRequest : DialogRequest
 {
-    bool isNew = false;          // true: new-project mode; false: information mode
-    tprojectrecord project;      // the dialog's working copy
-    QString backuplocation;      // new mode: the backup location chosen
+    bool isNew = false;     // true: new-project mode; false: information mode
+    tprojectrecord project; // the dialog's working copy
+    QString backuplocation; // new mode: the backup location chosen
     // Set by "Project Information": a project's name is not changed there.
     bool nameEnabled = true;
 };
@@ -27,14 +27,14 @@ struct ProjectInfoRequest : DialogRequest
 // What each control shows, and what the person left in it.
 struct ProjectInfoFields
 {
-    QString caption;               // "New Project" / "Project Info"
-    QStringList locations;         // the "Location" list
+    QString caption;       // "New Project" / "Project Info"
+    QStringList locations; // the "Location" list
     int locationIndex = -1;
     bool locationEnabled = false;
     QString name;
     QString publisher;
     QString creator;
-    QString dateText;              // the read-only "Date" label
+    QString dateText; // the read-only "Date" label
     QStringList description;
     QString shortdescr;
     QString state;
@@ -48,7 +48,7 @@ struct ProjectInfoFields
     QString sourceFolder;
     QStringList excludes;
     QStringList notes;
-    QString mainButtonCaption;     // "Create" / "Apply"
+    QString mainButtonCaption; // "Create" / "Apply"
     // The five options, the Source Folder edit and "Browse".
     bool optionsEnabled = true;
     bool nameEnabled = true;

@@ -154,7 +154,8 @@ bool ProjectSession::openProject(const QString& knownFile)
         } else {
             settings.projectpath = previousPath;
         }
-        m_core.prompt().error(QStringLiteral("Failed to open project file \"") + bareName(file) + QStringLiteral("\"."));
+        m_core.prompt().error(QStringLiteral("Failed to open project file \"") + bareName(file)
+                              + QStringLiteral("\"."));
         return false;
     }
     m_core.project = loaded;
@@ -203,8 +204,9 @@ int ProjectSession::moveProjectFiles(const QString& source, const QString& targe
         return 0;
 
     Prompt& prompt = m_core.prompt();
-    prompt.information(QStringLiteral("Revision files will be moved to new location:\n") + target
-                       + QStringLiteral("\nMoving will be executed after this dialog.\nPlease wait until it's completed."));
+    prompt.information(
+        QStringLiteral("Revision files will be moved to new location:\n") + target
+        + QStringLiteral("\nMoving will be executed after this dialog.\nPlease wait until it's completed."));
     if (!QFileInfo(target).isDir())
         return -1;
     prompt.busyBegin();
@@ -372,16 +374,11 @@ bool ProjectSession::closeProject()
 QString ProjectSession::recentFile(const tsettingsdata& settings, int index)
 {
     switch (index) {
-    case 0:
-        return settings.recent0;
-    case 1:
-        return settings.recent1;
-    case 2:
-        return settings.recent2;
-    case 3:
-        return settings.recent3;
-    default:
-        return QString();
+    case 0: return settings.recent0;
+    case 1: return settings.recent1;
+    case 2: return settings.recent2;
+    case 3: return settings.recent3;
+    default: return QString();
     }
 }
 

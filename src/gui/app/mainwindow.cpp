@@ -20,8 +20,8 @@
 #include "revision/revisionbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
-#include "session/sidefiles.h"
 #include "session/sessionbindings.h"
+#include "session/sidefiles.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -131,8 +131,7 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
 
     connect(&fCore.log(), &AppLog::lineAdded, this, &TFVellum::onLogLine);
     connect(&fCore, &VellumCore::refreshRequested, this, &TFVellum::RefreshView);
-    connect(&fCore, &VellumCore::pageRequested, this,
-            [this](Page page, int row) { onPageRequested(int(page), row); });
+    connect(&fCore, &VellumCore::pageRequested, this, [this](Page page, int row) { onPageRequested(int(page), row); });
     // Ending the desktop session closes the window without the exit question.
     connect(
         qApp, &QGuiApplication::commitDataRequest, this,
@@ -184,8 +183,10 @@ void TFVellum::createActions()
     // File
     makeAction(QStringLiteral("actionLogin"), QStringLiteral("Login"), QKeySequence(QStringLiteral("Ctrl+L")));
     makeAction(QStringLiteral("actionNewProject"), QStringLiteral("New Project"));
-    makeAction(QStringLiteral("actionOpenProject"), QStringLiteral("Open Project"), QKeySequence(QStringLiteral("Ctrl+O")));
-    makeAction(QStringLiteral("actionSaveProject"), QStringLiteral("Save Project"), QKeySequence(QStringLiteral("Ctrl+S")));
+    makeAction(QStringLiteral("actionOpenProject"), QStringLiteral("Open Project"),
+               QKeySequence(QStringLiteral("Ctrl+O")));
+    makeAction(QStringLiteral("actionSaveProject"), QStringLiteral("Save Project"),
+               QKeySequence(QStringLiteral("Ctrl+S")));
     makeAction(QStringLiteral("actionSaveProjectAs"), QStringLiteral("Save Project As"));
     makeAction(QStringLiteral("actionCloseProject"), QStringLiteral("Close Project"));
     for (int i = 0; i < 4; ++i)
@@ -202,14 +203,17 @@ void TFVellum::createActions()
                QKeySequence(QStringLiteral("Ctrl+Alt+L")))
         ->setCheckable(true);
     makeAction(QStringLiteral("actionExportRevisionHistory"), QStringLiteral("Export Revision History"));
-    makeAction(QStringLiteral("actionNewRevision"), QStringLiteral("New Revision"), QKeySequence(QStringLiteral("Ctrl+N")));
-    makeAction(QStringLiteral("actionViewModify"), QStringLiteral("View / Modify"), QKeySequence(QStringLiteral("Ctrl+I")));
+    makeAction(QStringLiteral("actionNewRevision"), QStringLiteral("New Revision"),
+               QKeySequence(QStringLiteral("Ctrl+N")));
+    makeAction(QStringLiteral("actionViewModify"), QStringLiteral("View / Modify"),
+               QKeySequence(QStringLiteral("Ctrl+I")));
     makeAction(QStringLiteral("actionViewFiles"), QStringLiteral("View File(s)"));
     makeAction(QStringLiteral("actionDeleteRevision"), QStringLiteral("Delete Revision"));
     makeAction(QStringLiteral("actionRelease"), QStringLiteral("Release"));
     makeAction(QStringLiteral("actionDistribute"), QStringLiteral("Distribute"));
     makeAction(QStringLiteral("actionSendEmail"), QStringLiteral("Send eMail"));
-    makeAction(QStringLiteral("actionExtractTo"), QStringLiteral("Extract To.."), QKeySequence(QStringLiteral("Ctrl+E")));
+    makeAction(QStringLiteral("actionExtractTo"), QStringLiteral("Extract To.."),
+               QKeySequence(QStringLiteral("Ctrl+E")));
     // Tools
     makeAction(QStringLiteral("actionCommandPrompt"), QStringLiteral("Command Prompt"));
     makeAction(QStringLiteral("actionNotepad"), QStringLiteral("Notepad"));
@@ -246,8 +250,8 @@ void TFVellum::createActions()
         auto* group = new QActionGroup(this);
         group->setExclusive(true);
         for (int size : {8, 10, 12}) {
-            QAction* action = makeAction(QStringLiteral("action%1Font%2").arg(QLatin1String(menu)).arg(size),
-                                         QString::number(size));
+            QAction* action =
+                makeAction(QStringLiteral("action%1Font%2").arg(QLatin1String(menu)).arg(size), QString::number(size));
             action->setCheckable(true);
             group->addAction(action);
         }
@@ -345,8 +349,8 @@ void TFVellum::createMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     add(file, "actionLogin");
     file->addSeparator();
-    for (const char* name : {"actionNewProject", "actionOpenProject", "actionSaveProject", "actionSaveProjectAs",
-                             "actionCloseProject"})
+    for (const char* name :
+         {"actionNewProject", "actionOpenProject", "actionSaveProject", "actionSaveProjectAs", "actionCloseProject"})
         add(file, name);
     file->addSeparator();
     QMenu* recent = file->addMenu(QStringLiteral("Recent Projects"));
@@ -385,10 +389,10 @@ void TFVellum::createMenus()
     add(settings, "actionSetBackupLocations");
     add(settings, "actionApplicationLog");
     settings->addSeparator();
-    for (const char* name : {"actionAllowCustomizeLocation", "actionClearOnExtract", "actionNoSourceBackup",
-                             "actionDisableBakFiles", "actionDisableMonitoring", "actionExportChanges",
-                             "actionExportAutomatically", "actionMaximizeOnStartup", "actionRememberLastProject",
-                             "actionRememberLastUser", "actionSaveAutomatically", "actionStartWithSystem"})
+    for (const char* name :
+         {"actionAllowCustomizeLocation", "actionClearOnExtract", "actionNoSourceBackup", "actionDisableBakFiles",
+          "actionDisableMonitoring", "actionExportChanges", "actionExportAutomatically", "actionMaximizeOnStartup",
+          "actionRememberLastProject", "actionRememberLastUser", "actionSaveAutomatically", "actionStartWithSystem"})
         add(settings, name);
     settings->addSeparator();
     QMenu* memoFonts = settings->addMenu(QStringLiteral("Font Size, Memos"));
@@ -584,8 +588,8 @@ void TFVellum::createLayout()
         grid->SetFixedCols(0);
         grid->SetDefaultRowHeight(24);
         grid->SetOptions(TOrb_stringgrid::goFixedVertLine | TOrb_stringgrid::goFixedHorzLine
-                         | TOrb_stringgrid::goHorzLine | TOrb_stringgrid::goRangeSelect
-                         | TOrb_stringgrid::goRowSelect | TOrb_stringgrid::goThumbTracking);
+                         | TOrb_stringgrid::goHorzLine | TOrb_stringgrid::goRangeSelect | TOrb_stringgrid::goRowSelect
+                         | TOrb_stringgrid::goThumbTracking);
         QFont gridFont = verdana(grid->font());
         gridFont.setPixelSize(11);
         grid->setFont(gridFont);
@@ -609,14 +613,20 @@ void TFVellum::createLayout()
         return page;
     };
     fPages->addTab(table(QStringLiteral("Revisions"),
-                         {{QStringLiteral("Date"), 125}, {QStringLiteral("Revision"), 90}, {QStringLiteral("By"), 125},
-                          {QStringLiteral("Description"), 370}, {QStringLiteral("Notes"), 220}},
+                         {{QStringLiteral("Date"), 125},
+                          {QStringLiteral("Revision"), 90},
+                          {QStringLiteral("By"), 125},
+                          {QStringLiteral("Description"), 370},
+                          {QStringLiteral("Notes"), 220}},
                          fRevisionHeader, fRevisionGrid),
                    QStringLiteral("Revisions"));
     fPages->addTab(table(QStringLiteral("Releases"),
-                         {{QStringLiteral("Date"), 125}, {QStringLiteral("Release"), 90},
-                          {QStringLiteral("Revision"), 90}, {QStringLiteral("By"), 125},
-                          {QStringLiteral("Description"), 350}, {QStringLiteral("Notes"), 220}},
+                         {{QStringLiteral("Date"), 125},
+                          {QStringLiteral("Release"), 90},
+                          {QStringLiteral("Revision"), 90},
+                          {QStringLiteral("By"), 125},
+                          {QStringLiteral("Description"), 350},
+                          {QStringLiteral("Notes"), 220}},
                          fReleaseHeader, fReleaseGrid),
                    QStringLiteral("Releases"));
     auto memo = [this](const QString& name) {
@@ -702,8 +712,9 @@ void TFVellum::applyLayout()
     fPages->setCurrentIndex(qBound(0, layout.activepage, 3));
 
     for (auto it = fSwitches.cbegin(); it != fSwitches.cend(); ++it) {
-        it.key()->setChecked(it.value() == SettingSwitch::StartWithSystem ? fOptions.startup.startWithSystem
-                                                                           : SettingSwitchState(fCore.settings, it.value()));
+        it.key()->setChecked(it.value() == SettingSwitch::StartWithSystem
+                                 ? fOptions.startup.startWithSystem
+                                 : SettingSwitchState(fCore.settings, it.value()));
     }
 }
 

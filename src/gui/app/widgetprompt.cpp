@@ -30,8 +30,8 @@ QWidget* WidgetPrompt::parentWidget() const
 
 int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo)
 {
-    QMessageBox box(QMessageBox::Icon(icon), title, text,
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parentWidget());
+    QMessageBox box(QMessageBox::Icon(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    parentWidget());
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
     if (yesNo)
         box.setEscapeButton(QMessageBox::No);

@@ -35,7 +35,7 @@ QString TOrb_checkbox::Version() const
 }
 
 #define ORB_SETTER(Name, member, Type)                                                                                 \
-    void TOrb_checkbox::Set##Name(Type value)                                                                         \
+    void TOrb_checkbox::Set##Name(Type value)                                                                          \
     {                                                                                                                  \
         if (member != value) {                                                                                         \
             member = value;                                                                                            \

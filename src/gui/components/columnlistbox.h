@@ -176,8 +176,8 @@ public:
     void Checked(int AIndex, bool ABoolean);
 
     // HTML export.
-    bool ExportHtmlText(QString& s, const QStringList& Labels, const QString& AHeaderFont,
-                        const QString& AHeaderBack, const QString& ATableFont, const QString& ATableBack) const;
+    bool ExportHtmlText(QString& s, const QStringList& Labels, const QString& AHeaderFont, const QString& AHeaderBack,
+                        const QString& ATableFont, const QString& ATableBack) const;
     bool ExportHtmlText(QString& s) const;
 
     // Used by the painting delegate.

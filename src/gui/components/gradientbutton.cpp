@@ -46,11 +46,12 @@ QString TOrb_grbutton::Version() const
 QSize TOrb_grbutton::sizeHint() const
 {
     const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral("Xx") : text());
-    return QSize(std::max(80, caption.width() + 16 + (fLedExists ? fLedHeight + 6 : 0)), std::max(22, caption.height() + 8));
+    return QSize(std::max(80, caption.width() + 16 + (fLedExists ? fLedHeight + 6 : 0)),
+                 std::max(22, caption.height() + 8));
 }
 
 #define ORB_SETTER(Name, member, Type)                                                                                 \
-    void TOrb_grbutton::Set##Name(Type value)                                                                         \
+    void TOrb_grbutton::Set##Name(Type value)                                                                          \
     {                                                                                                                  \
         if (member != value) {                                                                                         \
             member = value;                                                                                            \
@@ -130,7 +131,8 @@ void TOrb_grbutton::paintEvent(QPaintEvent*)
     if (fLedExists) {
         const int h = std::clamp(fLedHeight, 1, std::max(1, face.height()));
         const int y = face.top() + (face.height() - h) / 2;
-        const QRect led = fLedPosition == lpLeft ? QRect(face.left() + 4, y, h, h) : QRect(face.right() - 3 - h, y, h, h);
+        const QRect led =
+            fLedPosition == lpLeft ? QRect(face.left() + 4, y, h, h) : QRect(face.right() - 3 - h, y, h, h);
         PaintLed(painter, led, fLedState ? fLedColorOn : fLedColorOff, fLedStyle);
         if (fLedPosition == lpLeft)
             textArea.setLeft(led.right() + 3);
@@ -141,8 +143,9 @@ void TOrb_grbutton::paintEvent(QPaintEvent*)
     if (fShowCaption && !text().isEmpty()) {
         const bool hovered = fMouseOver && isEnabled();
         painter.setFont(hovered ? fFontMouseOver.font : font());
-        painter.setPen(hovered ? fFontMouseOver.color
-                               : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.setPen(
+            hovered ? fFontMouseOver.color
+                    : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         int flags = int(fAlignment & Qt::AlignHorizontal_Mask) | int(fVerticalAlignment & Qt::AlignVertical_Mask)
             | Qt::TextShowMnemonic;
         if (fWordWrap)

@@ -9,9 +9,7 @@ QColor GradientStep(const QColor& a, const QColor& b, int i, int n)
 {
     if (n <= 0)
         return a;
-    auto channel = [&](int from, int to) {
-        return qBound(0, int(std::lround(double(to - from) / n * i + from)), 255);
-    };
+    auto channel = [&](int from, int to) { return qBound(0, int(std::lround(double(to - from) / n * i + from)), 255); };
     return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
 }
 
@@ -73,9 +71,7 @@ void PaintLed(QPainter& painter, const QRect& rect, const QColor& color, TLedSty
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     switch (style) {
-    case lsSquare:
-        painter.fillRect(rect, color);
-        break;
+    case lsSquare: painter.fillRect(rect, color); break;
     case lsEllipse:
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);

@@ -140,9 +140,8 @@ int TOrb_memo::FindLineFromMultiple(const QStringList& texts, bool matchCase) co
         return -1;
     const QStringList lines = Lines();
     for (int i = 0; i < lines.size(); ++i) {
-        const bool all = std::all_of(texts.cbegin(), texts.cend(), [&](const QString& t) {
-            return FindTextFrom(t, lines.at(i), !matchCase, 1) > 0;
-        });
+        const bool all = std::all_of(texts.cbegin(), texts.cend(),
+                                     [&](const QString& t) { return FindTextFrom(t, lines.at(i), !matchCase, 1) > 0; });
         if (all)
             return i;
     }

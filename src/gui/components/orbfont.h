@@ -13,7 +13,11 @@ struct TOrb_font
     QColor color;
 
     TOrb_font() = default;
-    TOrb_font(const QFont& f, const QColor& c) : font(f), color(c) {}
+    TOrb_font(const QFont& f, const QColor& c)
+        : font(f)
+        , color(c)
+    {
+    }
 
     // Same name, size, style and colour, the test the components use to
     // decide whether a font still follows its parent.

@@ -61,7 +61,7 @@ void TOrb_progressbar::SetSteps(int value)
 }
 
 #define ORB_SETTER(Name, member, Type)                                                                                 \
-    void TOrb_progressbar::Set##Name(Type value)                                                                      \
+    void TOrb_progressbar::Set##Name(Type value)                                                                       \
     {                                                                                                                  \
         if (member != value) {                                                                                         \
             member = value;                                                                                            \
@@ -115,7 +115,8 @@ void TOrb_progressbar::paintEvent(QPaintEvent*)
     } else {
         PaintGradient(painter, bar, fColorStart, fColorEnd, gsHorizontal);
         const int filledWidth = int(std::lround(bar.width() * fraction));
-        painter.fillRect(QRect(bar.left() + filledWidth, bar.top(), bar.width() - filledWidth, bar.height()), fColorBack);
+        painter.fillRect(QRect(bar.left() + filledWidth, bar.top(), bar.width() - filledWidth, bar.height()),
+                         fColorBack);
     }
 
     if (fBorderWidth >= 1) {

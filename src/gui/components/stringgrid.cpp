@@ -103,9 +103,7 @@ TOrb_stringgrid::TOrb_stringgrid(QWidget* parent)
     auto resizeFlags = [this]() { fRowMeasured.resize(RowCount()); };
     connect(fModel, &QAbstractItemModel::rowsInserted, this, resizeFlags);
     connect(fModel, &QAbstractItemModel::rowsRemoved, this, resizeFlags);
-    connect(fModel, &QAbstractItemModel::modelReset, this, [this]() {
-        fRowMeasured = QBitArray(RowCount());
-    });
+    connect(fModel, &QAbstractItemModel::modelReset, this, [this]() { fRowMeasured = QBitArray(RowCount()); });
     connect(fModel, &QAbstractItemModel::columnsInserted, this, &TOrb_stringgrid::invalidateAllRows);
     connect(fModel, &QAbstractItemModel::columnsRemoved, this, &TOrb_stringgrid::invalidateAllRows);
     connect(columns, &QHeaderView::sectionResized, this, &TOrb_stringgrid::invalidateAllRows);
@@ -495,15 +493,9 @@ int TOrb_stringgrid::textFlags() const
     else if (fVerAlign == taVerticalCenter)
         flags = Qt::AlignVCenter;
     switch (fHorAlign) {
-    case taLeftJustify:
-        flags |= Qt::AlignLeft;
-        break;
-    case taRightJustify:
-        flags |= Qt::AlignRight;
-        break;
-    case taCenter:
-        flags |= Qt::AlignHCenter;
-        break;
+    case taLeftJustify: flags |= Qt::AlignLeft; break;
+    case taRightJustify: flags |= Qt::AlignRight; break;
+    case taCenter: flags |= Qt::AlignHCenter; break;
     }
     if (fWordWrap)
         flags |= Qt::TextWordWrap;
@@ -637,8 +629,8 @@ bool TOrb_stringgrid::ExportHtmlText(QString& S, bool NameLinks, const QString& 
                                      const QString& ATableDef) const
 {
     S = ExportHtmlTable(
-        ColCount(), RowCount(), [this](int c, int r) { return fModel->cell(c, r); }, NameLinks, ABackgroundColor,
-        AFont, ATableDef);
+        ColCount(), RowCount(), [this](int c, int r) { return fModel->cell(c, r); }, NameLinks, ABackgroundColor, AFont,
+        ATableDef);
     return true;
 }
 
@@ -694,7 +686,8 @@ void TOrb_stringgrid::paintCell(QPainter* painter, const QRect& rect, int col, i
         // the cell colour so a selected row reads as one band.
         const bool horizontal = fOptions.testFlag(fixed ? goFixedHorzLine : goHorzLine);
         const bool vertical = fOptions.testFlag(fixed ? goFixedVertLine : goVertLine);
-        painter->fillRect(QRect(rect.left(), cell.bottom() + 1, rect.width(), line), horizontal ? fGridLineColor : back);
+        painter->fillRect(QRect(rect.left(), cell.bottom() + 1, rect.width(), line),
+                          horizontal ? fGridLineColor : back);
         painter->fillRect(QRect(cell.right() + 1, rect.top(), line, cell.height()), vertical ? fGridLineColor : back);
     }
 }

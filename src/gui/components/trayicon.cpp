@@ -214,9 +214,7 @@ void TOrb_trayicon::onActivated(QSystemTrayIcon::ActivationReason reason)
         Q_EMIT OnClick();
         Q_EMIT OnMouseUp(Qt::LeftButton, shift, at.x(), at.y());
         break;
-    case QSystemTrayIcon::DoubleClick:
-        Q_EMIT OnDblClick();
-        break;
+    case QSystemTrayIcon::DoubleClick: Q_EMIT OnDblClick(); break;
     case QSystemTrayIcon::Context:
         // The tray shows the context menu itself.
         Q_EMIT OnMouseDown(Qt::RightButton, shift, at.x(), at.y());
@@ -226,8 +224,7 @@ void TOrb_trayicon::onActivated(QSystemTrayIcon::ActivationReason reason)
         Q_EMIT OnMouseDown(Qt::MiddleButton, shift, at.x(), at.y());
         Q_EMIT OnMouseUp(Qt::MiddleButton, shift, at.x(), at.y());
         break;
-    case QSystemTrayIcon::Unknown:
-        break;
+    case QSystemTrayIcon::Unknown: break;
     }
 }
 

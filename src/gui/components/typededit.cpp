@@ -60,15 +60,9 @@ void TOrb_edit::SetAlignment(TAlignment value)
 {
     fAlignment = value;
     switch (value) {
-    case taLeftJustify:
-        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        break;
-    case taRightJustify:
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        break;
-    case taCenter:
-        setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        break;
+    case taLeftJustify: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
+    case taRightJustify: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
+    case taCenter: setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
     }
 }
 
@@ -203,8 +197,8 @@ void TOrb_edit::keyPressEvent(QKeyEvent* event)
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool isBackspace = event->key() == Qt::Key_Backspace;
     const QString typed = event->text();
-    const bool isCharacter = typed.size() == 1 && typed.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    const bool isCharacter =
+        typed.size() == 1 && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (!isReturn && !isBackspace && !isCharacter) {
         // Navigation, Delete and shortcuts (paste among them) are not typed characters.
         QLineEdit::keyPressEvent(event);

@@ -11,8 +11,8 @@
 #include "revision/backuplocations.h"
 #include "revision/revisiondialog.h"
 
-#include <QFormLayout>
 #include "app/windowplacement.h"
+#include <QFormLayout>
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -40,7 +40,7 @@ private:
 
     VellumCore& fCore;
     RevisionDialogRequest* fRequest = nullptr;
-    int fNotesHeight = -1;   // from "settings.ini", applied at the first showing
+    int fNotesHeight = -1; // from "settings.ini", applied at the first showing
     bool fNotesHeightApplied = false;
     TOrb_edit* edName;
     TOrb_edit* edModifier;

@@ -4,6 +4,7 @@
 #include "app/vellumcore.h"
 #include "common/inifile.h"
 
+#include "app/windowplacement.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include "app/windowplacement.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,8 +75,8 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     cbAllowUpdate = named(new QCheckBox(QStringLiteral("Allow Update Revision")), "cbAllowUpdate");
     cbAllowDistRevisions = named(new QCheckBox(QStringLiteral("Allow Distribute also Revs")), "cbAllowDistRevisions");
     cbRequireTested = named(new QCheckBox(QStringLiteral("Allow release if revision is tested")), "cbRequireTested");
-    cbRequireAccepted
-        = named(new QCheckBox(QStringLiteral("Allow release if revision is accepted")), "cbRequireAccepted");
+    cbRequireAccepted =
+        named(new QCheckBox(QStringLiteral("Allow release if revision is accepted")), "cbRequireAccepted");
     cbAllowDelete = named(new QCheckBox(QStringLiteral("Allow Deleting Revision")), "cbAllowDelete");
     meEmails = named(new QPlainTextEdit, "meEmails");
     for (QCheckBox* box : {cbAllowUpdate, cbAllowDistRevisions, cbRequireTested, cbRequireAccepted, cbAllowDelete})

@@ -8,9 +8,10 @@
 namespace {
 constexpr size_t kReadBuffer = size_t(1) << 20;
 constexpr size_t kWriteBuffer = size_t(1) << 20;
-}
+} // namespace
 
-ZipArchiveFile::ZipArchiveFile(const QString& path) : m_path(path)
+ZipArchiveFile::ZipArchiveFile(const QString& path)
+    : m_path(path)
 {
     zip_error_init(&m_error);
     const QFileInfo info(path);
@@ -145,20 +146,17 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         }
         m_position = 0;
         return 0;
-    case ZIP_SOURCE_READ:
-        return read(static_cast<char*>(data), length);
-    case ZIP_SOURCE_CLOSE:
-        return 0;
+    case ZIP_SOURCE_READ: return read(static_cast<char*>(data), length);
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(m_position), zip_uint64_t(m_size), data,
-                                                              length, &m_error);
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(zip_uint64_t(m_position), zip_uint64_t(m_size), data, length, &m_error);
         if (to < 0)
             return -1;
         m_position = to;
         return 0;
     }
-    case ZIP_SOURCE_TELL:
-        return m_position;
+    case ZIP_SOURCE_TELL: return m_position;
     case ZIP_SOURCE_BEGIN_WRITE:
         m_out = std::make_unique<QSaveFile>(m_path);
         if (!m_out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -200,8 +198,7 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         m_writePosition = to;
         return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-        return m_writePosition;
+    case ZIP_SOURCE_TELL_WRITE: return m_writePosition;
     case ZIP_SOURCE_COMMIT_WRITE: {
         if (!flushWrite())
             return -1;
@@ -223,7 +220,7 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_ROLLBACK_WRITE:
         if (m_out)
             m_out->cancelWriting();
-        m_out.reset();  // an uncommitted QSaveFile removes its temporary file
+        m_out.reset(); // an uncommitted QSaveFile removes its temporary file
         m_writeBufferLength = 0;
         return 0;
     case ZIP_SOURCE_REMOVE:
@@ -232,12 +229,8 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
             return failed(ZIP_ER_REMOVE, EACCES, QStringLiteral("cannot remove the archive"));
         m_exists = false;
         return 0;
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&m_error, data, length);
-    case ZIP_SOURCE_FREE:
-        return 0;
-    default:
-        zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&m_error, data, length);
+    case ZIP_SOURCE_FREE: return 0;
+    default: zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }

@@ -24,8 +24,9 @@
 class ZipArchiveFile
 {
 public:
-    struct Segment {
-        qint64 fileOffset = -1;  // a range of the file, or -1 for bytes
+    struct Segment
+    {
+        qint64 fileOffset = -1; // a range of the file, or -1 for bytes
         qint64 length = 0;
         QByteArray bytes;
     };
@@ -60,10 +61,10 @@ private:
     qint64 m_mtime = 0;
     QVector<Segment> m_segments;
     QVector<qint64> m_segmentStarts;
-    qint64 m_size = 0;  // of the view
+    qint64 m_size = 0; // of the view
     qint64 m_position = 0;
     std::vector<char> m_readBuffer;
-    qint64 m_bufferStart = 0;  // file offset of the buffer
+    qint64 m_bufferStart = 0; // file offset of the buffer
     qint64 m_bufferLength = 0;
 
     // writing

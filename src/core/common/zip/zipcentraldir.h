@@ -9,8 +9,9 @@
 #include <QString>
 #include <QVector>
 
-struct ZipCentralEntry {
-    QString name;              // decoded: UTF-8 when flagged or valid, else code page 437
+struct ZipCentralEntry
+{
+    QString name; // decoded: UTF-8 when flagged or valid, else code page 437
     quint16 flags = 0;
     quint16 method = 0;
     quint16 dosTime = 0;
@@ -22,10 +23,10 @@ struct ZipCentralEntry {
     quint32 externalAttributes = 0;
     quint8 hostSystem = 0;
     quint16 rawNameLength = 0;
-    quint64 centralOffset = 0;  // where its central directory record starts in the file
+    quint64 centralOffset = 0; // where its central directory record starts in the file
     quint32 centralSize = 0;
-    bool hasUnixTime = false;  // extended-timestamp field (0x5455) present
-    qint64 unixTime = 0;       // seconds since 1970, UTC
+    bool hasUnixTime = false; // extended-timestamp field (0x5455) present
+    qint64 unixTime = 0;      // seconds since 1970, UTC
 
     bool isDirectory() const;
     bool isSymLink() const;
@@ -46,12 +47,13 @@ public:
     int offsetAt(qint64 utc) const;
 
 private:
-    QVector<qint64> m_at;     // transition times, ascending
-    QVector<int> m_offset;    // offset from each transition on
+    QVector<qint64> m_at;  // transition times, ascending
+    QVector<int> m_offset; // offset from each transition on
     int m_initial = 0;
 };
 
-struct ZipCentralDirectory {
+struct ZipCentralDirectory
+{
     QVector<ZipCentralEntry> entries;
     QByteArray comment;
     quint64 directoryOffset = 0;

@@ -1,11 +1,11 @@
 #include "common/zip/zipcomponent.h"
 
 #include "common/textutils.h"
-#include "platform/dirscan.h"
 #include "common/zip/ziparchivefile.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipdeflater.h"
 #include "common/zip/zipnames.h"
+#include "platform/dirscan.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +41,6 @@ QString fileErrorText(const QFileDevice& file, int err)
         return QString::fromLocal8Bit(std::strerror(err));
     return file.errorString();
 }
-
 
 // Files above this are compressed in chunks (by several workers at once)
 // or, when stored, streamed by the writer, rather than held whole.
@@ -83,7 +82,11 @@ void setEntryTimes(zip_t* za, zip_uint64_t index, qint64 mtime)
 class ProgressGate
 {
 public:
-    explicit ProgressGate(const ZipComponent::ProgressHandler& handler) : m_handler(handler) { m_clock.start(); }
+    explicit ProgressGate(const ZipComponent::ProgressHandler& handler)
+        : m_handler(handler)
+    {
+        m_clock.start();
+    }
     void report(int percent, const QString& item, qint64 position, qint64 size, bool force = false)
     {
         if (!m_handler)
@@ -120,9 +123,10 @@ QByteArray truncatedComment(const QString& comment)
 // ---------------------------------------------------------------------------
 // Add
 
-struct ZipWalkItem {
-    QString name;   // entry name; folders end with "/"
-    QString path;   // absolute path of the file to read
+struct ZipWalkItem
+{
+    QString name; // entry name; folders end with "/"
+    QString path; // absolute path of the file to read
     qint64 size = 0;
     qint64 mtime = 0;
     quint32 mode = 0;
@@ -132,7 +136,11 @@ struct ZipWalkItem {
 class ZipAddJob
 {
 public:
-    explicit ZipAddJob(ZipComponent& owner) : m_owner(owner), m_progress(owner.OnProgress) {}
+    explicit ZipAddJob(ZipComponent& owner)
+        : m_owner(owner)
+        , m_progress(owner.OnProgress)
+    {
+    }
     ~ZipAddJob();
     int run();
 
@@ -142,14 +150,15 @@ public:
 
 private:
     // One entry's data: a range of deflater jobs, or (large stored files) the file itself.
-    struct Source {
+    struct Source
+    {
         ZipAddJob* owner = nullptr;
         int entry = 0;
         QString path;
         QString name;
         qint64 size = 0;
         qint64 mtime = 0;
-        int firstJob = -1;       // -1: streamed from the file by the writer
+        int firstJob = -1; // -1: streamed from the file by the writer
         int lastJob = -1;
         bool store = false;
         // reading state
@@ -276,8 +285,9 @@ int ZipAddJob::writeEmptyArchive(const QByteArray& comment)
     data.append(comment);
     QSaveFile file(m_owner.ZipFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.")
-                                     .arg(QDir::toNativeSeparators(m_owner.ZipFileName), file.errorString()));
+        return fail(ZipErrWrite,
+                    QStringLiteral("Cannot write archive \"%1\": %2.")
+                        .arg(QDir::toNativeSeparators(m_owner.ZipFileName), file.errorString()));
     return ZipOk;
 }
 
@@ -312,7 +322,7 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         st->size = zip_uint64_t(source.size);
         st->mtime = time_t(source.mtime);
         if (source.store)
-            return sizeof(zip_stat_t);  // libzip stores the bytes and computes the CRC
+            return sizeof(zip_stat_t); // libzip stores the bytes and computes the CRC
         // Deflate data: libzip copies it as it is, once it knows the method
         // here and the CRC by the time the copy is done.
         st->valid |= ZIP_STAT_COMP_METHOD;
@@ -342,8 +352,8 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         if (streamed) {
             source.stream = std::make_unique<QFile>(source.path);
             if (!source.stream->open(QIODevice::ReadOnly)) {
-                sourceFailed(source, ZIP_ER_OPEN, QStringLiteral("Cannot read \"%1\": %2.")
-                                                      .arg(source.path, source.stream->errorString()));
+                sourceFailed(source, ZIP_ER_OPEN,
+                             QStringLiteral("Cannot read \"%1\": %2.").arg(source.path, source.stream->errorString()));
                 return -1;
             }
         }
@@ -355,14 +365,14 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
                 return 0;
             const qint64 n = source.stream->read(static_cast<char*>(data), want);
             if (n < 0) {
-                sourceFailed(source, ZIP_ER_READ, QStringLiteral("Cannot read \"%1\": %2.")
-                                                      .arg(source.path, source.stream->errorString()));
+                sourceFailed(source, ZIP_ER_READ,
+                             QStringLiteral("Cannot read \"%1\": %2.").arg(source.path, source.stream->errorString()));
                 return -1;
             }
             if (n == 0) {
-                sourceFailed(source, ZIP_ER_READ,
-                             QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.")
-                                 .arg(source.path));
+                sourceFailed(
+                    source, ZIP_ER_READ,
+                    QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.").arg(source.path));
                 return -1;
             }
             source.position += n;
@@ -398,13 +408,9 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         for (int j = qMax(source.firstJob, source.cursor); j >= 0 && j <= source.lastJob; ++j)
             m_deflater->release(j);
         return 0;
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source.error, data, length);
-    case ZIP_SOURCE_FREE:
-        return 0;
-    default:
-        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_FREE: return 0;
+    default: zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -431,12 +437,14 @@ int ZipAddJob::run()
     const QString shownArchive = QDir::toNativeSeparators(archive);
     const QFileInfo rootInfo(m_owner.RootDir);
     if (m_owner.RootDir.isEmpty() || !rootInfo.isDir())
-        return fail(ZipErrArguments, QStringLiteral("Source folder \"%1\" does not exist.")
-                                         .arg(QDir::toNativeSeparators(m_owner.RootDir)));
+        return fail(
+            ZipErrArguments,
+            QStringLiteral("Source folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(m_owner.RootDir)));
     const QFileInfo archiveInfo(archive);
     if (!archiveInfo.absoluteDir().exists())
-        return fail(ZipErrArguments, QStringLiteral("Folder \"%1\" for archive \"%2\" does not exist.")
-                                         .arg(QDir::toNativeSeparators(archiveInfo.absolutePath()), shownArchive));
+        return fail(ZipErrArguments,
+                    QStringLiteral("Folder \"%1\" for archive \"%2\" does not exist.")
+                        .arg(QDir::toNativeSeparators(archiveInfo.absolutePath()), shownArchive));
     if (archiveInfo.isDir())
         return fail(ZipErrArguments, QStringLiteral("Archive \"%1\" is a folder.").arg(shownArchive));
 
@@ -463,9 +471,10 @@ int ZipAddJob::run()
     for (int i = 0; i < existing.entries.size(); ++i)
         existingIndex.insert(existing.entries[i].name, i);
 
-    struct Planned {
+    struct Planned
+    {
         int item;
-        int replace;  // index in the archive, or -1 for a new entry
+        int replace; // index in the archive, or -1 for a new entry
     };
     std::vector<Planned> plan;
     plan.reserve(size_t(m_items.size()));
@@ -480,8 +489,8 @@ int ZipAddJob::run()
             continue;
         const ZipCentralEntry& entry = existing.entries[*found];
         // DOS time has two-second steps; without the exact time allow for them.
-        const bool newer = entry.hasUnixTime ? item.mtime > entry.unixTime
-                                             : item.mtime > entry.modificationTime(false) + 1;
+        const bool newer =
+            entry.hasUnixTime ? item.mtime > entry.unixTime : item.mtime > entry.modificationTime(false) + 1;
         if (newer)
             plan.push_back({i, *found});
     }
@@ -515,7 +524,8 @@ int ZipAddJob::run()
     zip_error_fini(&openError);
     if (!za)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shownArchive, openText));
-    struct Discard {
+    struct Discard
+    {
         zip_t*& za;
         ~Discard()
         {
@@ -524,7 +534,8 @@ int ZipAddJob::run()
         }
     } discard{za};
     if (zip_get_num_entries(za, 0) != zip_int64_t(existing.entries.size()))
-        return fail(ZipErrCorrupt, QStringLiteral("Cannot update archive \"%1\": its directory is damaged.").arg(shownArchive));
+        return fail(ZipErrCorrupt,
+                    QStringLiteral("Cannot update archive \"%1\": its directory is damaged.").arg(shownArchive));
 
     // Replaced entries keep their place, new ones follow: the writer asks for
     // sources in that order, and so the workers compress in it.
@@ -563,8 +574,9 @@ int ZipAddJob::run()
         if (item.dir) {
             index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
             if (index < 0)
-                return fail(ZipErrWrite, QStringLiteral("Cannot add folder \"%1\" to archive \"%2\": %3.")
-                                             .arg(item.name, shownArchive, zipErrorText(zip_get_error(za))));
+                return fail(ZipErrWrite,
+                            QStringLiteral("Cannot add folder \"%1\" to archive \"%2\": %3.")
+                                .arg(item.name, shownArchive, zipErrorText(zip_get_error(za))));
             zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (item.mode << 16) | 0x10);
             setEntryTimes(za, zip_uint64_t(index), item.mtime);
             continue;
@@ -605,17 +617,20 @@ int ZipAddJob::run()
         }
         if (index < 0) {
             zip_source_free(zs);
-            return fail(ZipErrWrite, QStringLiteral("Cannot add \"%1\" to archive \"%2\": %3.")
-                                         .arg(item.name, shownArchive, zipErrorText(zip_get_error(za))));
+            return fail(ZipErrWrite,
+                        QStringLiteral("Cannot add \"%1\" to archive \"%2\": %3.")
+                            .arg(item.name, shownArchive, zipErrorText(zip_get_error(za))));
         }
         if (source.store)
             zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
         zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, item.mode << 16);
         setEntryTimes(za, zip_uint64_t(index), item.mtime);
     }
-    if (!m_owner.ZipComment.isEmpty() && zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size())) < 0)
-        return fail(ZipErrArguments, QStringLiteral("Cannot set the comment of archive \"%1\": %2.")
-                                         .arg(shownArchive, zipErrorText(zip_get_error(za))));
+    if (!m_owner.ZipComment.isEmpty()
+        && zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size())) < 0)
+        return fail(ZipErrArguments,
+                    QStringLiteral("Cannot set the comment of archive \"%1\": %2.")
+                        .arg(shownArchive, zipErrorText(zip_get_error(za))));
 
     zip_register_progress_callback_with_state(
         za, 0.005, [](zip_t*, double fraction, void* self) { static_cast<ZipAddJob*>(self)->libzipProgress(fraction); },
@@ -632,7 +647,7 @@ int ZipAddJob::run()
     if (closed < 0)
         closeError = zipErrorText(zip_get_error(za));
     else
-        za = nullptr;  // closed: nothing left to discard
+        za = nullptr; // closed: nothing left to discard
     m_deflater->stop();
     if (closed < 0) {
         zip_discard(za);
@@ -656,18 +671,23 @@ int ZipAddJob::run()
 class ZipExtractJob
 {
 public:
-    explicit ZipExtractJob(ZipComponent& owner) : m_owner(owner), m_progress(owner.OnProgress) {}
+    explicit ZipExtractJob(ZipComponent& owner)
+        : m_owner(owner)
+        , m_progress(owner.OnProgress)
+    {
+    }
     int run();
 
 private:
-    struct Task {
-        int entry;          // index in the archive
-        int handleIndex;    // index in the handle (differs when a view is used)
-        QString name;       // stored name, for messages
-        QString target;     // final path
+    struct Task
+    {
+        int entry;       // index in the archive
+        int handleIndex; // index in the handle (differs when a view is used)
+        QString name;    // stored name, for messages
+        QString target;  // final path
         qint64 size;
         qint64 mtime;
-        quint32 mode;       // unix mode bits, 0 when unknown
+        quint32 mode; // unix mode bits, 0 when unknown
     };
 
     int fail(int code, const QString& message) { return m_owner.fail(code, message); }
@@ -782,7 +802,8 @@ bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& b
         }
         const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
         if (n < 0) {
-            error = QStringLiteral("Cannot extract \"%1\": %2.").arg(task.name, QString::fromLocal8Bit(zip_file_strerror(zf)));
+            error = QStringLiteral("Cannot extract \"%1\": %2.")
+                        .arg(task.name, QString::fromLocal8Bit(zip_file_strerror(zf)));
             code = ZipErrCorrupt;
             ok = false;
             break;
@@ -868,8 +889,9 @@ zip_t* ZipExtractJob::openHandle(std::unique_ptr<ZipArchiveFile>& file)
             zip_source_free(zs);
     }
     if (!za)
-        setFailure(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.")
-                                   .arg(QDir::toNativeSeparators(m_owner.ZipFileName), zipErrorText(&error)));
+        setFailure(ZipErrOpen,
+                   QStringLiteral("Cannot open archive \"%1\": %2.")
+                       .arg(QDir::toNativeSeparators(m_owner.ZipFileName), zipErrorText(&error)));
     zip_error_fini(&error);
     return za;
 }
@@ -908,8 +930,14 @@ bool ZipExtractJob::buildView(const ZipCentralDirectory& dir, const QVector<int>
     if (at > 0xfffffffeu || entries.size() > 0xfffe)
         return false;
     QByteArray end("PK\x05\x06\0\0\0\0", 8);
-    const auto put16 = [&end](quint32 v) { end += char(v & 0xff); end += char((v >> 8) & 0xff); };
-    const auto put32 = [&put16](quint64 v) { put16(quint32(v & 0xffff)); put16(quint32((v >> 16) & 0xffff)); };
+    const auto put16 = [&end](quint32 v) {
+        end += char(v & 0xff);
+        end += char((v >> 8) & 0xff);
+    };
+    const auto put32 = [&put16](quint64 v) {
+        put16(quint32(v & 0xffff));
+        put16(quint32((v >> 16) & 0xffff));
+    };
     put16(quint32(entries.size()));
     put16(quint32(entries.size()));
     put32(quint64(directory.size()));
@@ -986,17 +1014,20 @@ int ZipExtractJob::run()
             }
         }
         if (selected.isEmpty())
-            return fail(ZipErrNotFound, QStringLiteral("Archive \"%1\" holds no entry \"%2\".").arg(shownArchive, spec));
+            return fail(ZipErrNotFound,
+                        QStringLiteral("Archive \"%1\" holds no entry \"%2\".").arg(shownArchive, spec));
     }
 
     // Everything that could make extraction unsafe is checked before a byte is written.
     const QString overlap = FindOverlappingEntry(dir);
     if (!overlap.isNull())
-        return fail(ZipErrCorrupt, QStringLiteral("Archive \"%1\" is damaged or hostile: entry \"%2\" overlaps "
-                                                  "another entry.")
-                                       .arg(shownArchive, overlap));
+        return fail(ZipErrCorrupt,
+                    QStringLiteral("Archive \"%1\" is damaged or hostile: entry \"%2\" overlaps "
+                                   "another entry.")
+                        .arg(shownArchive, overlap));
     quint64 declared = 0;
-    struct Planned {
+    struct Planned
+    {
         int entry;
         QString relative;
     };
@@ -1006,8 +1037,9 @@ int ZipExtractJob::run()
         const ZipCentralEntry& e = dir.entries[i];
         QString relative;
         if (!SafeEntryPath(e.name, relative, reason))
-            return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" would be written outside the target folder: %2.")
-                                          .arg(e.name, reason));
+            return fail(
+                ZipErrUnsafe,
+                QStringLiteral("Entry \"%1\" would be written outside the target folder: %2.").arg(e.name, reason));
         if (e.isDirectory()) {
             if (dirNames && !relative.isEmpty())
                 folders.append(relative);
@@ -1021,7 +1053,8 @@ int ZipExtractJob::run()
                 return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" cannot be extracted: %2.").arg(e.name, reason));
             relative = bare;
         } else if (relative.isEmpty()) {
-            return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" cannot be extracted: it has no file name.").arg(e.name));
+            return fail(ZipErrUnsafe,
+                        QStringLiteral("Entry \"%1\" cannot be extracted: it has no file name.").arg(e.name));
         }
         if (e.isSymLink()) {
             // Links are never made from an archive: one could lead later entries out of the target.
@@ -1032,22 +1065,28 @@ int ZipExtractJob::run()
         if (e.isEncrypted())
             return fail(ZipErrUnsupported, QStringLiteral("Cannot extract \"%1\": it needs a password.").arg(e.name));
         if (e.compressedSize > dir.fileSize)
-            return fail(ZipErrCorrupt, QStringLiteral("Archive \"%1\" is damaged: entry \"%2\" is larger than the "
-                                                      "archive.").arg(shownArchive, e.name));
+            return fail(ZipErrCorrupt,
+                        QStringLiteral("Archive \"%1\" is damaged: entry \"%2\" is larger than the "
+                                       "archive.")
+                            .arg(shownArchive, e.name));
         declared += e.size;
         if (declared > quint64(m_owner.MaxExtractSize))
-            return fail(ZipErrLimit, QStringLiteral("Archive \"%1\" would extract to more than %2; extraction "
-                                                    "stopped.").arg(shownArchive, FormatByteSize(m_owner.MaxExtractSize)));
+            return fail(ZipErrLimit,
+                        QStringLiteral("Archive \"%1\" would extract to more than %2; extraction "
+                                       "stopped.")
+                            .arg(shownArchive, FormatByteSize(m_owner.MaxExtractSize)));
         files.append({i, relative});
     }
 
     if (!QFileInfo(m_owner.ExtrBaseDir).exists()) {
         if (!options.testFlag(ZipExtrOption::ForceDirs))
-            return fail(ZipErrArguments, QStringLiteral("Target folder \"%1\" does not exist.")
-                                             .arg(QDir::toNativeSeparators(m_owner.ExtrBaseDir)));
+            return fail(ZipErrArguments,
+                        QStringLiteral("Target folder \"%1\" does not exist.")
+                            .arg(QDir::toNativeSeparators(m_owner.ExtrBaseDir)));
         if (!QDir().mkpath(m_owner.ExtrBaseDir))
-            return fail(ZipErrWrite, QStringLiteral("Cannot create folder \"%1\".")
-                                         .arg(QDir::toNativeSeparators(m_owner.ExtrBaseDir)));
+            return fail(
+                ZipErrWrite,
+                QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(m_owner.ExtrBaseDir)));
     }
     m_base = QFileInfo(m_owner.ExtrBaseDir).absoluteFilePath();
     if (!QFileInfo(m_base).isDir())
@@ -1083,8 +1122,9 @@ int ZipExtractJob::run()
         }
         const QFileInfo existing(task.target);
         if (existing.isDir() && !existing.isSymLink())
-            return fail(ZipErrWrite, QStringLiteral("Cannot extract \"%1\": \"%2\" is a folder.")
-                                         .arg(e.name, QDir::toNativeSeparators(task.target)));
+            return fail(ZipErrWrite,
+                        QStringLiteral("Cannot extract \"%1\": \"%2\" is a folder.")
+                            .arg(e.name, QDir::toNativeSeparators(task.target)));
         if (existing.exists() || existing.isSymLink()) {
             const qint64 there = existing.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
             if (!(freshen || update) || there >= task.mtime) {
@@ -1093,7 +1133,7 @@ int ZipExtractJob::run()
                 continue;
             }
         } else if (freshen && !update) {
-            continue;  // freshen only replaces files that are there
+            continue; // freshen only replaces files that are there
         }
         total += task.size;
         m_tasks.push_back(task);
@@ -1120,7 +1160,9 @@ int ZipExtractJob::run()
             const size_t expected = m_useView ? m_tasks.size() : size_t(dir.entries.size());
             if (zip_get_num_entries(za, 0) != zip_int64_t(expected)) {
                 zip_discard(za);
-                return fail(ZipErrCorrupt, QStringLiteral("Archive \"%1\" is damaged: its directory is inconsistent.").arg(shownArchive));
+                return fail(
+                    ZipErrCorrupt,
+                    QStringLiteral("Archive \"%1\" is damaged: its directory is inconsistent.").arg(shownArchive));
             }
             std::vector<char> buffer(size_t(256) << 10);
             for (size_t k = 0; k < m_tasks.size() && m_failureCode == ZipOk; ++k) {

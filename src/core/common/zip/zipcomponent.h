@@ -11,20 +11,21 @@
 
 #include <functional>
 
-struct ZipDirEntry {
-    QString FileName;           // stored path, "/" separated; folders end with "/"
-    double DateTime = 0;        // local day count (see daycount.h)
+struct ZipDirEntry
+{
+    QString FileName;    // stored path, "/" separated; folders end with "/"
+    double DateTime = 0; // local day count (see daycount.h)
     qint64 UncompressedSize = 0;
     bool IsDirOnly = false;
 };
 
 enum class ZipExtrOption {
-    DirNames = 0x01,   // keep the entries' folder names below ExtrBaseDir
-    Overwrite = 0x02,  // replace existing files, whatever their time
-    Freshen = 0x04,    // without Overwrite: replace existing files that are older
-    Update = 0x08,     // without Overwrite: write missing files and replace older ones
-    ForceDirs = 0x10,  // create ExtrBaseDir (all levels) when it is missing
-    NTFSTimes = 0x20,  // restore the exact second from the extended time field
+    DirNames = 0x01,  // keep the entries' folder names below ExtrBaseDir
+    Overwrite = 0x02, // replace existing files, whatever their time
+    Freshen = 0x04,   // without Overwrite: replace existing files that are older
+    Update = 0x08,    // without Overwrite: write missing files and replace older ones
+    ForceDirs = 0x10, // create ExtrBaseDir (all levels) when it is missing
+    NTFSTimes = 0x20, // restore the exact second from the extended time field
 };
 Q_DECLARE_FLAGS(ZipExtrOptions, ZipExtrOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ZipExtrOptions)
@@ -46,8 +47,7 @@ enum ZipResult {
 class ZipComponent
 {
 public:
-    using ProgressHandler =
-        std::function<void(int totalPercent, const QString& item, qint64 position, qint64 size)>;
+    using ProgressHandler = std::function<void(int totalPercent, const QString& item, qint64 position, qint64 size)>;
     using SkippedHandler = std::function<void(const QString& item, const QString& reason)>;
 
     ZipComponent();

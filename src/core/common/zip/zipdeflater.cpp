@@ -75,7 +75,9 @@ ZipCompressors::~ZipCompressors()
 }
 
 ZipDeflater::ZipDeflater(std::vector<ZipDeflateJob>& jobs, int threads, qint64 window)
-    : m_jobs(jobs), m_threadCount(threads), m_window(window)
+    : m_jobs(jobs)
+    , m_threadCount(threads)
+    , m_window(window)
 {
 }
 
@@ -141,8 +143,7 @@ bool ZipDeflater::run(ZipDeflateJob& job, ZipCompressors& c)
             return false;
         }
         if (n == 0) {
-            job.error = QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.")
-                            .arg(job.path);
+            job.error = QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.").arg(job.path);
             return false;
         }
         got += size_t(n);
@@ -260,13 +261,9 @@ bool ZipDeflater::acquire(int i)
     for (;;) {
         ZipDeflateJob& job = m_jobs[size_t(i)];
         switch (job.state) {
-        case ZipDeflateJob::Done:
-            return true;
-        case ZipDeflateJob::Failed:
-            return false;
-        case ZipDeflateJob::Running:
-            m_changed.wait(lock);
-            continue;
+        case ZipDeflateJob::Done: return true;
+        case ZipDeflateJob::Failed: return false;
+        case ZipDeflateJob::Running: m_changed.wait(lock); continue;
         case ZipDeflateJob::Pending:
         case ZipDeflateJob::Released: {
             job.state = ZipDeflateJob::Running;

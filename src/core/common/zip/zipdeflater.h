@@ -16,38 +16,41 @@
 #include <thread>
 #include <vector>
 
-struct ZipDeflateJob {
+struct ZipDeflateJob
+{
     enum Kind {
-        Whole,   // a whole file as one complete deflate stream
-        Stored,  // a whole file's bytes as they are
-        Chunk,   // a piece of a large file; the pieces of one file chain into one stream
+        Whole,  // a whole file as one complete deflate stream
+        Stored, // a whole file's bytes as they are
+        Chunk,  // a piece of a large file; the pieces of one file chain into one stream
     };
-    QString path;         // file to read
-    qint64 offset = 0;    // where this job's bytes start in the file
-    qint64 size = 0;      // bytes to take from the file
+    QString path;      // file to read
+    qint64 offset = 0; // where this job's bytes start in the file
+    qint64 size = 0;   // bytes to take from the file
     Kind kind = Whole;
-    bool last = true;     // for chunks: the one that ends the stream
+    bool last = true; // for chunks: the one that ends the stream
 
     // Results, valid once the job is done.
     enum State { Pending, Running, Done, Failed, Released };
     State state = Pending;
-    struct FreeDeleter {
+    struct FreeDeleter
+    {
         void operator()(unsigned char* p) const { std::free(p); }
     };
     std::unique_ptr<unsigned char, FreeDeleter> data;
-    qint64 dataSize = 0;  // deflate data, or the plain bytes when stored
-    quint32 crc = 0;      // of the plain bytes
+    qint64 dataSize = 0; // deflate data, or the plain bytes when stored
+    quint32 crc = 0;     // of the plain bytes
     QString error;
 };
 
 // One reusable compressor per thread.
-struct ZipCompressors {
+struct ZipCompressors
+{
     ZipCompressors();
     ~ZipCompressors();
     ZipCompressors(const ZipCompressors&) = delete;
     ZipCompressors& operator=(const ZipCompressors&) = delete;
-    void* deflate = nullptr;  // libdeflate, for whole files
-    void* zlib = nullptr;     // zlib raw stream, for chunks
+    void* deflate = nullptr; // libdeflate, for whole files
+    void* zlib = nullptr;    // zlib raw stream, for chunks
     std::vector<unsigned char> input;
 };
 
@@ -86,8 +89,8 @@ private:
     std::vector<std::thread> m_threads;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    size_t m_next = 0;     // first job a worker may still take
-    qint64 m_held = 0;     // bytes of finished or running jobs not yet released
+    size_t m_next = 0; // first job a worker may still take
+    qint64 m_held = 0; // bytes of finished or running jobs not yet released
     bool m_stop = false;
     bool m_failure = false;
     QString m_firstFailure;

@@ -132,12 +132,12 @@ bool ZipMaskList::matches(const QString& relativePath, const QString& name) cons
 bool IsStoredExtension(const QString& fileName)
 {
     static const QSet<QString> extensions = {
-        QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("z"), QStringLiteral("zip"),
-        QStringLiteral("zoo"), QStringLiteral("arc"), QStringLiteral("lzh"), QStringLiteral("arj"),
-        QStringLiteral("taz"), QStringLiteral("tgz"), QStringLiteral("lha"), QStringLiteral("rar"),
-        QStringLiteral("ace"), QStringLiteral("cab"), QStringLiteral("gz"), QStringLiteral("gzip"),
+        QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("z"),    QStringLiteral("zip"),
+        QStringLiteral("zoo"), QStringLiteral("arc"), QStringLiteral("lzh"),  QStringLiteral("arj"),
+        QStringLiteral("taz"), QStringLiteral("tgz"), QStringLiteral("lha"),  QStringLiteral("rar"),
+        QStringLiteral("ace"), QStringLiteral("cab"), QStringLiteral("gz"),   QStringLiteral("gzip"),
         QStringLiteral("jar"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("7zp"),
-        QStringLiteral("mp3"), QStringLiteral("wmv"), QStringLiteral("wma"), QStringLiteral("dvr-ms"),
+        QStringLiteral("mp3"), QStringLiteral("wmv"), QStringLiteral("wma"),  QStringLiteral("dvr-ms"),
         QStringLiteral("avi"),
     };
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

@@ -36,19 +36,25 @@ public:
     bool startTerminal() override
     {
         return startDetached(resolve("VELLUM_TERMINAL_COMMAND",
-                                     {{QStringLiteral("x-terminal-emulator")}, {QStringLiteral("gnome-terminal")},
-                                      {QStringLiteral("konsole")}, {QStringLiteral("xfce4-terminal")},
+                                     {{QStringLiteral("x-terminal-emulator")},
+                                      {QStringLiteral("gnome-terminal")},
+                                      {QStringLiteral("konsole")},
+                                      {QStringLiteral("xfce4-terminal")},
                                       {QStringLiteral("xterm")}}));
     }
     bool startTextEditor() override
     {
-        return startDetached(resolve("VELLUM_EDITOR_COMMAND",
-                                     {{QStringLiteral("gnome-text-editor")}, {QStringLiteral("gedit")},
-                                      {QStringLiteral("kate")}, {QStringLiteral("kwrite")},
-                                      {QStringLiteral("mousepad")}, {QStringLiteral("xed")},
-                                      {QStringLiteral("pluma")}, {QStringLiteral("featherpad")},
-                                      {QStringLiteral("x-terminal-emulator"), QStringLiteral("-e"),
-                                       QStringLiteral("editor")}}));
+        return startDetached(
+            resolve("VELLUM_EDITOR_COMMAND",
+                    {{QStringLiteral("gnome-text-editor")},
+                     {QStringLiteral("gedit")},
+                     {QStringLiteral("kate")},
+                     {QStringLiteral("kwrite")},
+                     {QStringLiteral("mousepad")},
+                     {QStringLiteral("xed")},
+                     {QStringLiteral("pluma")},
+                     {QStringLiteral("featherpad")},
+                     {QStringLiteral("x-terminal-emulator"), QStringLiteral("-e"), QStringLiteral("editor")}}));
     }
 
 private:

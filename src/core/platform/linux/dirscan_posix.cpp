@@ -39,7 +39,7 @@ bool ScanDirectory(const QString& folder, QVector<DirScanEntry>& entries, QStrin
             continue;
         struct stat st;
         if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // vanished since it was listed
+            continue; // vanished since it was listed
         DirScanEntry e;
         e.name = QFile::decodeName(d->d_name);
         fill(st, e);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr unsigned kAllKinds = DirWatchFilter::FileName | DirWatchFilter::DirName | DirWatchFilter::Attributes
-                               | DirWatchFilter::Size | DirWatchFilter::LastWrite | DirWatchFilter::Security;
+    | DirWatchFilter::Size | DirWatchFilter::LastWrite | DirWatchFilter::Security;
 
 uint32_t inotifyMask(unsigned filter, bool subfolders)
 {
@@ -109,8 +109,8 @@ private:
             return false;
         m_folders.insert(wd, folder);
         if (m_subfolders) {
-            const QFileInfoList subs
-                = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+            const QFileInfoList subs =
+                QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
             for (const QFileInfo& sub : subs)
                 addWatch(sub.filePath(), false);
         }

@@ -17,15 +17,15 @@ namespace {
 
 // statfs f_type values of file systems that live on another machine.
 constexpr quint64 kNetworkMagics[] = {
-    0x6969, // NFS
-    0x517B, // SMB
+    0x6969,     // NFS
+    0x517B,     // SMB
     0xFF534D42, // CIFS
     0xFE534D42, // SMB2
     0x5346414F, // AFS
     0x6B414653, // kernel AFS
     0x01021997, // 9p
     0x73757245, // Coda
-    0x564C, // NCP
+    0x564C,     // NCP
     0x00C36400, // Ceph
     0x0BD00BD0, // Lustre
 };
@@ -33,9 +33,9 @@ constexpr quint64 kNetworkMagics[] = {
 constexpr quint64 kFuseMagic = 0x65735546;
 
 // FUSE file systems whose data travels over the network.
-const char* const kNetworkFuseTypes[]
-    = { "sshfs", "rclone", "s3fs", "gcsfuse", "glusterfs", "ceph", "ceph-fuse", "davfs", "curlftpfs", "gvfsd-fuse",
-          "smbnetfs", "afpfs", "juicefs", "mfs", "moosefs", "lizardfs", "goofys", "blobfuse" };
+const char* const kNetworkFuseTypes[] = {"sshfs",     "rclone", "s3fs",      "gcsfuse",    "glusterfs", "ceph",
+                                         "ceph-fuse", "davfs",  "curlftpfs", "gvfsd-fuse", "smbnetfs",  "afpfs",
+                                         "juicefs",   "mfs",    "moosefs",   "lizardfs",   "goofys",    "blobfuse"};
 
 bool readStatfs(const QString& path, struct statfs& info)
 {
@@ -81,8 +81,8 @@ QString mountTypeOf(const QString& path)
         if (head.size() < 5 || tail.isEmpty())
             continue;
         const QString mountPoint = unescapeMountPath(head[4]);
-        const bool holds
-            = mountPoint == QLatin1String("/") || path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
+        const bool holds =
+            mountPoint == QLatin1String("/") || path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
         // Later lines shadow earlier mounts on the same point.
         if (holds && mountPoint.size() >= bestLength) {
             bestLength = mountPoint.size();
@@ -116,7 +116,7 @@ QString FileSystemSerial(const QString& path)
     if (!readStatfs(path, info))
         return QString();
     // f_fsid has 64 bits; both halves are folded into the 32 a serial has.
-    int halves[2] = { 0, 0 };
+    int halves[2] = {0, 0};
     static_assert(sizeof(halves) == sizeof(info.f_fsid));
     std::memcpy(halves, &info.f_fsid, sizeof(halves));
     const quint32 serial = quint32(halves[0]) ^ quint32(halves[1]);

@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -74,7 +73,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     const QString tempPath = temporaryNameFor(path);
     const QByteArray temp = QFile::encodeName(tempPath);
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return fail(error, path, EISDIR);
@@ -134,7 +135,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
 
     // Make the rename itself durable; a failure here no longer risks the data.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -57,9 +57,9 @@ void FillMainMenuBar(QMenuBar& bar, const MainActions& actions)
     addItems(settings, actions, {A::SetBackupLocations, A::ApplicationLog});
     settings->addSeparator();
     addItems(settings, actions,
-             {A::AllowCustomizeLocation, A::ClearOnExtract, A::NoSourceBackup, A::DisableBakFiles,
-              A::DisableMonitoring, A::ExportChanges, A::ExportAutomatically, A::MaximizeOnStartup,
-              A::RememberLastProject, A::RememberLastUser, A::SaveAutomatically, A::StartWithSystem});
+             {A::AllowCustomizeLocation, A::ClearOnExtract, A::NoSourceBackup, A::DisableBakFiles, A::DisableMonitoring,
+              A::ExportChanges, A::ExportAutomatically, A::MaximizeOnStartup, A::RememberLastProject,
+              A::RememberLastUser, A::SaveAutomatically, A::StartWithSystem});
     settings->addSeparator();
     QMenu* memoFonts = settings->addMenu(QStringLiteral("Font Size, Mem&os"));
     memoFonts->setObjectName(QStringLiteral("menuMemoFonts"));

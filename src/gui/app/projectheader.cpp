@@ -111,10 +111,10 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
     };
     m_infoButton = icon("buttonProjectInfo", ":/pictures/info.png", "Open project information view",
                         MainAction::ProjectInformation);
-    m_fileListButton = icon("buttonFileList", ":/pictures/filelist.png", "View selected revision file(s) list",
-                            MainAction::ViewFiles);
-    m_extractButton = icon("buttonExtract", ":/pictures/extract.png", "Extract Selected Revision To..",
-                           MainAction::ExtractTo);
+    m_fileListButton =
+        icon("buttonFileList", ":/pictures/filelist.png", "View selected revision file(s) list", MainAction::ViewFiles);
+    m_extractButton =
+        icon("buttonExtract", ":/pictures/extract.png", "Extract Selected Revision To..", MainAction::ExtractTo);
     icons->addStretch();
     row->addLayout(icons);
     setFixedHeight(sizeHint().height() + 6);

@@ -40,3 +40,11 @@ bool VellumCore::saveSettings()
     m_prompt.error(error);
     return false;
 }
+
+void VellumCore::runLongWorkInPrompt(const std::function<void()>& work)
+{
+    ++m_longWork;
+    m_prompt.runLongWork(work);
+    if (--m_longWork == 0)
+        Q_EMIT longWorkFinished();
+}

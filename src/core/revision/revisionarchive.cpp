@@ -83,6 +83,12 @@ void ArchiveScope::setArchive(const QString& archivePath)
     m_zip.ZipFileName = archivePath;
 }
 
+int RunArchiveOperation(VellumCore& core, ZipComponent& zip, int (ZipComponent::*operation)())
+{
+    ArchiveProgress progress(core.prompt(), zip);
+    return core.runLongWork([&zip, operation] { return (zip.*operation)(); });
+}
+
 ArchiveProgress::ArchiveProgress(Prompt& prompt, ZipComponent& zip)
     : m_prompt(prompt)
     , m_zip(zip)

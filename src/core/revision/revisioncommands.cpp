@@ -109,12 +109,7 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
     zip.FSpecArgs = QStringLiteral("*.*");
     zip.RootDir = source;
-    int result;
-    {
-        ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.Add();
-    }
-    if (result == ZipOk)
+    if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
         return true;
     m_core.prompt().warning(zip.ErrMessage());
     m_core.addtolog(zip.ErrMessage(), LogType::Normal);
@@ -606,12 +601,7 @@ bool RevisionCommands::extractTo()
     zip.ExtrBaseDir = chosen;
     zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
         | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
-    int result;
-    {
-        ArchiveProgress progress(prompt, zip);
-        result = zip.Extract();
-    }
-    if (result != ZipOk) {
+    if (RunArchiveOperation(m_core, zip, &ZipComponent::Extract) != ZipOk) {
         prompt.error(zip.ErrMessage());
         return false;
     }

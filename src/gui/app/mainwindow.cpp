@@ -559,7 +559,8 @@ void TFVellum::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, [this]() {
             // Activation events also arrive while a modal dialog closes; the
             // refresh runs once the window is really the active one.
-            if (isActiveWindow() && !QApplication::activeModalWidget())
+            // Nor in the middle of a command's long work: the command refreshes when done.
+            if (isActiveWindow() && !QApplication::activeModalWidget() && !fCore.longWorkRunning())
                 FormActivate();
         });
 }

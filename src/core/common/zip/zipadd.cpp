@@ -216,6 +216,7 @@ zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64
             return -1;
         }
         source.position += n;
+        reportSource(source);
         return n;
     }
     // Stored bytes or finished deflate data, handed over as they are.
@@ -240,6 +241,7 @@ zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64
     }
     if (source.cursor > source.lastJob)
         source.complete = true;
+    reportSource(source);
     return copied;
 }
 
@@ -260,7 +262,7 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         source.cursorOffset = 0;
         source.crc = 0;
         source.complete = false;
-        m_current = index;
+        reportSource(source);
         if (source.firstJob < 0) {
             source.stream = std::make_unique<QFile>(source.path);
             if (!source.stream->open(QIODevice::ReadOnly)) {
@@ -282,14 +284,12 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
     }
 }
 
-void ZipAddJob::libzipProgress(double fraction)
+// The percentage follows the file bytes written into the archive, whatever
+// the sizes of the files: the entry count would race through small files.
+void ZipAddJob::reportSource(const Source& source)
 {
-    if (m_current < 0) {
-        m_progress.report(int(fraction * 100), QString(), 0, 0);
-        return;
-    }
-    const Source& source = m_sources[size_t(m_current)];
-    m_progress.report(int(fraction * 100), source.name, source.position, source.size);
+    const qint64 done = source.start + source.position;
+    m_progress.report(m_totalBytes > 0 ? int(done * 100 / m_totalBytes) : 0, source.name, source.position, source.size);
 }
 
 bool ZipAddJob::cancelled() const
@@ -502,6 +502,10 @@ int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan)
     size_t nextSource = 0;
     for (const Planned& p : plan) {
         const ZipWalkItem& item = m_items[p.item];
+        if (!item.dir) {
+            m_sources[nextSource].start = m_totalBytes;
+            m_totalBytes += item.size;
+        }
         const int result =
             item.dir ? addFolderEntry(za, item) : addFileEntry(za, item, m_sources[nextSource++], p.replace);
         if (result != ZipOk)
@@ -519,9 +523,6 @@ int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan)
 // compress; the old one is replaced only when everything was written.
 int ZipAddJob::writeArchive(zip_t*& za)
 {
-    zip_register_progress_callback_with_state(
-        za, 0.005, [](zip_t*, double fraction, void* self) { static_cast<ZipAddJob*>(self)->libzipProgress(fraction); },
-        nullptr, this);
     zip_register_cancel_callback_with_state(
         za, [](zip_t*, void* self) { return static_cast<ZipAddJob*>(self)->cancelled() ? 1 : 0; }, nullptr, this);
 

@@ -156,6 +156,11 @@ bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& b
         }
         written += n;
         m_written += n;
+        // The text names the task started last and how far it is.
+        if (m_currentTask == int(&task - m_tasks.data()))
+            m_currentWritten = written;
+        if (m_reportWhileWriting)
+            reportTask(int(&task - m_tasks.data()));
     }
     const int closeResult = zip_fclose(zf);
     if (ok && closeResult != 0) {
@@ -277,6 +282,7 @@ void ZipExtractJob::worker()
         if (k >= m_tasks.size())
             break;
         m_currentTask = int(k);
+        m_currentWritten = 0;
         QString error;
         int code = ZipOk;
         if (!extractOne(za, m_tasks[k], buffer, error, code) && code != ZipOk)
@@ -484,7 +490,8 @@ void ZipExtractJob::useViewForFewEntries()
 void ZipExtractJob::reportTask(int task)
 {
     const Task& t = m_tasks[size_t(task)];
-    m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, t.name, 0, t.size);
+    const qint64 position = task == m_currentTask ? qMin(m_currentWritten.load(), t.size) : 0;
+    m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, t.name, position, t.size);
 }
 
 int ZipExtractJob::runOnThisThread()
@@ -500,7 +507,10 @@ int ZipExtractJob::runOnThisThread()
                     QStringLiteral("Archive \"%1\" is damaged: its directory is inconsistent.").arg(m_shownArchive));
     }
     std::vector<char> buffer(size_t(256) << 10);
+    m_reportWhileWriting = true;
     for (size_t k = 0; k < m_tasks.size() && m_failureCode == ZipOk; ++k) {
+        m_currentTask = int(k);
+        m_currentWritten = 0;
         reportTask(int(k));
         QString message;
         int code = ZipOk;

@@ -84,7 +84,9 @@ private:
 
     std::atomic<size_t> m_next{0};
     std::atomic<qint64> m_written{0};
-    std::atomic<int> m_currentTask{-1};
+    std::atomic<int> m_currentTask{-1};      // the task started last
+    std::atomic<qint64> m_currentWritten{0}; // its bytes written so far
+    bool m_reportWhileWriting = false;       // one thread: extractOne reports itself
     std::atomic<bool> m_abort{false};
     std::mutex m_mutex;
     std::condition_variable m_done;

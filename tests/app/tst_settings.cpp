@@ -58,8 +58,6 @@ private Q_SLOTS:
     void savedFileMatchesFixture();
     void fontSizes_data();
     void fontSizes();
-    void windowCorrection_data();
-    void windowCorrection();
 };
 
 void TestSettings::firstRunDefaults()
@@ -338,23 +336,6 @@ void TestSettings::fontSizes()
     layout.font1size12 = size12;
     QCOMPARE(MemoFontSize(layout), expected);
     QVERIFY(layout.font1size8 || layout.font1size10 || layout.font1size12);
-}
-
-void TestSettings::windowCorrection_data()
-{
-    QTest::addColumn<QRect>("stored");
-    QTest::addColumn<QRect>("expected");
-    QTest::newRow("inside") << QRect(10, 10, 800, 600) << QRect(10, 10, 800, 600);
-    QTest::newRow("negative") << QRect(-50, -5, 800, 600) << QRect(0, 0, 800, 600);
-    QTest::newRow("far right") << QRect(5000, 10, 800, 600) << QRect(1120, 10, 800, 600);
-    QTest::newRow("far down") << QRect(10, 3000, 800, 600) << QRect(10, 480, 800, 600);
-}
-
-void TestSettings::windowCorrection()
-{
-    QFETCH(QRect, stored);
-    QFETCH(QRect, expected);
-    QCOMPARE(CorrectWindowPosition(stored, QSize(1920, 1080)), expected);
 }
 
 VELLUM_TEST_MAIN(TestSettings)

@@ -2,7 +2,6 @@
 
 #include "app/settings.h"
 
-
 namespace {
 
 const QString kLeft = QStringLiteral("left");

@@ -25,8 +25,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <atomic>

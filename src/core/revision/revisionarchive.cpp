@@ -56,7 +56,7 @@ bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStri
     if (!SaveStringsRetry(file, description, true))
         return false;
     core.addtolog(file + QStringLiteral(" file exported."), LogType::Normal);
-    core.desktop().openDocument(file);
+    core.runLongWork([&] { return core.desktop().openDocument(file); });
     return true;
 }
 

@@ -419,7 +419,7 @@ bool RevisionCommands::release()
     if (s.exportautomatically) {
         exportHistory();
         if (!p.lastexportlocation.isEmpty() && fileExists(p.lastexportlocation))
-            m_core.desktop().openDocument(p.lastexportlocation);
+            m_core.runLongWork([&] { return m_core.desktop().openDocument(p.lastexportlocation); });
     }
     m_core.showPage(Page::Releases, 0);
     return true;

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QThread>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace {
 
@@ -94,11 +94,14 @@ void RunAndWait(const std::function<void()>& work)
         return;
     }
     InputHold hold;
-    QFutureWatcher<void> watcher;
+    // A thread of its own rather than a pool's: work that waits for an
+    // answer may meet further work the answer starts, and a pool as small
+    // as the machine would have no thread left for it.
+    const std::unique_ptr<QThread> thread(QThread::create(work));
     QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(work));
-    if (!watcher.isFinished())
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    if (!thread->isFinished())
         loop.exec();
-    watcher.waitForFinished();
+    thread->wait();
 }

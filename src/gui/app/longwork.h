@@ -1,7 +1,7 @@
 #pragma once
 
-// Long work off the user-interface thread: the work runs on a pool thread
-// while the calling code waits in a local event loop, so the window keeps
+// Long work off the user-interface thread: the work runs on a thread of its
+// own while the calling code waits in a local event loop, so the window keeps
 // painting and the caller still reads like a plain call. Meanwhile the
 // person's input is held off, not queued: clicks, keys, shortcuts, wheel
 // turns and close requests addressed to the windows that were there when
@@ -37,6 +37,6 @@ private:
     QPointer<QWidget> m_modalAtStart;
 };
 
-// Runs `work` on a pool thread and returns when it has ended, with input
+// Runs `work` on a thread of its own and returns when it has ended, with input
 // held off meanwhile. Called from another thread it simply runs `work` there.
 void RunAndWait(const std::function<void()>& work);

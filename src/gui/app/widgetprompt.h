@@ -39,7 +39,7 @@ public:
 
     void showDialog(DialogRequest& request) override;
 
-    // Runs the work on a pool thread; every other call here may then come
+    // Runs the work on a thread of its own; every other call here may then come
     // from that thread and is carried over to the user-interface thread.
     void runLongWork(const std::function<void()>& work) override;
     void progressShow() override;

@@ -80,6 +80,14 @@ struct CliContext
     int result(bool ok) const;
 };
 
+// Adds FILE.hrp and the `more` positional arguments (name, description
+// pairs), parses, and opens the project file through the open command.
+// `values` receives every positional argument, the file first.
+bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
+                         QStringList& values, int& exitCode);
+// The command ran: what it changed and did not save yet is saved now.
+int FinishProjectCommand(CliContext& ctx, bool ok);
+
 struct CliCommand
 {
     QString group;

@@ -23,7 +23,7 @@ void printUsage(QTextStream& out)
         return a.group == b.group ? a.name < b.name : a.group < b.group;
     });
     for (const CliCommand& c : commands)
-        out << "  " << QString(c.group + u' ' + c.name).leftJustified(22) << ' ' << c.summary << '\n';
+        out << "  " << QString(c.group + u' ' + c.name).trimmed().leftJustified(22) << ' ' << c.summary << '\n';
     out.flush();
 }
 
@@ -61,6 +61,14 @@ int main(int argc, char** argv)
         if (c.group == group && c.name == name)
             command = &c;
     }
+    // A group that is one command on its own ("distribute FILE.hrp ...").
+    int firstArgument = 3;
+    for (const CliCommand& c : CliCommands()) {
+        if (!command && c.group == group && c.name.isEmpty()) {
+            command = &c;
+            firstArgument = 2;
+        }
+    }
     if (!command) {
         err << "error: unknown command '" << QString(group + u' ' + name).trimmed() << "'" << Qt::endl;
         err << "Try 'vellum-cli --help'." << Qt::endl;
@@ -78,7 +86,7 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
-    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt,
-                       core};
+    const QString invoked = QString(QStringLiteral("vellum-cli ") + group + u' ' + command->name).trimmed();
+    CliContext context{QStringList{invoked} + args.mid(firstArgument), out, err, prompt, core};
     return command->run(context);
 }

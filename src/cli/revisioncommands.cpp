@@ -105,33 +105,15 @@ struct FormOptions
     }
 };
 
-// Parses, then opens the project file given as the one argument through
-// the open command.
 bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
 {
-    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     QStringList files;
-    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
-        return false;
-    // Opening logs and updates the recent list; nothing of that is this command's output.
-    if (!ProjectSession(ctx.core).openProject(QFileInfo(files.first()).absoluteFilePath())) {
-        code = Exit::Refused;
-        return false;
-    }
-    return true;
+    return OpenProjectArgument(ctx, parser, {}, files, code);
 }
 
-// The command ran: what it changed and did not save yet is saved now.
 int finish(CliContext& ctx, bool ok)
 {
-    if (HasUnsavedChanges(ctx.core.project)) {
-        ProjectSession(ctx.core).saveProject();
-        if (HasUnsavedChanges(ctx.core.project)) {
-            ctx.err << "error: the project's changes were not saved" << Qt::endl;
-            return Exit::Refused;
-        }
-    }
-    return ctx.result(ok);
+    return FinishProjectCommand(ctx, ok);
 }
 
 bool selectRevision(CliContext& ctx, const QString& name)

@@ -18,6 +18,7 @@
 #include "components/trayicon.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "distribution/distributionbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
@@ -332,6 +333,8 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*this, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*this, fCore);
+    RegisterDistributionDialogs(fDialogs, this, fCore);
+    BindDistributionActions(*this, fCore);
     // Whatever no subsystem connected is present but disabled, never fake.
     for (TMenuAction* action : std::as_const(fActions)) {
         const bool built = action->HasCommand();

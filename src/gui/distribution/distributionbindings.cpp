@@ -1,11 +1,9 @@
 #include "distributionbindings.h"
 
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "distributedialog.h"
 #include "distribution/distribution.h"
-
-#include <QAction>
-#include <QMainWindow>
 
 void RegisterDistributionDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core)
 {
@@ -14,23 +12,11 @@ void RegisterDistributionDialogs(DialogRegistry& registry, QWidget* parent, Vell
     registry.add<DistributeRequest>([dialog](DistributeRequest& request) { dialog->Execute(request); });
 }
 
-void BindDistributionActions(QMainWindow& window, VellumCore& core)
+void BindDistributionActions(MainActions& actions, VellumCore& core)
 {
+    using A = MainAction;
     VellumCore* c = &core;
-    const struct
-    {
-        const char* name;
-        bool (*command)(VellumCore&);
-    } items[] = {
-        {"actionDistribute", &DistributionCommands::distributeRevision},
-        {"actionDistributeRevision", &DistributionCommands::distributeRevision},
-        {"actionDistributeRelease", &DistributionCommands::distributeRelease},
-    };
-    for (const auto& item : items) {
-        QAction* action = window.findChild<QAction*>(QLatin1String(item.name));
-        if (!action)
-            continue;
-        action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &window, [c, command = item.command] { command(*c); });
-    }
+    actions.bind(A::Distribute, [c] { DistributionCommands::distributeRevision(*c); });
+    actions.bind(A::DistributeRevision, [c] { DistributionCommands::distributeRevision(*c); });
+    actions.bind(A::DistributeRelease, [c] { DistributionCommands::distributeRelease(*c); });
 }

@@ -5,9 +5,9 @@
 // the revision and release tables.
 
 class DialogRegistry;
-class QMainWindow;
+class MainActions;
 class QWidget;
 class VellumCore;
 
 void RegisterDistributionDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core);
-void BindDistributionActions(QMainWindow& window, VellumCore& core);
+void BindDistributionActions(MainActions& actions, VellumCore& core);

@@ -3,8 +3,8 @@
 // project's summary and history, and every way a server can fail.
 
 #include "../revision/revisiontesthelpers.h"
-#include "distribution/destinations.h"
 #include "common/localeformat.h"
+#include "distribution/destinations.h"
 #include "distribution/distribution.h"
 #include "loopbackservers.h"
 #include "revision/revisionarchive.h"
@@ -132,8 +132,9 @@ void TestDistribution::destinationPane()
 
     QVERIFY(Destinations::add(core, {{}, QStringLiteral("21"), {}, {}, QStringLiteral("/srv/drop")}));
     QCOMPARE(prompt.lastText(), QStringLiteral("Destination added."));
-    QVERIFY(Destinations::add(core, {QStringLiteral("ftp.example.org"), QStringLiteral("2121"), QStringLiteral("u"),
-                                     QStringLiteral("p"), {}}));
+    QVERIFY(Destinations::add(
+        core,
+        {QStringLiteral("ftp.example.org"), QStringLiteral("2121"), QStringLiteral("u"), QStringLiteral("p"), {}}));
     QCOMPARE(Destinations::lines(d),
              QStringList({QStringLiteral("[DIR] /srv/drop"), QStringLiteral("[FTP] ftp.example.org ()")}));
     QCOMPARE(d.destination.at(1).port, 2121);
@@ -215,8 +216,9 @@ void TestDistribution::refusesWithoutSelection()
 {
     setDestinations({folderDestination(m_target)});
     auto run = open();
-    QCOMPARE(run->entries(), QStringList({QStringLiteral("bin/tool.bin"), QStringLiteral("docs/ref/index.html"),
-                                          QStringLiteral("readme.txt")}));
+    QCOMPARE(run->entries(),
+             QStringList({QStringLiteral("bin/tool.bin"), QStringLiteral("docs/ref/index.html"),
+                          QStringLiteral("readme.txt")}));
     QVERIFY(run->selection().isEmpty());
     QCOMPARE(run->statusText(), QStringLiteral("0 file(s) selected to 1 destination(s)"));
     QVERIFY(!run->distribute());
@@ -263,9 +265,8 @@ void TestDistribution::toFolders()
     QCOMPARE(run->counters().filesSent, 4);
     QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 4 files succesfully."));
     QVERIFY(m_f->logged(QStringLiteral("Distributed 4 files succesfully."), 50));
-    QVERIFY(m_f->logged(QStringLiteral("File \"docs/ref/index.html\" copied to ") + m_target
-                            + QStringLiteral(" succesfully."),
-                        50));
+    QVERIFY(m_f->logged(
+        QStringLiteral("File \"docs/ref/index.html\" copied to ") + m_target + QStringLiteral(" succesfully."), 50));
     QVERIFY(m_f->logged(QStringLiteral("File \"") + notes + QStringLiteral("\" copied to ") + second
                             + QStringLiteral(" succesfully."),
                         50));
@@ -274,11 +275,10 @@ void TestDistribution::toFolders()
     QCOMPARE(d.lastdistributed, Clock::now());
     QCOMPARE(d.distributedby, QStringLiteral("alice"));
     QCOMPARE(d.distributedversion, QStringLiteral("1.0"));
-    QCOMPARE(d.history, LocaleFormat::DateTimeToStr(Clock::now())
-                            + QStringLiteral("> Revision 1.0 distributed by alice^"));
+    QCOMPARE(d.history,
+             LocaleFormat::DateTimeToStr(Clock::now()) + QStringLiteral("> Revision 1.0 distributed by alice^"));
     QVERIFY(m_f->core.project.modified != 0);
-    QCOMPARE(Destinations::summaryText(d),
-             LocaleFormat::DateTimeToStr(Clock::now()) + QStringLiteral(", alice (1.0)"));
+    QCOMPARE(Destinations::summaryText(d), LocaleFormat::DateTimeToStr(Clock::now()) + QStringLiteral(", alice (1.0)"));
     // Nothing is left in the work folder.
     QVERIFY(QDir(m_f->core.settings.mainpath + QStringLiteral("distribute"))
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
@@ -348,9 +348,12 @@ void TestDistribution::toFtpServer_data()
     QTest::addColumn<QString>("docsAt"); // where docs/ref/index.html lands, below the server root
     QTest::addColumn<QString>("logged"); // the folder its log line names
 
-    QTest::newRow("absolute folder, sub-folders, notes") << "/pub" << true << true << "pub/docs/ref" << "/pub/docs/ref";
-    QTest::newRow("flat into the folder") << "/pub" << false << false << "pub" << "/pub";
-    QTest::newRow("log-in folder") << "" << true << false << "docs/ref" << "/docs/ref";
+    QTest::newRow("absolute folder, sub-folders, notes") << "/pub" << true << true << "pub/docs/ref"
+                                                         << "/pub/docs/ref";
+    QTest::newRow("flat into the folder") << "/pub" << false << false << "pub"
+                                          << "/pub";
+    QTest::newRow("log-in folder") << "" << true << false << "docs/ref"
+                                   << "/docs/ref";
     QTest::newRow("relative, missing levels made") << "drop\\new" << true << true << "drop/new/docs/ref"
                                                    << "/drop/new/docs/ref";
 }
@@ -383,8 +386,8 @@ void TestDistribution::toFtpServer()
 
     const QDir root(m_serverRoot);
     QCOMPARE(readFile(root.filePath(docsAt + QStringLiteral("/index.html"))), QByteArray("<html>ref</html>\n"));
-    const QString binAt = subFolders ? QString(docsAt).replace(QStringLiteral("docs/ref"), QStringLiteral("bin"))
-                                     : docsAt;
+    const QString binAt =
+        subFolders ? QString(docsAt).replace(QStringLiteral("docs/ref"), QStringLiteral("bin")) : docsAt;
     QCOMPARE(readFile(root.filePath(binAt + QStringLiteral("/tool.bin"))), binaryPayload(300 * 1024));
     QCOMPARE(QFileInfo::exists(root.filePath(docsAt + QStringLiteral("/Tool1.0.txt"))), notes);
     // Only the real names are left: no temporary upload names.
@@ -411,7 +414,8 @@ void TestDistribution::serverFailures_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("connects");
 
-    QTest::newRow("log-in refused") << "normal" << "wrong-password" << false;
+    QTest::newRow("log-in refused") << "normal"
+                                    << "wrong-password" << false;
     QTest::newRow("server never answers") << "silent" << QString(kPassword) << false;
     QTest::newRow("no data connection") << "nodata" << QString(kPassword) << true;
     QTest::newRow("connection dropped mid-upload") << "drop" << QString(kPassword) << true;
@@ -454,8 +458,7 @@ void TestDistribution::serverFailures()
 
 void TestDistribution::serverWithoutRename()
 {
-    LoopbackServer server(QStringLiteral("ftpserver.py"),
-                          {QStringLiteral("norename"), m_serverRoot, kUser, kPassword});
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("norename"), m_serverRoot, kUser, kPassword});
     QVERIFY2(server.running(), qPrintable(server.errors()));
     QVERIFY(writeFile(m_serverRoot + QStringLiteral("/readme.txt"), "older and longer\n"));
     setDestinations({ftpDestination(server.port(), QString())});

@@ -57,7 +57,8 @@ void ProgressRelay::report(qint64 position, qint64 size)
         return;
     }
     if (!m_posted.exchange(true))
-        QMetaObject::invokeMethod(m_context.get(), [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void ProgressRelay::flush()

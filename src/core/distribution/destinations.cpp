@@ -73,8 +73,7 @@ QString lineText(const tdestinationrecord& destination)
 {
     if (destination.host.isEmpty())
         return QStringLiteral("[DIR] ") + destination.folder;
-    return QStringLiteral("[FTP] ") + destination.host + QStringLiteral(" (") + destination.folder
-        + QLatin1Char(')');
+    return QStringLiteral("[FTP] ") + destination.host + QStringLiteral(" (") + destination.folder + QLatin1Char(')');
 }
 
 QStringList lines(const tdistributionrecord& distribution)
@@ -95,8 +94,8 @@ QString summaryText(const tdistributionrecord& distribution)
 {
     if (distribution.lastdistributed == 0)
         return QStringLiteral("Never distributed");
-    return LocaleFormat::DateTimeToStr(distribution.lastdistributed) + QStringLiteral(", ")
-        + distribution.distributedby + QStringLiteral(" (") + distribution.distributedversion + QLatin1Char(')');
+    return LocaleFormat::DateTimeToStr(distribution.lastdistributed) + QStringLiteral(", ") + distribution.distributedby
+        + QStringLiteral(" (") + distribution.distributedversion + QLatin1Char(')');
 }
 
 bool add(VellumCore& core, const DestinationFields& fields)
@@ -162,7 +161,8 @@ bool moveDown(VellumCore& core, int index)
 
 QString browse(VellumCore& core, const QString& folder)
 {
-    const QString chosen = BrowseForFolder(core.prompt(), QStringLiteral("Select folder to Distribute to"), folder, true);
+    const QString chosen =
+        BrowseForFolder(core.prompt(), QStringLiteral("Select folder to Distribute to"), folder, true);
     return chosen.isEmpty() ? QString() : GetUniversalName(chosen);
 }
 

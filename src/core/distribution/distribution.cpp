@@ -35,7 +35,7 @@ QString native(const QString& path)
 QString withSeparator(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()) ? folder
-                                                                                     : folder + QDir::separator();
+                                                                                   : folder + QDir::separator();
 }
 
 // The remote folder for an entry: the destination folder, then the
@@ -413,8 +413,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
             continue;
         QString subFolder;
         if (subFolderOf(entry, subFolder)) {
-            const QString targetFolder =
-                native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
+            const QString targetFolder = native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
             const QString target = withSeparator(targetFolder) + QFileInfo(extracted).fileName();
             if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
                 const QString text = QStringLiteral("Failed to create target folder ") + targetFolder + u'.';
@@ -431,9 +430,8 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                     if (!notes.isEmpty()) {
                         const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
                         bool notesCopied = false;
-                        m_runner->run([&] {
-                            notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false);
-                        });
+                        m_runner->run(
+                            [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
                         if (notesCopied)
                             m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")
                                                 + folder + QStringLiteral(" succesfully."),

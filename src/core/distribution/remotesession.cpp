@@ -112,9 +112,10 @@ struct RemoteSession::Curl
             return CURLKHSTAT_FINE;
         const QByteArray blob =
             found->len > 0 ? QByteArray(found->key, qsizetype(found->len)) : QByteArray::fromBase64(found->key);
-        curl->seenKey = QStringLiteral("SHA256:")
-            + QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256)
-                                      .toBase64(QByteArray::OmitTrailingEquals));
+        curl->seenKey =
+            QStringLiteral("SHA256:")
+            + QString::fromLatin1(
+                QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
         return !curl->trust.isEmpty() && curl->seenKey == curl->trust ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
     }
 };
@@ -161,7 +162,8 @@ QString RemoteSession::urlOf(const QString& directory, const QString& name) cons
         + QString::number(m_endpoint.port) + QLatin1Char('/');
     const bool absolute = directory.startsWith(QLatin1Char('/'));
     if (absolute && !sftp)
-        url += QStringLiteral("%2F"); // FTP paths are relative to the log-in folder unless they begin with an encoded "/"
+        url +=
+            QStringLiteral("%2F"); // FTP paths are relative to the log-in folder unless they begin with an encoded "/"
     if (!absolute && sftp)
         url += QStringLiteral("~/");
     const QStringList parts = directory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -174,8 +176,7 @@ QString RemoteSession::urlOf(const QString& directory, const QString& name) cons
 
 QString RemoteSession::absolutePath(const QString& name) const
 {
-    QString dir = m_directory.startsWith(QLatin1Char('/')) ? m_directory
-                                                           : m_entryPath + QLatin1Char('/') + m_directory;
+    QString dir = m_directory.startsWith(QLatin1Char('/')) ? m_directory : m_entryPath + QLatin1Char('/') + m_directory;
     dir = QDir::cleanPath(dir);
     return name.isEmpty() ? dir : (dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/')) + name;
 }
@@ -193,8 +194,8 @@ bool RemoteSession::perform(const QString& url, bool upload)
     m_lastCode = int(result);
     if (result == CURLE_OK)
         return true;
-    const QString reason = m_curl->errorBuffer[0] ? QString::fromUtf8(m_curl->errorBuffer)
-                                                   : QString::fromUtf8(curl_easy_strerror(result));
+    const QString reason =
+        m_curl->errorBuffer[0] ? QString::fromUtf8(m_curl->errorBuffer) : QString::fromUtf8(curl_easy_strerror(result));
     fail(reason);
     return false;
 }

@@ -178,8 +178,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     connect(lbDestinations, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { fillFields(lbDestinations->row(item)); });
     connect(edHost, &QLineEdit::textChanged, this, &Tf_distribute::hostChanged);
-    connect(btAdd, &QPushButton::clicked, this,
-            [this] { destinationOperation(Destinations::add(m_core, fields())); });
+    connect(btAdd, &QPushButton::clicked, this, [this] { destinationOperation(Destinations::add(m_core, fields())); });
     connect(btModify, &QPushButton::clicked, this,
             [this] { destinationOperation(Destinations::modify(m_core, destinationRow(), fields())); });
     connect(btDelete, &QPushButton::clicked, this,

@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 
+#include <unistd.h>
+
 using namespace RevisionTest;
 
 namespace {
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void serverWithoutRename();
     void selectedDestinationOnly();
     void commands();
+    void sftpServerKey();
+    void ftpsCertificate();
 
 private:
     void setDestinations(const QVector<tdestinationrecord>& list)
@@ -547,6 +551,98 @@ void TestDistribution::commands()
     ResetProject(core.project);
     QVERIFY(!DistributionCommands::distributeRevision(core));
     QCOMPARE(prompt.lastText(), QStringLiteral("No project open."));
+}
+
+void TestDistribution::sftpServerKey()
+{
+    LoopbackServer server(QStringLiteral("sftpserver.py"), {m_serverRoot, kUser, kPassword});
+    const QString fingerprint = server.line();
+    QVERIFY2(server.running() && fingerprint.startsWith(QLatin1String("SHA256:")), qPrintable(server.errors()));
+    tdestinationrecord sftp = ftpDestination(server.port(), QStringLiteral("/pub"));
+    sftp.host = QStringLiteral("sftp://127.0.0.1");
+    setDestinations({sftp});
+    auto run = open();
+    run->setSelection({QStringLiteral("docs/ref/index.html"), QStringLiteral("bin/tool.bin")});
+    run->includeSubFolders = true;
+
+    // An unknown key is shown to the person; declining leaves nothing behind.
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(false);
+    QVERIFY(!run->distribute());
+    const QStringList asked = m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(fingerprint), qPrintable(asked.first()));
+    QVERIFY(m_f->prompt.has(ScriptedPrompt::Kind::Warning, QStringLiteral("Failed to connect to sftp://127.0.0.1.")));
+    QVERIFY(m_f->core.project.distrib.destination.at(0).trust.isEmpty());
+    QVERIFY(treeEntries(m_serverRoot).isEmpty());
+
+    // Trusting it stores the key with the destination and the run goes through.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QCOMPARE(m_f->core.project.distrib.destination.at(0).trust, fingerprint);
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/docs/ref/index.html")), QByteArray("<html>ref</html>\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/bin/tool.bin")), binaryPayload(300 * 1024));
+    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")),
+             QStringList({QStringLiteral("bin/"), QStringLiteral("bin/tool.bin"), QStringLiteral("docs/"),
+                          QStringLiteral("docs/ref/"), QStringLiteral("docs/ref/index.html")}));
+    QVERIFY(m_f->logged(QStringLiteral("File \"docs/ref/index.html\" sent to sftp://127.0.0.1/pub/docs/ref succesfully."),
+                        50));
+
+    // The next run asks nothing; a different key is refused without asking
+    // where nobody can be asked.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
+    m_f->core.project.distrib.destination[0].trust = QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    run->askToTrust = false;
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QVERIFY(m_f->logged(QStringLiteral("sftp://127.0.0.1: the server's key ") + fingerprint
+                            + QStringLiteral(" is not trusted for this destination."),
+                        75));
+    verifyNoPassword();
+}
+
+void TestDistribution::ftpsCertificate()
+{
+    if (geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/sbin/vsftpd")))
+        QSKIP("The FTPS server (vsftpd) needs root and a throw-away system user");
+    LoopbackServer server(QStringLiteral("ftpsserver.py"), {m_f->root});
+    const QString served = server.line();
+    const QString user = server.line();
+    const QString password = server.line();
+    const QString pin = server.line();
+    QVERIFY2(server.running() && pin.startsWith(QLatin1String("sha256//")), qPrintable(server.errors()));
+    tdestinationrecord ftps = ftpDestination(server.port(), QStringLiteral("drop"), password);
+    ftps.host = QStringLiteral("ftps://127.0.0.1");
+    ftps.username = user;
+    setDestinations({ftps});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("bin/tool.bin")});
+
+    // A self-signed certificate is not trusted until the person says so.
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    const QStringList asked = m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(pin), qPrintable(asked.first()));
+    QCOMPARE(m_f->core.project.distrib.destination.at(0).trust, pin);
+    QCOMPARE(readFile(served + QStringLiteral("/drop/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(readFile(served + QStringLiteral("/drop/tool.bin")), binaryPayload(300 * 1024));
+    for (const QString& t : m_f->prompt.texts())
+        QVERIFY2(!t.contains(password), qPrintable(t));
+    for (const QString& t : m_f->logLines())
+        QVERIFY2(!t.contains(password), qPrintable(t));
+
+    // Pinned, the next run asks nothing.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
 }
 
 VELLUM_TEST_MAIN(TestDistribution)

@@ -587,8 +587,8 @@ void TestDistribution::sftpServerKey()
     QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")),
              QStringList({QStringLiteral("bin/"), QStringLiteral("bin/tool.bin"), QStringLiteral("docs/"),
                           QStringLiteral("docs/ref/"), QStringLiteral("docs/ref/index.html")}));
-    QVERIFY(m_f->logged(QStringLiteral("File \"docs/ref/index.html\" sent to sftp://127.0.0.1/pub/docs/ref succesfully."),
-                        50));
+    QVERIFY(m_f->logged(
+        QStringLiteral("File \"docs/ref/index.html\" sent to sftp://127.0.0.1/pub/docs/ref succesfully."), 50));
 
     // The next run asks nothing; a different key is refused without asking
     // where nobody can be asked.
@@ -596,7 +596,8 @@ void TestDistribution::sftpServerKey()
     m_f->prompt.answer(true);
     QVERIFY(run->distribute());
     QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
-    m_f->core.project.distrib.destination[0].trust = QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    m_f->core.project.distrib.destination[0].trust =
+        QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
     run->askToTrust = false;
     m_f->prompt.answer(true);
     QVERIFY(!run->distribute());
@@ -641,7 +642,7 @@ void TestDistribution::ftpsCertificate()
     // Pinned, the next run asks nothing.
     m_f->prompt.clear();
     m_f->prompt.answer(true);
-    QVERIFY(run->distribute());
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
     QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
 }
 

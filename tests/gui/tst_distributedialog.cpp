@@ -120,6 +120,7 @@ void TestDistributeDialog::paneAndRun()
 
     // The switches and the layout are kept for the next start.
     dialog.reset();
+    QVERIFY(m_f->core.windows().save());
     const IniFile ini(SettingsFileName(m_f->core.settings));
     QVERIFY(ini.readBool(QStringLiteral("distribute"), QStringLiteral("includesubfolders"), false));
     QVERIFY(!ini.readBool(QStringLiteral("distribute"), QStringLiteral("includechangenotes"), true));

@@ -1,9 +1,8 @@
 #include "distributedialog.h"
 
-#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/inifile.h"
+#include "app/windowstore.h"
 #include "components/progressbar.h"
 #include "distribution/destinations.h"
 
@@ -157,12 +156,12 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     layout->addWidget(pbFile);
     layout->addLayout(buttons);
 
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
-    const int listWidth = ini.readInteger(kSection, QStringLiteral("listwidth"), 400);
+    KeepPlacement(*this, m_core, kSection);
+    const WindowStore& store = m_core.windows();
+    const int listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
     spLists->setSizes({listWidth, qMax(200, width() - listWidth)});
-    cbIncludeSubFolders->setChecked(ini.readBool(kSection, QStringLiteral("includesubfolders"), false));
-    cbIncludeNotes->setChecked(ini.readBool(kSection, QStringLiteral("includechangenotes"), false));
+    cbIncludeSubFolders->setChecked(store.readBool(kSection, QStringLiteral("includesubfolders"), false));
+    cbIncludeNotes->setChecked(store.readBool(kSection, QStringLiteral("includechangenotes"), false));
 
     connect(lbEntries, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_run)
@@ -247,12 +246,10 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
 
 Tf_distribute::~Tf_distribute()
 {
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
-    ini.writeInteger(kSection, QStringLiteral("listwidth"), spLists->sizes().value(0));
-    ini.writeBool(kSection, QStringLiteral("includesubfolders"), cbIncludeSubFolders->isChecked());
-    ini.writeBool(kSection, QStringLiteral("includechangenotes"), cbIncludeNotes->isChecked());
-    ini.save();
+    WindowStore& store = m_core.windows();
+    store.writeInteger(kSection, QStringLiteral("listwidth"), spLists->sizes().value(0));
+    store.writeBool(kSection, QStringLiteral("includesubfolders"), cbIncludeSubFolders->isChecked());
+    store.writeBool(kSection, QStringLiteral("includechangenotes"), cbIncludeNotes->isChecked());
 }
 
 void Tf_distribute::Execute(DistributeRequest& request)

@@ -1,7 +1,7 @@
 # A loopback FTP server for the distribution tests.
-# Usage: ftpserver.py MODE ROOT USER PASSWORD
-# Prints the port it listens on, then serves until stdin closes or a
-# minute has passed. MODE:
+# Usage: ftpserver.py MODE ROOT USER PASSWORD [SECONDS]
+# Prints the port it listens on, then serves until stdin closes or SECONDS
+# (default 60) have passed. MODE:
 #   normal    a well-behaved server
 #   silent    accepts connections and never says anything
 #   nodata    accepts PORT/EPRT but never opens the data connection
@@ -13,6 +13,7 @@ import sys
 import threading
 
 mode, root, user, password = sys.argv[1:5]
+lifetime = float(sys.argv[5]) if len(sys.argv) > 5 else 60
 
 
 def stop_with_parent():
@@ -21,7 +22,7 @@ def stop_with_parent():
 
 
 threading.Thread(target=stop_with_parent, daemon=True).start()
-threading.Timer(60, lambda: os._exit(0)).start()
+threading.Timer(lifetime, lambda: os._exit(0)).start()
 
 if mode == "silent":
     listener = socket.socket()

@@ -16,6 +16,7 @@
 #include "components/statusbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
 #include "session/foldermonitoring.h"
@@ -332,6 +333,8 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*this, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*this, fCore);
+    RegisterInspectDialogs(fDialogs, this, fCore);
+    BindInspectActions(*this, fCore);
     // Whatever no subsystem connected is present but disabled, never fake.
     for (TMenuAction* action : std::as_const(fActions)) {
         const bool built = action->HasCommand();

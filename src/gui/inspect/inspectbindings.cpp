@@ -1,0 +1,33 @@
+#include "inspectbindings.h"
+
+#include "app/dialogregistry.h"
+#include "app/vellumcore.h"
+#include "comparefilesdialog.h"
+#include "filelistdialog.h"
+#include "inspect/inspectcommands.h"
+#include "viewfiledialog.h"
+
+#include <QAction>
+#include <QMainWindow>
+
+void RegisterInspectDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core)
+{
+    // Created once, hidden, for the whole run; the parent owns them.
+    auto* fileList = new Tf_filelist(core, parent);
+    registry.add<FileListRequest>([fileList](FileListRequest& request) { fileList->run(request); });
+    auto* compare = new Tf_comparefiles(core, parent);
+    registry.add<CompareFilesRequest>([compare](CompareFilesRequest& request) { compare->run(request); });
+    auto* viewer = new TF_ViewFile(core, parent);
+    registry.add<ViewFileRequest>([viewer](ViewFileRequest& request) { viewer->run(request); });
+}
+
+void BindInspectActions(QMainWindow& window, VellumCore& core)
+{
+    VellumCore* c = &core;
+    const auto bind = [&window](const char* name, auto run) {
+        if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
+            QObject::connect(action, &QAction::triggered, &window, run);
+    };
+    bind("actionViewFiles", [c] { InspectCommands(*c).viewFiles(); });
+    bind("actionCompareFiles", [c] { InspectCommands(*c).compareFiles(); });
+}

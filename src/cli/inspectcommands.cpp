@@ -1,12 +1,12 @@
 // vellum-cli diff, revision files, revision changes: the line comparison and
 // the revision file list of the program, on the command line.
 
+#include "inspect/inspectcommands.h"
 #include "app/vellumcore.h"
 #include "clicommand.h"
 #include "common/localeformat.h"
 #include "common/textutils.h"
 #include "inspect/filecomparison.h"
-#include "inspect/inspectcommands.h"
 #include "inspect/revisionchanges.h"
 #include "inspect/revisionfilelist.h"
 #include "model/projectrecords.h"
@@ -189,8 +189,9 @@ int revisionChanges(CliContext& ctx)
         }
     }
     QJsonObject json;
-    json.insert(QStringLiteral("from"),
-                QJsonObject{{QStringLiteral("revision"), parser.value(from)}, {QStringLiteral("archive"), archives[0]}});
+    json.insert(
+        QStringLiteral("from"),
+        QJsonObject{{QStringLiteral("revision"), parser.value(from)}, {QStringLiteral("archive"), archives[0]}});
     json.insert(QStringLiteral("to"),
                 QJsonObject{{QStringLiteral("revision"), parser.value(to)}, {QStringLiteral("archive"), archives[1]}});
     json.insert(QStringLiteral("added"), added);

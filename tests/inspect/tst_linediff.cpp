@@ -33,7 +33,8 @@ int referenceDiff(const QStringList& first, const QStringList& second, QStringLi
     const auto at = [&](qsizetype i, qsizetype j) -> int& { return cell[size_t(i * (m + 1) + j)]; };
     for (qsizetype i = n - 1; i >= 0; --i) {
         for (qsizetype j = m - 1; j >= 0; --j)
-            at(i, j) = referenceEqual(first[i], second[j]) ? at(i + 1, j + 1) + 1 : std::max(at(i, j + 1), at(i + 1, j));
+            at(i, j) =
+                referenceEqual(first[i], second[j]) ? at(i + 1, j + 1) + 1 : std::max(at(i, j + 1), at(i + 1, j));
     }
     result.clear();
     int differences = 0;
@@ -111,13 +112,12 @@ void TestLineDiff::examples_data()
         << QStringList{"x", "   ", "y"} << QStringList{"x", "", "y"} << QStringList{"0x", "0   ", "0y"} << 0;
     QTest::newRow("control characters are blank")
         << QStringList{"\t\r "} << QStringList{QString()} << QStringList{"0\t\r "} << 0;
-    QTest::newRow("empty first") << QStringList{} << QStringList{"p", "q", "r"} << QStringList{"2p", "2q", "2r"}
-                                 << 3;
+    QTest::newRow("empty first") << QStringList{} << QStringList{"p", "q", "r"} << QStringList{"2p", "2q", "2r"} << 3;
     QTest::newRow("empty second") << QStringList{"p", "q"} << QStringList{} << QStringList{"1p", "1q"} << 2;
     QTest::newRow("hash 0 is no blank") << QStringList{kHashZeroA, "z"} << QStringList{"", "z"}
                                         << QStringList{"2", "1" + kHashZeroA, "0z"} << 2;
-    QTest::newRow("two hash-0 lines differ") << QStringList{kHashZeroA} << QStringList{kHashZeroB}
-                                             << QStringList{"2" + kHashZeroB, "1" + kHashZeroA} << 2;
+    QTest::newRow("two hash-0 lines differ")
+        << QStringList{kHashZeroA} << QStringList{kHashZeroB} << QStringList{"2" + kHashZeroB, "1" + kHashZeroA} << 2;
 }
 
 void TestLineDiff::examples()

@@ -38,11 +38,11 @@ using CharRanges = QVector<QPair<int, int>>;
 
 namespace CompareFiles {
 
-QString notComparedText();             // "Not compared yet."
-QString statusText(int differences);   // "<n> differences found."
-QString noDifferenceText();            // "No difference found."
-QString marker();                      // "|--]", in front of lines only one file holds
-QStringList headerCaptions();          // "#1", "#2"
+QString notComparedText();           // "Not compared yet."
+QString statusText(int differences); // "<n> differences found."
+QString noDifferenceText();          // "No difference found."
+QString marker();                    // "|--]", in front of lines only one file holds
+QStringList headerCaptions();        // "#1", "#2"
 
 // The "Open" dialog of a file field: text files or all files, starting in
 // the folder of the field's path, else in the program's folder.

@@ -150,7 +150,9 @@ bool InspectCommands::compareToRevision(const QString& archive, const QString& o
     if (mine.isEmpty())
         return false;
     // Both copies carry the entry's name: the other revision's goes one level down.
-    const QString theirs = extractForUse(otherArchive, entryName, folder + QStringLiteral("/compare"));
+    const QString below = folder + QStringLiteral("/compare");
+    QDir().mkpath(below);
+    const QString theirs = extractForUse(otherArchive, entryName, below);
     if (theirs.isEmpty()) {
         removeWorkCopy(mine);
         return false;

@@ -16,12 +16,11 @@
 #include <QFileInfo>
 #include <QHash>
 
-
 namespace {
 
 // ZIP times have a two-second resolution; a copy touched within this of the
 // archived time counts as the same.
-constexpr double kToleranceSeconds = 3.0;
+constexpr qint64 kToleranceMs = 3000;
 
 QString joinPath(const QString& folder, const QString& storedName)
 {
@@ -88,18 +87,18 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
         entry.name = dirEntry.FileName;
         entry.size = dirEntry.UncompressedSize;
         entry.dateTime = dirEntry.DateTime;
-        const QFileInfo copy(listing.workingFolder.isEmpty() ? QString()
-                                                             : joinPath(listing.workingFolder, entry.name));
+        const QFileInfo copy(listing.workingFolder.isEmpty() ? QString() : joinPath(listing.workingFolder, entry.name));
         if (!copy.exists()) {
             entry.state = EntryState::ArchiveOnly;
         } else {
             const QDateTime modified = copy.lastModified();
             if (modified.isValid()) {
                 entry.workingDateTime = DateTimeToDays(modified);
-                const double seconds = (entry.workingDateTime - entry.dateTime) * 86400.0;
-                if (seconds > kToleranceSeconds)
+                // Whole milliseconds: a day count cannot hold an exact 3 s difference.
+                const qint64 ms = qRound64((entry.workingDateTime - entry.dateTime) * 86400000.0);
+                if (ms > kToleranceMs)
                     entry.state = EntryState::OlderInArchive;
-                else if (seconds < -kToleranceSeconds)
+                else if (ms < -kToleranceMs)
                     entry.state = EntryState::LaterInArchive;
             }
         }
@@ -122,7 +121,7 @@ bool compareWith(FileListing& listing, const QString& otherName, const QString& 
     listing.entries.removeIf([](const FileListEntry& entry) { return entry.onlyInOther; });
     for (FileListEntry& entry : listing.entries) {
         const ArchiveChange* change = byName.value(entry.name);
-        entry.state = !change                                       ? EntryState::Same
+        entry.state = !change                            ? EntryState::Same
             : change->kind == ArchiveChange::Kind::Added ? EntryState::NotInOther
                                                          : EntryState::DiffersFromOther;
     }
@@ -163,8 +162,8 @@ QString note(const FileListEntry& entry, const QString& otherName)
 QString line(const FileListEntry& entry, const QString& otherName)
 {
     const QString separator = ColumnText::defaultSeparator();
-    return entry.name + separator + FormatByteSize(entry.size) + separator
-        + LocaleFormat::DateTimeToStr(entry.dateTime) + separator + note(entry, otherName) + separator;
+    return entry.name + separator + FormatByteSize(entry.size) + separator + LocaleFormat::DateTimeToStr(entry.dateTime)
+        + separator + note(entry, otherName) + separator;
 }
 
 QStringList lines(const FileListing& listing)

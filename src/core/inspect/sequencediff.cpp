@@ -38,7 +38,7 @@ public:
 private:
     struct Wave
     {
-        qsizetype low = 0; // first diagonal held; the others follow two apart
+        qsizetype low = 0;         // first diagonal held; the others follow two apart
         std::vector<qint32> reach; // inputs never exceed qint32 elements
     };
 

@@ -5,9 +5,9 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "common/inifile.h"
+#include "compareresultview.h"
 #include "components/headercontrol.h"
 #include "components/progressbar.h"
-#include "compareresultview.h"
 #include "selectedlineswindow.h"
 
 #include <QCoreApplication>
@@ -176,9 +176,8 @@ void Tf_comparefiles::compare()
         QMetaObject::invokeMethod(
             pbCompare, [bar = pbCompare, percent] { bar->SetPosition(percent); }, Qt::QueuedConnection);
     };
-    m_worker = QThread::create([comparison, file1, file2, options] {
-        *comparison = CompareFiles::compare(file1, file2, options);
-    });
+    m_worker = QThread::create(
+        [comparison, file1, file2, options] { *comparison = CompareFiles::compare(file1, file2, options); });
     connect(m_worker, &QThread::finished, this, [this, comparison] { compared(comparison); });
     m_worker->start();
 }

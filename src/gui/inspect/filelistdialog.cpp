@@ -206,8 +206,8 @@ void Tf_filelist::compareWithChanged()
     }
     FileListing compared = m_base;
     QString error;
-    if (!RevisionFileList::compareWith(compared, cbCompareWith->currentText(),
-                                       cbCompareWith->currentData().toString(), error)) {
+    if (!RevisionFileList::compareWith(compared, cbCompareWith->currentText(), cbCompareWith->currentData().toString(),
+                                       error)) {
         m_core.prompt().error(error);
         cbCompareWith->setCurrentIndex(0);
         showListing(m_base);
@@ -274,7 +274,8 @@ void Tf_filelist::compareToRevision()
     const int index = m_entryOfLine.value(lbFiles->GetItem(lbFiles->ItemIndex()), -1);
     const FileListEntry& listed = m_listing.entries.at(index);
     if (listed.onlyInOther || listed.state == EntryState::NotInOther) {
-        m_core.prompt().information(QStringLiteral("\"") + entry + QStringLiteral("\" is in only one of the two revisions."));
+        m_core.prompt().information(QStringLiteral("\"") + entry
+                                    + QStringLiteral("\" is in only one of the two revisions."));
         return;
     }
     InspectCommands(m_core).compareToRevision(m_listing.archive, m_listing.otherArchive, entry);

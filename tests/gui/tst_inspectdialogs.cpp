@@ -4,6 +4,7 @@
 
 #include "../revision/revisiontesthelpers.h"
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "common/daycount.h"
 #include "common/inifile.h"
 #include "common/localeformat.h"
@@ -153,8 +154,9 @@ void TestInspectDialogs::identicalFilesAndTheEmptyWindow()
         QTest::mouseClick(child<QPushButton>(&dialog, "btCompare"), Qt::LeftButton);
         QTRY_VERIFY(!dialog.comparing());
         QCOMPARE(f.prompt.texts(Kind::Error).size(), 1);
-        QVERIFY(f.prompt.texts(Kind::Error).first().startsWith(
-            QLatin1String("Failed to open source files for comparision.")));
+        QVERIFY(f.prompt.texts(Kind::Error)
+                    .first()
+                    .startsWith(QLatin1String("Failed to open source files for comparision.")));
         QCOMPARE(status->text(), QStringLiteral("0 differences found."));
 
         child<QLineEdit>(&dialog, "edFile2")->setText(f.root + QStringLiteral("/2.txt"));
@@ -412,8 +414,8 @@ void TestInspectDialogs::viewerEditsAndSaves()
     // A file that is gone shows the error line.
     request.filename = f.root + QStringLiteral("/gone.txt");
     whileShown(&dialog, [&] {
-        QCOMPARE(dialog.lines(), QStringList{QStringLiteral("Error: File \"") + request.filename
-                                             + QStringLiteral("\" doesn't exist")});
+        QCOMPARE(dialog.lines(),
+                 QStringList{QStringLiteral("Error: File \"") + request.filename + QStringLiteral("\" doesn't exist")});
         dialog.reject();
     });
     dialog.run(request);
@@ -453,15 +455,12 @@ void TestInspectDialogs::menuEntriesOpenTheWindows()
     Fixture f;
     QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "a\n"));
     QVERIFY(f.makeRevision(QStringLiteral("1.0")));
-    QMainWindow window;
-    for (const char* name : {"actionViewFiles", "actionCompareFiles"}) {
-        auto* action = new QAction(&window);
-        action->setObjectName(QLatin1String(name));
-        window.addAction(action);
-    }
+    QWidget window;
+    MainActions actions;
     DialogRegistry registry;
     RegisterInspectDialogs(registry, &window, f.core);
-    BindInspectActions(window, f.core);
+    BindInspectActions(actions, f.core);
+    QVERIFY(actions.isBound(MainAction::ViewFiles) && actions.isBound(MainAction::CompareFiles));
     // The GUI prompt's windows answer the requests.
     f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
     f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
@@ -472,7 +471,7 @@ void TestInspectDialogs::menuEntriesOpenTheWindows()
         QCOMPARE(child<QLineEdit>(compare, "edFile1")->text(), QString());
         compare->reject();
     });
-    window.findChild<QAction*>(QStringLiteral("actionCompareFiles"))->trigger();
+    actions[MainAction::CompareFiles]->trigger();
 
     auto* list = window.findChild<Tf_filelist*>();
     QVERIFY(list);
@@ -482,7 +481,7 @@ void TestInspectDialogs::menuEntriesOpenTheWindows()
         shown = list->filename() == f.archive(QStringLiteral("1.0"));
         list->reject();
     });
-    window.findChild<QAction*>(QStringLiteral("actionViewFiles"))->trigger();
+    actions[MainAction::ViewFiles]->trigger();
     QVERIFY(shown);
     QCOMPARE(f.prompt.unexpected(), 0);
 }

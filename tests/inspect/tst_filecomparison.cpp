@@ -59,12 +59,11 @@ void TestFileComparison::encodingsAndLineBreaks_data()
 
     const QString text = QStringLiteral("Grüße\nline two\n\nend");
     const QByteArray utf8 = text.toUtf8();
-    QTest::newRow("UTF-8 with and without a mark")
-        << encoded(text, QStringConverter::Utf8, true) << utf8 << 0;
+    QTest::newRow("UTF-8 with and without a mark") << encoded(text, QStringConverter::Utf8, true) << utf8 << 0;
     QTest::newRow("UTF-16 LE and BE") << encoded(text, QStringConverter::Utf16LE, true)
                                       << encoded(text, QStringConverter::Utf16BE, true) << 0;
-    QTest::newRow("CR LF, CR, LF and a final break") << QByteArray("Grüße\r\nline two\r\n\r\nend\r\n")
-                                                     << QByteArray("Grüße\rline two\r\rend") << 0;
+    QTest::newRow("CR LF, CR, LF and a final break")
+        << QByteArray("Grüße\r\nline two\r\n\r\nend\r\n") << QByteArray("Grüße\rline two\r\rend") << 0;
     QTest::newRow("a changed umlaut") << utf8 << QString(text).replace(u'ü', u'u').toUtf8() << 2;
     QTest::newRow("both empty") << QByteArray() << QByteArray() << 0;
 }
@@ -92,8 +91,9 @@ void TestFileComparison::itemsAndDifferences()
     QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), "B\nsame\nnew\nextra\nend\n"));
     const FileComparison comparison =
         CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
-    QCOMPARE(items(comparison), (QStringList{"|--]||B||", "|--]A||||", "same||same||", "|--]||new||",
-                                             "|--]||extra||", "|--]old||||", "end||end||"}));
+    QCOMPARE(items(comparison),
+             (QStringList{"|--]||B||", "|--]A||||", "same||same||", "|--]||new||", "|--]||extra||", "|--]old||||",
+                          "end||end||"}));
     QCOMPARE(comparison.outcome.differences, 5);
     QCOMPARE(CompareFiles::statusText(5), QStringLiteral("5 differences found."));
 

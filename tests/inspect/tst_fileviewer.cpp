@@ -28,10 +28,10 @@ void TestFileViewer::load_data()
     QTest::addColumn<QByteArray>("lineBreak");
 
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    QTest::newRow("UTF-8 mark, CR LF") << QByteArray("\xEF\xBB\xBFzwei\r\nZeilen\r\n")
-                                       << QStringList{"zwei", "Zeilen"} << QByteArray("\r\n");
-    QTest::newRow("UTF-16 mark") << QByteArray(utf16(QStringLiteral("ä\nb")))
-                                 << QStringList{QStringLiteral("ä"), "b"} << QByteArray("\n");
+    QTest::newRow("UTF-8 mark, CR LF") << QByteArray("\xEF\xBB\xBFzwei\r\nZeilen\r\n") << QStringList{"zwei", "Zeilen"}
+                                       << QByteArray("\r\n");
+    QTest::newRow("UTF-16 mark") << QByteArray(utf16(QStringLiteral("ä\nb"))) << QStringList{QStringLiteral("ä"), "b"}
+                                 << QByteArray("\n");
     QTest::newRow("no mark, no final break") << QByteArray("x\ny") << QStringList{"x", "y"} << QByteArray("\n");
     QTest::newRow("empty") << QByteArray() << QStringList{} << QByteArray("\n");
 }
@@ -65,14 +65,16 @@ void TestFileViewer::saveAs_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QByteArray>("saved"); // the chosen file afterwards
 
-    const QByteArray crlf("\xEF\xBB\xBF" "eins\r\nzwei");
+    const QByteArray crlf("\xEF\xBB\xBF"
+                          "eins\r\nzwei");
     QTest::newRow("unedited: the bytes as they are") << crlf << false << false << true << crlf;
-    QTest::newRow("edited: written back the way it was read")
-        << crlf << true << false << true << QByteArray("\xEF\xBB\xBF" "eins\r\nZWEI\r\n");
+    QTest::newRow("edited: written back the way it was read") << crlf << true << false << true
+                                                              << QByteArray("\xEF\xBB\xBF"
+                                                                            "eins\r\nZWEI\r\n");
     QTest::newRow("replacing: yes") << QByteArray("a\n") << false << true << true << QByteArray("a\n");
     QTest::newRow("replacing: no") << QByteArray("a\n") << true << true << false << QByteArray("theirs");
-    QTest::newRow("missing work copy: the error line") << QByteArray("<none>") << false << false << true
-                                                       << QByteArray("<error line>\n");
+    QTest::newRow("missing work copy: the error line")
+        << QByteArray("<none>") << false << false << true << QByteArray("<error line>\n");
 }
 
 void TestFileViewer::saveAs()

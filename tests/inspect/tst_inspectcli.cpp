@@ -90,10 +90,11 @@ void TestInspectCli::diff_data()
 
     QTest::newRow("equal") << QByteArray("a\n  \nb\n") << QByteArray("a\n\nb") << QStringLiteral("0a\n0  \n0b\n0\n")
                            << 0;
-    QTest::newRow("tie rule") << QByteArray("A\nB\n") << QByteArray("B\nA\n") << QStringLiteral("2B\n0A\n1B\n2\n")
-                              << 1;
-    QTest::newRow("UTF-16 against UTF-8") << QByteArray("\xFF\xFE" "x\0\n\0", 6) << QByteArray("x\ny\n")
-                                          << QStringLiteral("0x\n2y\n1\n") << 1;
+    QTest::newRow("tie rule") << QByteArray("A\nB\n") << QByteArray("B\nA\n") << QStringLiteral("2B\n0A\n1B\n2\n") << 1;
+    QTest::newRow("UTF-16 against UTF-8") << QByteArray("\xFF\xFE"
+                                                        "x\0\n\0",
+                                                        6)
+                                          << QByteArray("x\ny\n") << QStringLiteral("0x\n2y\n1\n") << 1;
     QTest::newRow("both empty") << QByteArray() << QByteArray() << QStringLiteral("0\n") << 0;
 }
 
@@ -138,8 +139,7 @@ void TestInspectCli::revisionFiles()
     QCOMPARE(notes.value(QStringLiteral("sub/gone.txt")), QStringLiteral("Exists in archive only."));
     const QJsonObject same = entries.at(int(names(entries).indexOf(QStringLiteral("same.txt")))).toObject();
     QCOMPARE(same[QStringLiteral("size")].toInt(), 5);
-    QCOMPARE(same[QStringLiteral("dateTime")][QStringLiteral("iso")].toString(),
-             QStringLiteral("2024-03-10T09:30:00"));
+    QCOMPARE(same[QStringLiteral("dateTime")][QStringLiteral("iso")].toString(), QStringLiteral("2024-03-10T09:30:00"));
 
     run = cli({"revision", "files", m_project, "--revision", "7", "--user", "alice"});
     QCOMPARE(run.exitCode, 1);

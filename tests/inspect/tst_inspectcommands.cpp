@@ -247,8 +247,7 @@ void TestInspectCommands::saveFileAs_data()
 
     QTest::newRow("archive's name") << QStringLiteral("a.txt") << QByteArray() << -1 << QByteArray("archived\n");
     QTest::newRow("another name") << QStringLiteral("copy.txt") << QByteArray() << -1 << QByteArray("archived\n");
-    QTest::newRow("replace: yes") << QStringLiteral("copy.txt") << QByteArray("old\n") << 1
-                                  << QByteArray("archived\n");
+    QTest::newRow("replace: yes") << QStringLiteral("copy.txt") << QByteArray("old\n") << 1 << QByteArray("archived\n");
     QTest::newRow("replace: no") << QStringLiteral("copy.txt") << QByteArray("old\n") << 0 << QByteArray("old\n");
     QTest::newRow("cancelled") << QString() << QByteArray() << -1 << QByteArray();
 }
@@ -275,7 +274,8 @@ void TestInspectCommands::saveFileAs()
     if (answer >= 0)
         f.prompt.answer(answer == 1);
 
-    const bool saved = InspectCommands(f.core).saveFileAs(f.archive(QStringLiteral("1.0")), QStringLiteral("sub/a.txt"));
+    const bool saved =
+        InspectCommands(f.core).saveFileAs(f.archive(QStringLiteral("1.0")), QStringLiteral("sub/a.txt"));
     QCOMPARE(f.prompt.lastFileRequest.proposedName, QStringLiteral("a.txt"));
     QCOMPARE(f.prompt.lastFileRequest.startFolder, f.source);
     QCOMPARE(saved, after == "archived\n");
@@ -314,8 +314,9 @@ void TestInspectCommands::twoRevisions()
     for (const ArchiveChange& change : changes)
         seen << ArchiveChangeKindName(change.kind) + QLatin1Char(' ') + change.name;
     seen.sort();
-    QCOMPARE(seen, (QStringList{QStringLiteral("added new/added.txt"), QStringLiteral("changed changed.txt"),
-                                QStringLiteral("removed gone.txt")}));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("added new/added.txt"), QStringLiteral("changed changed.txt"),
+                          QStringLiteral("removed gone.txt")}));
     QVERIFY(!CompareArchiveEntries(older, f.archive(QStringLiteral("7")), changes, error));
     QVERIFY(error.contains(QLatin1String("Tool7.zip")));
 

@@ -1,14 +1,12 @@
 #include "inspectbindings.h"
 
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "app/vellumcore.h"
 #include "comparefilesdialog.h"
 #include "filelistdialog.h"
 #include "inspect/inspectcommands.h"
 #include "viewfiledialog.h"
-
-#include <QAction>
-#include <QMainWindow>
 
 void RegisterInspectDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core)
 {
@@ -21,13 +19,9 @@ void RegisterInspectDialogs(DialogRegistry& registry, QWidget* parent, VellumCor
     registry.add<ViewFileRequest>([viewer](ViewFileRequest& request) { viewer->run(request); });
 }
 
-void BindInspectActions(QMainWindow& window, VellumCore& core)
+void BindInspectActions(MainActions& actions, VellumCore& core)
 {
     VellumCore* c = &core;
-    const auto bind = [&window](const char* name, auto run) {
-        if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
-            QObject::connect(action, &QAction::triggered, &window, run);
-    };
-    bind("actionViewFiles", [c] { InspectCommands(*c).viewFiles(); });
-    bind("actionCompareFiles", [c] { InspectCommands(*c).compareFiles(); });
+    actions.bind(MainAction::ViewFiles, [c] { InspectCommands(*c).viewFiles(); });
+    actions.bind(MainAction::CompareFiles, [c] { InspectCommands(*c).compareFiles(); });
 }

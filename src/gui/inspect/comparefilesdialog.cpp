@@ -1,10 +1,8 @@
 #include "comparefilesdialog.h"
 
 #include "app/prompt.h"
-#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/inifile.h"
 #include "compareresultview.h"
 #include "components/headercontrol.h"
 #include "components/progressbar.h"
@@ -93,8 +91,7 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
 
     m_selectedLines = new Tf_selectedlines(core, this);
 
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
+    KeepPlacement(*this, m_core, kSection);
 
     connect(btOpen1, &QPushButton::clicked, this, [this] { chooseFile(edFile1); });
     connect(btOpen2, &QPushButton::clicked, this, [this] { chooseFile(edFile2); });
@@ -109,9 +106,6 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
 Tf_comparefiles::~Tf_comparefiles()
 {
     stopComparing();
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
-    ini.save();
 }
 
 void Tf_comparefiles::run(CompareFilesRequest& request)

@@ -1,10 +1,9 @@
 #include "filelistdialog.h"
 
 #include "app/prompt.h"
-#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/inifile.h"
+#include "app/windowstore.h"
 #include "common/localeformat.h"
 #include "common/textutils.h"
 #include "components/columnlistbox.h"
@@ -112,12 +111,12 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     acCancelSeparator = pmFiles->addSeparator();
     pmFiles->addAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("acCancel"));
 
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
+    KeepPlacement(*this, m_core, kSection);
     const QStringList captions = RevisionFileList::headerCaptions();
     const QList<int> widths = RevisionFileList::designedWidths();
     for (int i = 0; i < RevisionFileList::ColumnCount; ++i) {
-        const int width = i < kStoredWidths ? ini.readInteger(kSection, widthKey(i), widths.at(i)) : widths.at(i);
+        const int width =
+            i < kStoredWidths ? m_core.windows().readInteger(kSection, widthKey(i), widths.at(i)) : widths.at(i);
         hdFiles->AddSection(captions.at(i), width);
     }
     lbFiles->FormatColumns(hdFiles);
@@ -141,11 +140,8 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
 
 Tf_filelist::~Tf_filelist()
 {
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
     for (int i = 0; i < kStoredWidths && i < hdFiles->count(); ++i)
-        ini.writeInteger(kSection, widthKey(i), hdFiles->sectionSize(i));
-    ini.save();
+        m_core.windows().writeInteger(kSection, widthKey(i), hdFiles->sectionSize(i));
 }
 
 void Tf_filelist::run(FileListRequest& request)

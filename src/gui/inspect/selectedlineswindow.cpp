@@ -1,9 +1,7 @@
 #include "selectedlineswindow.h"
 
-#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/inifile.h"
 #include "components/memo.h"
 
 #include <QFontDatabase>
@@ -18,7 +16,6 @@ const QString kSection = QStringLiteral("selectedlines");
 
 Tf_selectedlines::Tf_selectedlines(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , m_core(core)
 {
     setObjectName(QStringLiteral("Tf_selectedlines"));
     setWindowTitle(QStringLiteral("Selected Lines"));
@@ -39,15 +36,7 @@ Tf_selectedlines::Tf_selectedlines(VellumCore& core, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
-}
-
-Tf_selectedlines::~Tf_selectedlines()
-{
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
-    ini.save();
+    KeepPlacement(*this, core, kSection);
 }
 
 void Tf_selectedlines::showLines(const QStringList& first, const QStringList& second)

@@ -17,7 +17,6 @@ class Tf_selectedlines : public QDialog
 
 public:
     Tf_selectedlines(VellumCore& core, QWidget* parent = nullptr);
-    ~Tf_selectedlines() override;
 
     void showLines(const QStringList& first, const QStringList& second);
 
@@ -25,7 +24,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    VellumCore& m_core;
     QSplitter* m_splitter;
     TOrb_memo* meFirst;
     TOrb_memo* meSecond;

@@ -1,9 +1,7 @@
 #include "viewfiledialog.h"
 
-#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/inifile.h"
 #include "components/richedit.h"
 
 #include <QFontDatabase>
@@ -46,18 +44,10 @@ TF_ViewFile::TF_ViewFile(VellumCore& core, QWidget* parent)
     layout->addWidget(reText, 1);
     layout->addLayout(buttons);
 
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
+    KeepPlacement(*this, m_core, kSection);
 
     connect(btSaveFileAs, &QPushButton::clicked, this, &TF_ViewFile::saveFileAs);
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-TF_ViewFile::~TF_ViewFile()
-{
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
-    ini.save();
 }
 
 void TF_ViewFile::run(ViewFileRequest& request)

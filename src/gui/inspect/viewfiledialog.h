@@ -19,7 +19,6 @@ class TF_ViewFile : public QDialog
 
 public:
     TF_ViewFile(VellumCore& core, QWidget* parent = nullptr);
-    ~TF_ViewFile() override;
 
     void run(ViewFileRequest& request);
     // The shown text as lines.

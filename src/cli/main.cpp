@@ -55,18 +55,19 @@ int main(int argc, char** argv)
     }
 
     const QString group = first;
-    const QString name = args.value(2);
+    QString name = args.value(2);
     const CliCommand* command = nullptr;
     for (const CliCommand& c : CliCommands()) {
         if (c.group == group && c.name == name)
             command = &c;
     }
-    // A group that is one command on its own ("distribute FILE.hrp ...").
-    int firstArgument = 3;
+    // A command of its own, without a group ("vellum-cli diff A B").
+    qsizetype ownArguments = 3;
     for (const CliCommand& c : CliCommands()) {
         if (!command && c.group == group && c.name.isEmpty()) {
             command = &c;
-            firstArgument = 2;
+            name.clear();
+            ownArguments = 2;
         }
     }
     if (!command) {
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
-    const QString invoked = QString(QStringLiteral("vellum-cli ") + group + u' ' + command->name).trimmed();
-    CliContext context{QStringList{invoked} + args.mid(firstArgument), out, err, prompt, core};
+    CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
+                           + args.mid(ownArguments),
+                       out, err, prompt, core};
     return command->run(context);
 }

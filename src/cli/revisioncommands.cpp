@@ -7,6 +7,7 @@
 #include "clicommand.h"
 #include "common/clock.h"
 #include "model/projectrecords.h"
+#include "projectargs.h"
 #include "projectjson.h"
 #include "revision/backuplocations.h"
 #include "revision/revisionarchive.h"
@@ -105,15 +106,35 @@ struct FormOptions
     }
 };
 
+} // namespace
+
+// Parses, then opens the project file given as the one argument through
+// the open command.
 bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
 {
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     QStringList files;
-    return OpenProjectArgument(ctx, parser, {}, files, code);
+    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
+        return false;
+    // Opening logs and updates the recent list; nothing of that is this command's output.
+    if (!ProjectSession(ctx.core).openProject(QFileInfo(files.first()).absoluteFilePath())) {
+        code = Exit::Refused;
+        return false;
+    }
+    return true;
 }
 
+// The command ran: what it changed and did not save yet is saved now.
 int finish(CliContext& ctx, bool ok)
 {
-    return FinishProjectCommand(ctx, ok);
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ProjectSession(ctx.core).saveProject();
+        if (HasUnsavedChanges(ctx.core.project)) {
+            ctx.err << "error: the project's changes were not saved" << Qt::endl;
+            return Exit::Refused;
+        }
+    }
+    return ctx.result(ok);
 }
 
 bool selectRevision(CliContext& ctx, const QString& name)
@@ -156,10 +177,6 @@ const QCommandLineOption& releaseOption()
     return option;
 }
 
-// Opens the project and selects the row of the revision (or release) its
-// option names, as a person would click it.
-enum class Row { Revision, Release };
-
 bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code)
 {
     const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
@@ -176,6 +193,8 @@ bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& co
     }
     return true;
 }
+
+namespace {
 
 int revisionNew(CliContext& ctx)
 {

@@ -20,6 +20,7 @@
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
 #include "distribution/distributionbindings.h"
+#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
 #include "session/foldermonitoring.h"
@@ -345,6 +346,8 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
+    RegisterInspectDialogs(fDialogs, this, fCore);
+    BindInspectActions(*fActions, fCore);
     RegisterDistributionDialogs(fDialogs, this, fCore);
     BindDistributionActions(*fActions, fCore);
 }

@@ -2,6 +2,9 @@
 
 #include "app/vellumcore.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
     , m_err(err)
@@ -57,7 +60,9 @@ QString CliPrompt::browseForFolder(const QString& title, const QString& startFol
 
 QString CliPrompt::saveFileName(const FileDialogRequest& request)
 {
-    Q_UNUSED(request)
+    // A bare name typed into a save dialog lands in the folder it opened in.
+    if (!m_file.isEmpty() && QFileInfo(m_file).fileName() == m_file && !request.startFolder.isEmpty())
+        return QDir(request.startFolder).filePath(m_file);
     return m_file;
 }
 

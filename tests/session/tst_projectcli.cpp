@@ -48,9 +48,9 @@ void TestProjectCli::writeSettings(const QByteArray& common)
 
 void TestProjectCli::newProjectIsCreatedAndSavedAsTheMenuDoes()
 {
-    const CliRun run = cli({"-v", "project", "new", "--name", "Tool", "--source", path("src"), "--backup-location",
-                            path("two"), "--set", "publisher=Acme", "--set", "allowdelete=yes", "--set",
-                            "description=line one\\nline two"});
+    const CliRun run =
+        cli({"-v", "project", "new", "--name", "Tool", "--source", path("src"), "--backup-location", path("two"),
+             "--set", "publisher=Acme", "--set", "allowdelete=yes", "--set", "description=line one\\nline two"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     // Save As proposed the name in the chosen backup location.
     const QString file = path(QStringLiteral("two/Tool.hrp"));
@@ -84,7 +84,8 @@ void TestProjectCli::newProjectIsCreatedAndSavedAsTheMenuDoes()
     const QStringList again{"project", "new", file, "--name", "Tool", "--source", path("src")};
     CliRun second = cli(again + QStringList{"--no"});
     QCOMPARE(second.exitCode, 1);
-    QVERIFY2(second.err.contains(QStringLiteral("already exists. Overwrite existing file? -> no")), qPrintable(second.err));
+    QVERIFY2(second.err.contains(QStringLiteral("already exists. Overwrite existing file? -> no")),
+             qPrintable(second.err));
     QCOMPARE(readFile(file), before);
     second = cli(QStringList{"-v"} + again + QStringList{"--yes"});
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
@@ -107,16 +108,17 @@ void TestProjectCli::newProjectRefusals_data()
     QTest::newRow("no source, unanswered")
         << alice << QStringList{"--name", "Tool"} << 1 << "(answer with --yes or --no)" << QString();
     QTest::newRow("no source, yes") << alice << QStringList{"--name", "Tool", "--yes"} << 0
-                                    << "creating new revisions is not possible. -> yes" << "one/Tool.hrp";
-    QTest::newRow("no source, archives off")
-        << alice + "nobackup=1\n" << QStringList{"--name", "Tool"} << 0 << QString() << "one/Tool.hrp";
+                                    << "creating new revisions is not possible. -> yes"
+                                    << "one/Tool.hrp";
+    QTest::newRow("no source, archives off") << alice + "nobackup=1\n"
+                                             << QStringList{"--name", "Tool"} << 0 << QString() << "one/Tool.hrp";
     QTest::newRow("unknown backup location")
         << alice << QStringList{"--name", "Tool", "--source", "SRC", "--backup-location", "/elsewhere"} << 1
         << "is not a backup location" << QString();
     QTest::newRow("unknown field") << alice << QStringList{"--name", "Tool", "--set", "colour=red"} << 1
                                    << "unknown field \"colour\"" << QString();
-    QTest::newRow("file of its own") << alice << QStringList{"Other.hrp", "--name", "Tool", "--source", "SRC"}
-                                     << 0 << QString() << "one/Other.hrp";
+    QTest::newRow("file of its own") << alice << QStringList{"Other.hrp", "--name", "Tool", "--source", "SRC"} << 0
+                                     << QString() << "one/Other.hrp";
 }
 
 void TestProjectCli::newProjectRefusals()

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <QDir>
+#include <QFileInfo>
+
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
     , m_err(err)
@@ -60,7 +63,9 @@ QString CliPrompt::browseForFolder(const QString& title, const QString& startFol
 
 QString CliPrompt::saveFileName(const FileDialogRequest& request)
 {
-    Q_UNUSED(request)
+    // A bare name typed into a save dialog lands in the folder it opened in.
+    if (!m_file.isEmpty() && QFileInfo(m_file).fileName() == m_file && !request.startFolder.isEmpty())
+        return QDir(request.startFolder).filePath(m_file);
     return m_file;
 }
 

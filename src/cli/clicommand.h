@@ -33,6 +33,7 @@ public:
     CliPrompt(QTextStream& out, QTextStream& err);
     void setAnswer(Answer answer) { m_answer = answer; }
     void setFolderAnswer(const QString& folder) { m_folder = folder; }
+    // The answer to a file dialog; a bare name is taken in the dialog's start folder.
     void setFileAnswer(const QString& file) { m_file = file; }
     // Something was refused or failed: an error, or a question nobody answered.
     bool failed() const { return m_failed; }

@@ -64,16 +64,23 @@ void TestDialogKeys::keys_data()
     QTest::newRow("Enter in a line") << "line" << QKeyCombination(Qt::Key_Return) << int(QDialog::Accepted) << ""
                                      << "";
     QTest::newRow("Enter in the keypad") << "line" << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)
-                                         << int(QDialog::Accepted) << "" << "";
-    QTest::newRow("Enter on another button") << "other" << QKeyCombination(Qt::Key_Return) << -1 << "" << "other";
-    QTest::newRow("Escape") << "text" << QKeyCombination(Qt::Key_Escape) << int(QDialog::Rejected) << "" << "";
-    QTest::newRow("Enter in text") << "text" << QKeyCombination(Qt::Key_Return) << -1 << "\n" << "text";
+                                         << int(QDialog::Accepted) << ""
+                                         << "";
+    QTest::newRow("Enter on another button") << "other" << QKeyCombination(Qt::Key_Return) << -1 << ""
+                                             << "other";
+    QTest::newRow("Escape") << "text" << QKeyCombination(Qt::Key_Escape) << int(QDialog::Rejected) << ""
+                            << "";
+    QTest::newRow("Enter in text") << "text" << QKeyCombination(Qt::Key_Return) << -1 << "\n"
+                                   << "text";
     QTest::newRow("Ctrl+Enter in text") << "text" << QKeyCombination(Qt::ControlModifier, Qt::Key_Return)
-                                        << int(QDialog::Accepted) << "" << "";
-    QTest::newRow("Tab leaves text") << "text" << QKeyCombination(Qt::Key_Tab) << -1 << "" << "other";
+                                        << int(QDialog::Accepted) << ""
+                                        << "";
+    QTest::newRow("Tab leaves text") << "text" << QKeyCombination(Qt::Key_Tab) << -1 << ""
+                                     << "other";
     QTest::newRow("Ctrl+Tab in text") << "text" << QKeyCombination(Qt::ControlModifier, Qt::Key_Tab) << -1 << "\t"
                                       << "text";
-    QTest::newRow("Enter moves on") << "moving" << QKeyCombination(Qt::Key_Return) << -1 << "" << "next";
+    QTest::newRow("Enter moves on") << "moving" << QKeyCombination(Qt::Key_Return) << -1 << ""
+                                    << "next";
 }
 
 void TestDialogKeys::keys()

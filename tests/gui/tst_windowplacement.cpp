@@ -31,8 +31,7 @@ void TestWindowPlacement::fitOnScreen_data()
     QTest::newRow("taller than the screen") << QRect(100, 80, 980, 900) << laptop << QRect(100, 0, 980, 728);
     QTest::newRow("wider than the screen") << QRect(0, 0, 2000, 600) << laptop << QRect(0, 0, 1350, 600);
     QTest::newRow("off the right") << QRect(1200, 100, 400, 300) << laptop << QRect(950, 100, 400, 300);
-    QTest::newRow("panel on the left") << QRect(0, 0, 400, 300) << QRect(64, 0, 1302, 768)
-                                       << QRect(64, 0, 400, 300);
+    QTest::newRow("panel on the left") << QRect(0, 0, 400, 300) << QRect(64, 0, 1302, 768) << QRect(64, 0, 400, 300);
     QTest::newRow("no screen known") << QRect(-5, -5, 400, 300) << QRect() << QRect(-5, -5, 400, 300);
 }
 

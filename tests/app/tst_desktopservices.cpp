@@ -23,9 +23,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opener");
         QTest::addColumn<bool>("opened");
         QTest::newRow("opened") << QStringLiteral("true") << true;
-        QTest::newRow("no method available") << QStringLiteral("sh -c 'exit 3'") << false;
+        QTest::newRow("no method available") << QStringLiteral("sh -c \"exit 3\"") << false;
         QTest::newRow("no opener installed") << QStringLiteral("/nonexistent/xdg-open") << false;
-        QTest::newRow("still running its program") << QStringLiteral("sleep 2") << true;
+        QTest::newRow("still running its program") << QStringLiteral("sh -c \"sleep 2\"") << true;
     }
 
     void openerVerdict()
@@ -40,7 +40,7 @@ private Q_SLOTS:
         QCOMPARE(desktop->exploreFolder(QDir::tempPath()), opened);
         // Never longer than the verdict window, whatever the opener does.
         QVERIFY(clock.elapsed() < 2 * 2500);
-        if (opener.startsWith(QLatin1String("sleep")))
+        if (opener.contains(QLatin1String("sleep")))
             QTest::qWait(2300); // the two openers end on their own
     }
 };

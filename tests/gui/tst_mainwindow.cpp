@@ -750,6 +750,8 @@ void TestMainWindow::trayHintAndMinimize()
     TFVellumOptions options;
     options.startMinimized = true;
     TFVellum window(*m_core, options);
+    QStringList logged;
+    connect(&m_core->log(), &AppLog::lineAdded, &window, [&logged](const LogLine& line) { logged << line.message; });
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
     window.FormActivate();
     const QString noTray = QStringLiteral("No notification area on this desktop: ");
@@ -757,7 +759,7 @@ void TestMainWindow::trayHintAndMinimize()
         QTRY_VERIFY(window.isHidden());
     } else {
         QVERIFY(window.isVisible() && !window.isMinimized());
-        QVERIFY(m_core->log().ALastLoggedLine.contains(noTray + QStringLiteral("started as a window.")));
+        QVERIFY(logged.contains(noTray + QStringLiteral("started as a window.")));
     }
     Q_EMIT window.Tray()->OnClick();
     QTRY_VERIFY(window.isVisible() && !window.isMinimized());
@@ -765,8 +767,7 @@ void TestMainWindow::trayHintAndMinimize()
     window.Action(MainAction::MinimizeToTray)->trigger();
     QTRY_VERIFY(window.isMinimized() || window.isHidden());
     QCOMPARE(window.isHidden(), tray);
-    if (!tray)
-        QVERIFY(m_core->log().ALastLoggedLine.contains(noTray + QStringLiteral("minimized to the task bar.")));
+    QCOMPARE(logged.contains(noTray + QStringLiteral("minimized to the task bar.")), !tray);
     window.ShowFromAnotherStart(QString());
     QTRY_VERIFY(window.isVisible() && !window.isMinimized());
     TrayIconTesting::setTrayAvailable(std::nullopt);
@@ -776,12 +777,10 @@ void TestMainWindow::anotherStartHandsOverItsProject()
 {
     const QString file = copyFixture(m_dir->path());
     TFVellum window(*m_core);
-    window.show();
-    // Waits for the first activation, which may open a project of its own.
+    // Handed over before the first activation: the window comes up, runs
+    // it, and opens the project afterwards.
     window.ShowFromAnotherStart(file);
-    QTest::qWait(300);
-    QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QString());
-    window.FormActivate();
+    QTRY_VERIFY(window.isVisible());
     QTRY_COMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
     QCOMPARE(m_core->project.filename, file);
 }

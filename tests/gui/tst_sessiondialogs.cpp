@@ -175,7 +175,8 @@ private Q_SLOTS:
         const QSize screen = QGuiApplication::primaryScreen()->size();
         {
             Tf_newproject dialog(rig.core);
-            QCOMPARE(dialog.geometry(), QRect(screen.width() - 400, 0, 400, 300));
+            // Pulled in with room for the window manager's frame at the right.
+            QCOMPARE(dialog.geometry(), QRect(screen.width() - 400 - 16, 0, 400, 300));
             dialog.setGeometry(10, 20, 450, 350);
         }
         const IniFile back(settingsFile);

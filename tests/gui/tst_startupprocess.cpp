@@ -41,6 +41,8 @@ void TestStartupProcess::init()
     for (const char* name : {"Tool.hrp", "Tool.hrp.notes", "Tool.hrp.todo"})
         QFile::copy(QStringLiteral(VELLUM_TEST_DATA "/shell/") + QLatin1String(name),
                     m_projects.filePath(QLatin1String(name)));
+    // Each test reads a log of its own.
+    QFile::remove(m_data + QStringLiteral("/log.txt"));
     // An earlier run's settings: nothing to ask at start, and the log goes to a file we can read.
     QFile settings(m_data + QStringLiteral("/settings.ini"));
     QVERIFY(settings.open(QIODevice::WriteOnly));

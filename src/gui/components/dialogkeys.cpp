@@ -54,8 +54,10 @@ protected:
         if (!isEnter(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         // The field still takes its Enter (a typed field formats its value),
-        // but the key goes no further, to no default button.
+        // but the key goes no further, to no default button: a line edit
+        // ignores Enter, which would hand it on to the dialog.
         watched->event(event);
+        event->accept();
         m_next->setFocus(Qt::TabFocusReason);
         return true;
     }

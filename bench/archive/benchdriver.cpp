@@ -5,9 +5,13 @@
 //   vellum-bench-archive extract ARCHIVE FOLDER
 //   vellum-bench-archive extract-one ARCHIVE ENTRY FOLDER
 //   vellum-bench-archive list ARCHIVE
+//
+// Each run prints "elapsed SECONDS" on stderr: the operation's own time, as
+// a person who clicks in the running program waits for it (no start-up).
 
 #include "common/zip/zipcomponent.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
@@ -23,6 +27,8 @@ int main(int argc, char** argv)
     ZipComponent zip;
     zip.FSpecArgs = QStringLiteral("*.*");
     int result = 2;
+    QElapsedTimer clock;
+    clock.start();
     if (command == QLatin1String("add") && argc >= 4) {
         zip.RootDir = QString::fromLocal8Bit(argv[2]);
         zip.ZipFileName = QString::fromLocal8Bit(argv[3]);
@@ -57,6 +63,7 @@ int main(int argc, char** argv)
             std::printf("%12lld  %d files\n", static_cast<long long>(total), zip.Count());
         }
     }
+    std::fprintf(stderr, "elapsed %.6f\n", double(clock.nsecsElapsed()) / 1e9);
     if (result != 0)
         std::fprintf(stderr, "error %d: %s\n", result, zip.ErrMessage().toLocal8Bit().constData());
     return result;

@@ -1,6 +1,7 @@
 #include "clicommand.h"
 
 #include "app/vellumcore.h"
+#include "common/utf8bytes.h"
 
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
@@ -13,7 +14,8 @@ QString CliPrompt::oneLine(const QString& text)
     QString copy = text;
     copy.replace(u'\n', u' ');
     copy.replace(u'\r', u' ');
-    return copy.simplified();
+    // Nothing from a file or an archive may steer the terminal.
+    return PrintableText(copy.simplified());
 }
 
 void CliPrompt::error(const QString& text)

@@ -2,11 +2,16 @@
 
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipformat.h"
+#include "common/zip/zipprogress.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -285,4 +290,49 @@ int ZipEntryReader::readInPieces(const ZipCentralEntry& e, const Located& where,
         return ZipErrCorrupt;
     }
     return ZipOk;
+}
+
+bool ZipReadInParallel(const QString& archivePath, const ZipCentralDirectory& dir, const QVector<quint64>& limits,
+                       size_t count, int threads, const std::function<void(ZipEntryReader&, size_t)>& work,
+                       const std::function<bool()>& stop, const std::function<void()>& poll, QString& error)
+{
+    if (count == 0)
+        return true;
+    if (threads <= 1) {
+        ZipEntryReader reader(archivePath, dir, limits);
+        if (!reader.open(error))
+            return false;
+        for (size_t k = 0; k < count && !stop(); ++k) {
+            work(reader, k);
+            poll();
+        }
+        return true;
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<int> running{threads};
+    std::mutex errorLock;
+    bool failed = false;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            ZipEntryReader reader(archivePath, dir, limits);
+            QString reason;
+            if (!reader.open(reason)) {
+                std::lock_guard<std::mutex> lock(errorLock);
+                failed = true;
+                error = reason;
+            } else {
+                for (size_t k = next++; k < count && !stop(); k = next++)
+                    work(reader, k);
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ZipProgressGate::IntervalMs / 2));
+        poll();
+    }
+    for (std::thread& t : pool)
+        t.join();
+    return !failed;
 }

@@ -59,3 +59,12 @@ private:
     std::vector<char> m_input;
     std::vector<char> m_output;
 };
+
+// Runs work(reader, k) for k = 0 .. count-1 on `threads` threads (this one
+// when 1), each with its own reader, while this thread calls poll() about
+// every ZipProgressGate::IntervalMs / 2 (after each item when alone). No
+// new item is started once stop() says so. False with the reason when the
+// archive cannot be opened.
+bool ZipReadInParallel(const QString& archivePath, const ZipCentralDirectory& dir, const QVector<quint64>& limits,
+                       size_t count, int threads, const std::function<void(ZipEntryReader&, size_t)>& work,
+                       const std::function<bool()>& stop, const std::function<void()>& poll, QString& error);

@@ -13,8 +13,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -409,57 +407,31 @@ void ZipExtractJob::extractOne(ZipEntryReader& reader, const Task& task)
         setFailure(code, cannotExtract(task, reason));
 }
 
-void ZipExtractJob::worker()
-{
-    ZipEntryReader reader(m_owner.ZipFileName, m_dir, m_limits);
-    QString error;
-    if (!reader.open(error)) {
-        setFailure(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
-        return;
-    }
-    while (!m_abort) {
-        const size_t k = m_next++;
-        if (k >= m_tasks.size())
-            break;
-        m_currentTask = int(k);
-        extractOne(reader, m_tasks[k]);
-    }
-}
-
-void ZipExtractJob::reportProgress(int task)
-{
-    const Task& t = m_tasks[size_t(task)];
-    m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, shown(m_dir.entries[t.entry].name), 0, t.size);
-}
-
 // Small work runs here; more goes to one thread per core while this one
 // reports progress.
 int ZipExtractJob::runTasks()
 {
     m_progress.report(0, QString(), 0, m_total, true);
-    const int threads = int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
-    if (threads <= 1 || m_total < (qint64(1) << 20)) {
-        ZipEntryReader reader(m_owner.ZipFileName, m_dir, m_limits);
-        QString error;
-        if (!m_tasks.empty() && !reader.open(error))
-            return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
-        for (size_t k = 0; k < m_tasks.size() && !m_abort; ++k) {
-            reportProgress(int(k));
+    const bool small = m_total < (qint64(1) << 20);
+    const int threads = small ? 1 : int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
+    std::atomic<int> current{-1};
+    QString error;
+    const bool opened = ZipReadInParallel(
+        m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
+        [&](ZipEntryReader& reader, size_t k) {
+            current = int(k);
             extractOne(reader, m_tasks[k]);
-        }
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([this] { worker(); });
-        while (m_next < m_tasks.size() && !m_abort) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ZipProgressGate::IntervalMs / 2));
-            const int current = m_currentTask;
-            if (current >= 0)
-                reportProgress(current);
-        }
-        for (std::thread& t : pool)
-            t.join();
-    }
+        },
+        [this] { return bool(m_abort); },
+        [&] {
+            const int k = current;
+            if (k >= 0)
+                m_progress.report(m_total ? int(m_written * 100 / m_total) : 0,
+                                  shown(m_dir.entries[m_tasks[size_t(k)].entry].name), 0, m_tasks[size_t(k)].size);
+        },
+        error);
+    if (!opened)
+        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)
         return fail(m_failureCode, m_failure);
     m_progress.report(100, QString(), m_total, m_total, true);

@@ -62,14 +62,12 @@ private:
     int reportRefusedLinks();
 
     bool ensureFolder(const QString& relative, QString& error);
-    void worker();
     void extractOne(ZipEntryReader& reader, const Task& task);
     bool writeWhole(const Task& task, const char* data, qint64 size, QString& error);
     bool writeThroughTemporary(const Task& task, ZipEntryReader& reader, QString& error, int& code);
     bool createTemporary(const QString& folder, NativeFile& file, QString& path, QString& error);
     bool finishFile(NativeFile& file, const Task& task, QString& error);
     void setFailure(int code, const QString& message);
-    void reportProgress(int task);
     QString shownTarget(const Task& task) const;
     QString cannotWrite(const Task& task, const QString& reason) const;
     QString cannotExtract(const Task& task, const QString& reason) const;
@@ -89,9 +87,7 @@ private:
     std::vector<Task> m_tasks;
     qint64 m_total = 0;
 
-    std::atomic<size_t> m_next{0};
     std::atomic<qint64> m_written{0};
-    std::atomic<int> m_currentTask{-1};
     std::atomic<bool> m_abort{false};
     std::mutex m_mutex;
     int m_failureCode = ZipOk;

@@ -542,7 +542,7 @@ int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan, bool repl
         if (result != ZipOk)
             return result;
     }
-    if (replaceInPlace && !m_owner.ZipComment.isEmpty()
+    if (!m_owner.ZipComment.isEmpty()
         && zip_set_archive_comment(za, m_comment.constData(), zip_uint16_t(m_comment.size())) < 0)
         return fail(ZipErrArguments,
                     QStringLiteral("Cannot set the comment of archive \"%1\": %2.")
@@ -609,16 +609,7 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
         input.delta = info.absolutePath() + QStringLiteral("/.") + info.fileName()
             + QStringLiteral(".%1.delta.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
         removeDelta.path = input.delta;
-        zip_t* za = nullptr;
-        int result = openArchive(input.delta, false, za);
-        if (result == ZipOk) {
-            createJobs(plan);
-            result = addEntries(za, plan, false);
-        }
-        if (result == ZipOk)
-            result = writeArchive(za);
-        if (za)
-            zip_discard(za);
+        const int result = writeWithLibzip(input.delta, false, plan);
         if (result != ZipOk)
             return result;
         QString reason;
@@ -643,13 +634,15 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
     return ZipOk;
 }
 
-int ZipAddJob::writeWithLibzip(const std::vector<Planned>& plan)
+// Into the archive itself (update: replaced entries keep their place), or
+// into a new one of just the planned entries.
+int ZipAddJob::writeWithLibzip(const QString& path, bool update, const std::vector<Planned>& plan)
 {
     zip_t* za = nullptr;
-    int result = openArchive(m_owner.ZipFileName, m_update, za);
+    int result = openArchive(path, update, za);
     if (result == ZipOk) {
         createJobs(plan);
-        result = addEntries(za, plan, true);
+        result = addEntries(za, plan, update);
     }
     if (result == ZipOk)
         result = writeArchive(za);
@@ -686,7 +679,7 @@ int ZipAddJob::run()
     } else if (m_update && ZipMergeFits(m_existing, quint64(plannedBytes), int(plan.size()))) {
         result = writeByMerge(plan, plannedBytes);
     } else {
-        result = writeWithLibzip(plan);
+        result = writeWithLibzip(m_owner.ZipFileName, m_update, plan);
     }
     if (result == ZipOk)
         m_progress.report(100, QString(), 0, 0, true);

@@ -83,12 +83,12 @@ private:
     int writeEmptyArchive(const QByteArray& comment);
     int openArchive(const QString& path, bool update, zip_t*& za);
     void createJobs(const std::vector<Planned>& plan);
-    // replaceInPlace: replaced entries take their old index (and the comment is set).
+    // replaceInPlace: replaced entries take their old index (else all are added).
     int addEntries(zip_t* za, const std::vector<Planned>& plan, bool replaceInPlace);
     int addFolderEntry(zip_t* za, const ZipWalkItem& item);
     int addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, int replace);
     int writeArchive(zip_t*& za);
-    int writeWithLibzip(const std::vector<Planned>& plan);
+    int writeWithLibzip(const QString& path, bool update, const std::vector<Planned>& plan);
     int writeByMerge(const std::vector<Planned>& plan, qint64 plannedBytes);
 
     static zip_int64_t sourceCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command);

@@ -56,16 +56,17 @@ bool NativeFile::nameTaken() const
     return m_error == EEXIST;
 }
 
-qint64 NativeFile::readAt(qint64 offset, void* data, qint64 size)
+// Reads until `size` bytes or the end, through `call` (read or pread at an offset).
+template <typename Call>
+qint64 readFully(char* out, qint64 size, int& error, Call call)
 {
-    auto* out = static_cast<char*>(data);
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(m_handle, out + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = call(out + done, size_t(size - done), done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failed();
+            error = errno;
             return -1;
         }
         if (n == 0)
@@ -75,23 +76,17 @@ qint64 NativeFile::readAt(qint64 offset, void* data, qint64 size)
     return done;
 }
 
+qint64 NativeFile::readAt(qint64 offset, void* data, qint64 size)
+{
+    return readFully(static_cast<char*>(data), size, m_error, [this, offset](char* out, size_t n, qint64 done) {
+        return ::pread(m_handle, out, n, off_t(offset + done));
+    });
+}
+
 qint64 NativeFile::read(void* data, qint64 size)
 {
-    auto* out = static_cast<char*>(data);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(m_handle, out + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failed();
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return readFully(static_cast<char*>(data), size, m_error,
+                     [this](char* out, size_t n, qint64) { return ::read(m_handle, out, n); });
 }
 
 bool NativeFile::write(const void* data, qint64 size)

@@ -19,6 +19,8 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "distribution/distributionbindings.h"
+#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
 #include "session/foldermonitoring.h"
@@ -344,6 +346,10 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
+    RegisterInspectDialogs(fDialogs, this, fCore);
+    BindInspectActions(*fActions, fCore);
+    RegisterDistributionDialogs(fDialogs, this, fCore);
+    BindDistributionActions(*fActions, fCore);
 }
 
 void TFVellum::applyLayout()

@@ -1,5 +1,6 @@
 #include "revision/filehistory.h"
 
+#include "app/vellumcore.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
 #include "model/projectrecords.h"
@@ -78,4 +79,28 @@ QString FileVersionChangeText(FileVersion::Change change)
     case FileVersion::Change::Unreadable: return QStringLiteral("unreadable");
     }
     return QString();
+}
+
+bool ShowFileHistory(VellumCore& core, const QString& path)
+{
+    if (core.project.name.isEmpty()) {
+        core.prompt().error(QStringLiteral("No project open."));
+        return false;
+    }
+    const QString name = FileHistoryEntryName(path);
+    if (name.isEmpty())
+        return false;
+    FileHistoryRequest request;
+    request.path = name;
+    // Copies: the window reads on another thread while the records may change.
+    request.read = [settings = core.settings, project = core.project, name] {
+        return ReadFileHistory(settings, project, name);
+    };
+    core.prompt().showDialog(request);
+    return request.execute;
+}
+
+bool CanCompareVersions(const FileVersion& older, const FileVersion& newer)
+{
+    return older.present() && newer.present() && older.archive != newer.archive;
 }

@@ -6,9 +6,14 @@
 // directories are read, and of those only the one name is decoded, so a
 // long history of a large project answers at once.
 
+#include "app/prompt.h"
+
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
+class VellumCore;
 struct tprojectrecord;
 struct tsettingsdata;
 
@@ -46,3 +51,19 @@ QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tproje
 
 // "appeared", "changed", ... for lists and JSON.
 QString FileVersionChangeText(FileVersion::Change change);
+
+// The front end calls request.read (off the window's thread: it reads every
+// archive of the project) and shows the versions; from there one version is
+// saved or two are compared through the file list's commands.
+struct FileHistoryRequest : DialogRequest
+{
+    QString path; // as the archives store it
+    std::function<QVector<FileVersion>()> read;
+};
+
+// The command behind "File History": a project must be open and the path
+// not empty (an empty one does nothing).
+bool ShowFileHistory(VellumCore& core, const QString& path);
+
+// Whether two versions can be compared: both present, in different archives.
+bool CanCompareVersions(const FileVersion& older, const FileVersion& newer);

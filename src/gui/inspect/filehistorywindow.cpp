@@ -135,7 +135,7 @@ void Tf_filehistory::readingFinished()
     for (const FileVersion& v : m_versions) {
         auto* item = new QTreeWidgetItem(lvVersions, rowTexts(v));
         const bool marked = v.change == FileVersion::Change::Appeared || v.change == FileVersion::Change::Changed
-                            || v.change == FileVersion::Change::Disappeared;
+            || v.change == FileVersion::Change::Disappeared;
         if (marked) {
             QFont font = item->font(Change);
             font.setBold(true);
@@ -149,10 +149,8 @@ void Tf_filehistory::readingFinished()
     if (present == 0)
         lbStatus->setText(QStringLiteral("No revision holds this file."));
     else
-        lbStatus->setText(QStringLiteral("In %1 of %2 revisions, %3 changes.")
-                              .arg(present)
-                              .arg(m_versions.size())
-                              .arg(changes));
+        lbStatus->setText(
+            QStringLiteral("In %1 of %2 revisions, %3 changes.").arg(present).arg(m_versions.size()).arg(changes));
     updateButtons();
 }
 

@@ -291,7 +291,8 @@ private Q_SLOTS:
         const QString src = work.filePath(QStringLiteral("src"));
         for (int i = 0; i < 100; ++i)
             writeFile(src + QStringLiteral("/small%1.txt").arg(i, 3, 10, QLatin1Char('0')), textBytes(1000));
-        const qint64 largeSize = qint64(20) << 20;
+        // Large enough to be extracted in pieces rather than read whole.
+        const qint64 largeSize = qint64(40) << 20;
         writeFile(src + u'/' + large, randomBytes(largeSize, 7));
 
         struct Event

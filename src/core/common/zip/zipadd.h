@@ -118,6 +118,6 @@ private:
     std::unique_ptr<ZipDeflater> m_deflater;
     std::unique_ptr<ZipArchiveFile> m_archiveFile;
     QString m_sourceError;
-    qint64 m_totalBytes = 0; // file bytes of the entries being written
+    qint64 m_totalBytes = 0;    // file bytes of the entries being written
     double m_writerShare = 100; // of the progress, for what libzip writes
 };

@@ -126,7 +126,7 @@ void TestDialogKeys::everyDialogHasOneDefaultButton()
             continue;
         int defaults = 0;
         for (QPushButton* button : buttons)
-            defaults += button->isDefault() ? 1 : 0;
+            defaults += button->window() == dialog && button->isDefault() ? 1 : 0;
         QVERIFY2(defaults == 1, qPrintable(dialog->objectName()));
     }
 }

@@ -83,6 +83,8 @@ void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton)
 {
     // Enter presses the default button, or the button that has the focus.
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->window() != &dialog)
+            continue; // a dialog this one holds has keys of its own
         button->setAutoDefault(true);
         button->setDefault(button == defaultButton);
     }

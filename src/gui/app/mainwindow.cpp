@@ -22,6 +22,8 @@
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
 #include "session/sidefiles.h"
+#include "update/updatecommands.h"
+#include "update/updatewindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -305,6 +307,10 @@ void TFVellum::connectCommands()
     on("actionAbout", [this]() { ShowAbout(fCore, fOptions.homePage); });
     on("actionHelp", [this]() { OpenHelp(fCore, QStringLiteral(":/help/vellum.html")); });
     on("actionHomePage", [this]() { OpenHomePage(fCore, fOptions.homePage); });
+    on("actionInternetUpdate", [this]() {
+        if (InternetUpdate(fCore))
+            endForInstaller();
+    });
 
     for (auto it = fSwitches.cbegin(); it != fSwitches.cend(); ++it) {
         QAction* action = it.key();
@@ -328,6 +334,7 @@ void TFVellum::connectCommands()
 void TFVellum::bindSubsystems()
 {
     RegisterShellDialogs(fDialogs, this, fCore);
+    fUpdateWindow = RegisterUpdateDialogs(fDialogs, this, fCore);
     RegisterSessionDialogs(fDialogs, this, fCore);
     BindSessionActions(*this, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
@@ -787,6 +794,7 @@ void TFVellum::FormActivate()
         // the window again, and that refresh must not start over.
         ffirsttime = false;
         FirstActivation steps;
+        steps.updateCheck = [this]() { return OfferUpdateAtStart(fCore, fUpdateWindow->Client()); };
         steps.projectFile = fOptions.projectFile;
         steps.startMinimized = fOptions.startMinimized;
         steps.maximize = [this]() { showMaximized(); };
@@ -795,7 +803,10 @@ void TFVellum::FormActivate()
             steps.backupLocations = [locations]() { locations->trigger(); };
         }
         steps.minimizeToTray = [this]() { minimizeToTray(); };
-        RunFirstActivation(fCore, steps);
+        if (!RunFirstActivation(fCore, steps)) {
+            endForInstaller();
+            return;
+        }
     }
     RefreshView();
 }
@@ -982,6 +993,12 @@ void TFVellum::changeEvent(QEvent* event)
             if (isActiveWindow() && !QApplication::activeModalWidget())
                 FormActivate();
         });
+}
+
+void TFVellum::endForInstaller()
+{
+    // After the dialog that started it has unwound.
+    QTimer::singleShot(0, this, [this]() { EndSession(); });
 }
 
 bool TFVellum::EndSession()

@@ -30,6 +30,7 @@ class TOrb_progressbar;
 class TOrb_statusbar;
 class TOrb_stringgrid;
 class TOrb_trayicon;
+class TF_Update;
 class VellumCore;
 struct LogLine;
 
@@ -92,6 +93,7 @@ public:
     TLogBox* LogBox() const { return fLogBox; }
     TOrb_PageControl* Pages() const { return fPages; }
     TOrb_trayicon* Tray() const { return fTray; }
+    TF_Update* UpdateWindow() const { return fUpdateWindow; }
     QLabel* LockImage() const { return fLockImage; }
     TOrb_statusbar* ProgressStatusBar() const { return fStatusBar; }
     TOrb_progressbar* ProgressBar() const { return fProgressBar; }
@@ -136,6 +138,9 @@ private:
     void onLogLine(const LogLine& line);
     void chooseFont(bool memo, int size);
     void minimizeToTray();
+    // A started installer replaces the program: it ends as at the end of a
+    // session (unsaved changes still saved or asked about).
+    void endForInstaller();
 
     VellumCore& fCore;
     TFVellumOptions fOptions;
@@ -169,6 +174,7 @@ private:
     QLabel* fLockImage = nullptr;
     QString fLockPicture;
     TOrb_trayicon* fTray = nullptr;
+    TF_Update* fUpdateWindow = nullptr;
     QTimer* fTimer = nullptr;
     QMenu* fRevisionMenu = nullptr;
     QMenu* fReleaseMenu = nullptr;

@@ -33,9 +33,8 @@ bool prepare(CliContext& ctx, QCommandLineParser& parser, const QString& descrip
         }
     }
     client.SetServer(parser.isSet(host) ? parser.value(host) : client.Settings().host, portValue);
-    QObject::connect(&client, &UpdateClient::logLine, [&ctx](const QString& line) {
-        ctx.err << "update: " << line << Qt::endl;
-    });
+    QObject::connect(&client, &UpdateClient::logLine,
+                     [&ctx](const QString& line) { ctx.err << "update: " << line << Qt::endl; });
     return true;
 }
 

@@ -23,9 +23,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -169,7 +169,9 @@ void TestUpdateWindow::everyOpeningRunsTheCheck()
         double filled = 0;
         once(
             m_window.get(),
-            [this, opening]() { return m_server.requests().size() == opening && !m_window->Client().CheckingUpdates(); },
+            [this, opening]() {
+                return m_server.requests().size() == opening && !m_window->Client().CheckingUpdates();
+            },
             [this, &caption, &filled]() {
                 caption = m_window->ProgressBar()->Caption();
                 filled = m_window->ProgressBar()->FilledFraction();
@@ -298,7 +300,8 @@ void TestUpdateWindow::firstActivationEndsForAnInstaller()
     // program closes without asking.
     QTRY_VERIFY(!main.isVisible());
     QVERIFY(m_prompt->allAnswersUsed());
-    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question), QStringList{"Update available. Do you want to download it now?"});
+    QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question),
+             QStringList{"Update available. Do you want to download it now?"});
     QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Dialog).size(), 1);
 }
 
@@ -308,7 +311,7 @@ void TestUpdateWindow::helpMenuCommand()
     TFVellum main(*m_core);
     QStringList logged;
     connect(&m_core->log(), &AppLog::lineAdded, this, [&logged](const LogLine& line) { logged << line.message; });
-    QAction* item = main.Action(QStringLiteral("actionInternetUpdate"));
+    QAction* item = main.Action(MainAction::InternetUpdate);
     QVERIFY(item && item->isEnabled());
     m_prompt->answerDialog([](DialogRequest& request) { QVERIFY(dynamic_cast<UpdateWindowRequest*>(&request)); });
     item->trigger();

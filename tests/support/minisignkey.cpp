@@ -40,8 +40,13 @@ bool MinisignKey::generate()
 
 bool MinisignKey::sign(const QString& file, const QString& trustedComment, bool legacy) const
 {
-    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-m"), file, QStringLiteral("-s"),
-                          m_dir.filePath(QStringLiteral("key.sec")), QStringLiteral("-t"), trustedComment};
+    QStringList arguments{QStringLiteral("-S"),
+                          QStringLiteral("-m"),
+                          file,
+                          QStringLiteral("-s"),
+                          m_dir.filePath(QStringLiteral("key.sec")),
+                          QStringLiteral("-t"),
+                          trustedComment};
     if (legacy)
         arguments << QStringLiteral("-l");
     return run(arguments);

@@ -69,9 +69,8 @@ QJsonArray UpdateServer::file(const QString& path)
 void UpdateServer::writeScript()
 {
     QFile script(m_dir.filePath(QStringLiteral("script.json")));
-    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("header"), m_header},
-                                                      {QStringLiteral("routes"), m_routes}})
-                                .toJson();
+    const QByteArray text =
+        QJsonDocument(QJsonObject{{QStringLiteral("header"), m_header}, {QStringLiteral("routes"), m_routes}}).toJson();
     // Written beside and renamed, so the server never reads half a script.
     QFile next(script.fileName() + QStringLiteral(".new"));
     if (!next.open(QIODevice::WriteOnly) || next.write(text) != text.size())

@@ -66,10 +66,9 @@ void TestUpdateCli::initTestCase()
     QVERIFY(m_key.sign(program));
     QVERIFY(writeAll(m_files.filePath(QStringLiteral("notes")), "Version 2\nFaster archives\n"));
     // The server is named on the command line; the settings name no host.
-    QVERIFY(writeAll(dataDir() + QStringLiteral("/InternetUpdate.ini"),
-                     QStringLiteral("[UpdateSettings]\nHost=\nPublicKey=%1\nReplyTimeout=2\n")
-                         .arg(m_key.publicKeyLine())
-                         .toUtf8()));
+    QVERIFY(writeAll(
+        dataDir() + QStringLiteral("/InternetUpdate.ini"),
+        QStringLiteral("[UpdateSettings]\nHost=\nPublicKey=%1\nReplyTimeout=2\n").arg(m_key.publicKeyLine()).toUtf8()));
 }
 
 void TestUpdateCli::init()
@@ -103,15 +102,15 @@ void TestUpdateCli::commands_data()
                                     << "Header check failed" << false;
     QTest::newRow("download") << QStringList{"update", "download"} << own + 1 << false << 0
                               << QStringList{"Version 2 Faster archives"} << "Installer started." << true;
-    QTest::newRow("download, nothing newer") << QStringList{"update", "download"} << own << false << 0
-                                             << QStringList() << "No update available (b" << false;
+    QTest::newRow("download, nothing newer")
+        << QStringList{"update", "download"} << own << false << 0 << QStringList() << "No update available (b" << false;
     QTest::newRow("download, tampered") << QStringList{"update", "download"} << own + 1 << true << 1
                                         << QStringList{"Version 2 Faster archives"}
                                         << "error: Failed to execute installer. Update saved to "
-                                               + QDir::toNativeSeparators(dataDir())
+            + QDir::toNativeSeparators(dataDir())
                                         << false;
-    QTest::newRow("bad port") << QStringList{"update", "check", "--port", "70000"} << own << false << 2
-                              << QStringList() << "--port takes a number" << false;
+    QTest::newRow("bad port") << QStringList{"update", "check", "--port", "70000"} << own << false << 2 << QStringList()
+                              << "--port takes a number" << false;
 }
 
 void TestUpdateCli::commands()
@@ -127,7 +126,8 @@ void TestUpdateCli::commands()
     QTemporaryDir served;
     const QString program = served.filePath(kInstaller);
     QVERIFY(QFile::copy(m_files.filePath(kInstaller), program));
-    QVERIFY(QFile::copy(m_files.filePath(kInstaller) + QStringLiteral(".minisig"), program + QStringLiteral(".minisig")));
+    QVERIFY(
+        QFile::copy(m_files.filePath(kInstaller) + QStringLiteral(".minisig"), program + QStringLiteral(".minisig")));
     if (tampered)
         QVERIFY(writeAll(program, "#!/bin/sh\ntouch installer-ran.txt\nrm -rf ~\n"));
     m_server.setHeader(serverBuild < 0 ? QStringLiteral("SOMEONEELSE") : QStringLiteral("VELLUMUPDATES"));

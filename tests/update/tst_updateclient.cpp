@@ -185,9 +185,10 @@ void TestUpdateClient::settingsAndDefaults()
     QVERIFY(defaults.connectTimeout > 0 && defaults.replyTimeout > 0);
 
     const QString file = m_files.filePath(QStringLiteral("InternetUpdate.ini"));
-    QVERIFY(writeAll(file, "[UpdateSettings]\nHost=updates.example.net\nPort=5000\nHeader=ABCDEFGHIJKLM\n"
-                           "Installer=Setup.run\nAppNotes=Setup.txt\nPublicKey= RWQkey \nConnectTimeout=0\n"
-                           "ReplyTimeout=3\nMaxFileSize=5000000000\n"));
+    QVERIFY(writeAll(file,
+                     "[UpdateSettings]\nHost=updates.example.net\nPort=5000\nHeader=ABCDEFGHIJKLM\n"
+                     "Installer=Setup.run\nAppNotes=Setup.txt\nPublicKey= RWQkey \nConnectTimeout=0\n"
+                     "ReplyTimeout=3\nMaxFileSize=5000000000\n"));
     const UpdateSettings read = ReadUpdateSettings(file);
     QCOMPARE(read.host, QStringLiteral("updates.example.net"));
     QCOMPARE(read.port, 5000);
@@ -293,7 +294,8 @@ void TestUpdateClient::downloadFile_data()
     QTest::newRow("complete") << UpdateServer::file(m_files.filePath(QStringLiteral("binary"))) << true << binary
                               << QStringList{"Downloading data.bin..", "data.bin completed (" + size + ")"};
     QTest::newRow("no bytes") << UpdateServer::send(QStringLiteral("YES\r\n0\r\n")) << true << QByteArray("")
-                              << QStringList{"Downloading data.bin..", "data.bin completed (" + FormatByteSize(0) + ")"};
+                              << QStringList{"Downloading data.bin..",
+                                             "data.bin completed (" + FormatByteSize(0) + ")"};
     QTest::newRow("LF only, line breaks in the data")
         << UpdateServer::send(QStringLiteral("YES\n5\na\r\n\nb")) << true << QByteArray("a\r\n\nb")
         << QStringList{"Downloading data.bin..", "data.bin completed (" + FormatByteSize(5) + ")"};
@@ -301,8 +303,8 @@ void TestUpdateClient::downloadFile_data()
                                      << false << QByteArray("abc")
                                      << QStringList{"Downloading data.bin..", "Connection closed by server.",
                                                     "Error downloading data.bin"};
-    QTest::newRow("data stalls") << actions({UpdateServer::send(QStringLiteral("YES\r\n10\r\nabc")), stall(4)})
-                                 << false << QByteArray("abc")
+    QTest::newRow("data stalls") << actions({UpdateServer::send(QStringLiteral("YES\r\n10\r\nabc")), stall(4)}) << false
+                                 << QByteArray("abc")
                                  << QStringList{"Downloading data.bin..", "No reply from server within 1 seconds.",
                                                 "Error downloading data.bin"};
     QTest::newRow("not on the server") << QJsonArray() << false << QByteArray()
@@ -315,10 +317,10 @@ void TestUpdateClient::downloadFile_data()
                                    << QStringList{"Failed to read data.bin filesize"};
     QTest::newRow("size not a number") << UpdateServer::send(QStringLiteral("YES\r\nthree\r\nabc")) << false
                                        << QByteArray() << QStringList{"Failed to read data.bin filesize"};
-    QTest::newRow("size above the cap")
-        << UpdateServer::send(QStringLiteral("YES\r\n3000000\r\n")) << false << QByteArray()
-        << QStringList{"Failed to read data.bin filesize: " + FormatByteSize(3000000) + " is more than the limit of "
-                       + FormatByteSize(2000000)};
+    QTest::newRow("size above the cap") << UpdateServer::send(QStringLiteral("YES\r\n3000000\r\n")) << false
+                                        << QByteArray()
+                                        << QStringList{"Failed to read data.bin filesize: " + FormatByteSize(3000000)
+                                                       + " is more than the limit of " + FormatByteSize(2000000)};
 }
 
 void TestUpdateClient::downloadFile()
@@ -380,9 +382,10 @@ void TestUpdateClient::retrieveList()
     // The last piece has no separator after it and is not asked for.
     QCOMPARE(m_server.requestNames(), (QStringList{"GETLIST dist/*.txt", "GETLIST *.bin"}));
     QCOMPARE(names, (QStringList{"a.txt", "C.TXT"}));
-    QCOMPARE(log(), (QStringList{"File list request sent (dist/*.txt).", "List of files received (2).",
-                                 "File list request sent (*.bin).", "File was not found on server",
-                                 "Failed to retrieve files listing."}));
+    QCOMPARE(log(),
+             (QStringList{"File list request sent (dist/*.txt).", "List of files received (2).",
+                          "File list request sent (*.bin).", "File was not found on server",
+                          "Failed to retrieve files listing."}));
 }
 
 void TestUpdateClient::updateIndividualFile()
@@ -425,8 +428,9 @@ void TestUpdateClient::silentCheckOnlyChecks()
     QVERIFY(!client().CheckingUpdates());
     QCOMPARE(client().ServerBuild(), VELLUM_VERSION_BUILD + 1);
     QCOMPARE(m_server.requestNames(), QStringList{"GETBUILD " + kInstaller});
-    QCOMPARE(log(), (QStringList{"Checking updates on 127.0.0.1:" + QString::number(m_server.port()) + "..",
-                                 "Update available (b" + QString::number(VELLUM_VERSION_BUILD + 1) + ")."}));
+    QCOMPARE(log(),
+             (QStringList{"Checking updates on 127.0.0.1:" + QString::number(m_server.port()) + "..",
+                          "Update available (b" + QString::number(VELLUM_VERSION_BUILD + 1) + ")."}));
     QVERIFY(m_prompt->entries().isEmpty());
 }
 
@@ -442,31 +446,39 @@ void TestUpdateClient::fullUpdate_data()
     const int newer = VELLUM_VERSION_BUILD + 1;
     const QString failed = QStringLiteral("Failed to execute installer. Update saved to ")
         + QDir::toNativeSeparators(TestEnvironment::instance()->dataDir());
-    QTest::newRow("same build") << int(VELLUM_VERSION_BUILD) << "Notes\nmore" << "good" << true << false
-                                << QStringList{"No update available (b" + QString::number(VELLUM_VERSION_BUILD)
-                                               + ")."};
-    QTest::newRow("older build") << 0 << "Notes\nmore" << "good" << true << false
-                                 << QStringList{"No update available (b0)."};
-    QTest::newRow("good") << newer << "Notes\nmore" << "good" << true << true
+    QTest::newRow("same build") << int(VELLUM_VERSION_BUILD) << "Notes\nmore"
+                                << "good" << true << false
+                                << QStringList{"No update available (b" + QString::number(VELLUM_VERSION_BUILD) + ")."};
+    QTest::newRow("older build") << 0 << "Notes\nmore"
+                                 << "good" << true << false << QStringList{"No update available (b0)."};
+    QTest::newRow("good") << newer << "Notes\nmore"
+                          << "good" << true << true
                           << QStringList{"Update Downloaded.", "Downloading VellumInstall.run.minisig..",
                                          "VellumInstall.run.minisig completed (" + FormatByteSize(0) + ")",
                                          "Installer signature verified.", "Installer started."};
-    QTest::newRow("one-line notes") << newer << "Just one line" << "good" << true << true
-                                    << QStringList{"Installer started."};
-    QTest::newRow("no notes") << newer << "" << "good" << true << true << QStringList{"Installer started."};
-    QTest::newRow("tampered") << newer << "" << "tampered" << true << false
+    QTest::newRow("one-line notes") << newer << "Just one line"
+                                    << "good" << true << true << QStringList{"Installer started."};
+    QTest::newRow("no notes") << newer << ""
+                              << "good" << true << true << QStringList{"Installer started."};
+    QTest::newRow("tampered") << newer << ""
+                              << "tampered" << true << false
                               << QStringList{"The installer does not match its signature.", failed};
-    QTest::newRow("other key") << newer << "" << "other key" << true << false
+    QTest::newRow("other key") << newer << ""
+                               << "other key" << true << false
                                << QStringList{"The installer was signed with another key.", failed};
-    QTest::newRow("malformed signature") << newer << "" << "bad signature" << true << false
+    QTest::newRow("malformed signature") << newer << ""
+                                         << "bad signature" << true << false
                                          << QStringList{"The installer's signature is malformed.", failed};
-    QTest::newRow("no signature") << newer << "" << "unsigned" << true << false
+    QTest::newRow("no signature") << newer << ""
+                                  << "unsigned" << true << false
                                   << QStringList{"File was not found on server",
                                                  "Failed to download VellumInstall.run.minisig",
                                                  "No signature for the installer.", failed};
-    QTest::newRow("no key configured") << newer << "" << "good" << false << false
+    QTest::newRow("no key configured") << newer << ""
+                                       << "good" << false << false
                                        << QStringList{"No public key configured to verify the installer.", failed};
-    QTest::newRow("installer cut short") << newer << "" << "short" << true << false
+    QTest::newRow("installer cut short") << newer << ""
+                                         << "short" << true << false
                                          << QStringList{"Connection closed by server.",
                                                         "Error downloading VellumInstall.run",
                                                         "Failed to download update."};
@@ -513,8 +525,9 @@ void TestUpdateClient::fullUpdate()
     QCOMPARE(progress.last(), (QVariantList{qint64(100), qint64(100)}));
 
     QStringList lines = log();
-    QCOMPARE(lines.first(), QStringLiteral("Checking updates on 127.0.0.1:") + QString::number(m_server.port())
-                                + QStringLiteral(".."));
+    QCOMPARE(lines.first(),
+             QStringLiteral("Checking updates on 127.0.0.1:") + QString::number(m_server.port())
+                 + QStringLiteral(".."));
     // The signature's size is not known here; its line is compared without it.
     for (QString& line : lines) {
         if (line.startsWith(kSignature + QStringLiteral(" completed")))

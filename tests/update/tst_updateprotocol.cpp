@@ -74,12 +74,13 @@ void TestUpdateProtocol::requestLines_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QByteArray>("wire");
-    QTest::newRow("plain") << "VELLUMUPDATES" << "VellumInstall.run"
-                           << QByteArray("VELLUMUPDATES\r\nGETFILE\r\nVellumInstall.run\r\n");
+    QTest::newRow("plain") << "VELLUMUPDATES"
+                           << "VellumInstall.run" << QByteArray("VELLUMUPDATES\r\nGETFILE\r\nVellumInstall.run\r\n");
     QTest::newRow("outside ASCII is ?") << "VELLUMUPDATES" << QStringLiteral("Vell\u00fcm \U0001F600.run")
                                         << QByteArray("VELLUMUPDATES\r\nGETFILE\r\nVell?m ?.run\r\n");
     QTest::newRow("a line break cannot add a line")
-        << "VELLUMUPDATES" << "a\r\nGETBUILD" << QByteArray("VELLUMUPDATES\r\nGETFILE\r\na??GETBUILD\r\n");
+        << "VELLUMUPDATES"
+        << "a\r\nGETBUILD" << QByteArray("VELLUMUPDATES\r\nGETFILE\r\na??GETBUILD\r\n");
 }
 
 void TestUpdateProtocol::requestLines()
@@ -94,13 +95,20 @@ void TestUpdateProtocol::statusTexts_data()
 {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("text");
-    QTest::newRow("HDR") << "HDR" << "Header check failed";
-    QTest::newRow("ERR") << "ERR" << "Error occured while checking update";
-    QTest::newRow("FNF") << "FNF" << "File was not found on server";
-    QTest::newRow("UCM") << "UCM" << "Unknown command reply from server";
-    QTest::newRow("lower case") << "fnf" << "Unknown response from server";
-    QTest::newRow("blank after") << "FNF " << "Unknown response from server";
-    QTest::newRow("empty") << "" << "Unknown response from server";
+    QTest::newRow("HDR") << "HDR"
+                         << "Header check failed";
+    QTest::newRow("ERR") << "ERR"
+                         << "Error occured while checking update";
+    QTest::newRow("FNF") << "FNF"
+                         << "File was not found on server";
+    QTest::newRow("UCM") << "UCM"
+                         << "Unknown command reply from server";
+    QTest::newRow("lower case") << "fnf"
+                                << "Unknown response from server";
+    QTest::newRow("blank after") << "FNF "
+                                 << "Unknown response from server";
+    QTest::newRow("empty") << ""
+                           << "Unknown response from server";
 }
 
 void TestUpdateProtocol::statusTexts()
@@ -157,10 +165,10 @@ void TestUpdateProtocol::replies_data()
     const QString any = QStringLiteral("x");
     QTest::newRow("build") << build << any << QByteArray("YES\r\n7\r\n") << false << Result::Done << Failure::None << 7
                            << QStringList() << QByteArray();
-    QTest::newRow("build, LF only") << build << any << QByteArray("YES\n7\n") << false << Result::Done
-                                    << Failure::None << 7 << QStringList() << QByteArray();
-    QTest::newRow("build not a number is 0") << build << any << QByteArray("YES\r\nseven\r\n") << false
-                                             << Result::Done << Failure::None << 0 << QStringList() << QByteArray();
+    QTest::newRow("build, LF only") << build << any << QByteArray("YES\n7\n") << false << Result::Done << Failure::None
+                                    << 7 << QStringList() << QByteArray();
+    QTest::newRow("build not a number is 0") << build << any << QByteArray("YES\r\nseven\r\n") << false << Result::Done
+                                             << Failure::None << 0 << QStringList() << QByteArray();
     QTest::newRow("build line never ended") << build << any << QByteArray("YES\r\n7") << true << Result::Failed
                                             << Failure::Closed << 0 << QStringList() << QByteArray();
     QTest::newRow("status FNF") << build << any << QByteArray("FNF\r\n7\r\n") << false << Result::Failed
@@ -173,9 +181,9 @@ void TestUpdateProtocol::replies_data()
                           << 45000 << QStringList() << QByteArray();
     QTest::newRow("date empty fails") << date << any << QByteArray("YES\r\n\r\n") << false << Result::Failed
                                       << Failure::EmptyDate << 0 << QStringList() << QByteArray();
-    QTest::newRow("list stops at N") << list << "*.*" << QByteArray("YES\r\n2\r\na.txt\r\nb.txt\r\nc.txt\r\n")
-                                     << false << Result::Done << Failure::None << 2
-                                     << QStringList{"a.txt", "b.txt"} << QByteArray();
+    QTest::newRow("list stops at N") << list << "*.*" << QByteArray("YES\r\n2\r\na.txt\r\nb.txt\r\nc.txt\r\n") << false
+                                     << Result::Done << Failure::None << 2 << QStringList{"a.txt", "b.txt"}
+                                     << QByteArray();
     QTest::newRow("list stops at an empty line")
         << list << "*" << QByteArray("YES\n5\na\nb\n\nc\n") << false << Result::Done << Failure::None << 5
         << QStringList{"a", "b"} << QByteArray();
@@ -186,11 +194,11 @@ void TestUpdateProtocol::replies_data()
                                              << Result::Done << Failure::None << 0 << QStringList() << QByteArray();
     QTest::newRow("list cut short") << list << "*" << QByteArray("YES\r\n3\r\na\r\n") << true << Result::Failed
                                     << Failure::Closed << 3 << QStringList{"a"} << QByteArray();
-    QTest::newRow("file") << file << any << QByteArray("YES\r\n5\r\nab\r\nc") << false << Result::Done
-                          << Failure::None << 0 << QStringList() << QByteArray("ab\r\nc");
-    QTest::newRow("file, bytes after it ignored") << file << any << QByteArray("YES\n3\nabcdef") << false
-                                                  << Result::Done << Failure::None << 0 << QStringList()
-                                                  << QByteArray("abc");
+    QTest::newRow("file") << file << any << QByteArray("YES\r\n5\r\nab\r\nc") << false << Result::Done << Failure::None
+                          << 0 << QStringList() << QByteArray("ab\r\nc");
+    QTest::newRow("file, bytes after it ignored")
+        << file << any << QByteArray("YES\n3\nabcdef") << false << Result::Done << Failure::None << 0 << QStringList()
+        << QByteArray("abc");
     QTest::newRow("file of no bytes") << file << any << QByteArray("YES\r\n0\r\n") << false << Result::Done
                                       << Failure::None << 0 << QStringList() << QByteArray();
     QTest::newRow("file short") << file << any << QByteArray("YES\r\n10\r\nabc") << true << Result::Failed
@@ -203,9 +211,8 @@ void TestUpdateProtocol::replies_data()
                                    << Failure::SizeLine << 0 << QStringList() << QByteArray();
     QTest::newRow("size not a number") << file << any << QByteArray("YES\r\n12k\r\nabc") << false << Result::Failed
                                        << Failure::SizeLine << 0 << QStringList() << QByteArray();
-    QTest::newRow("size above the cap") << file << any << QByteArray("YES\r\n1048577\r\n") << false
-                                        << Result::Failed << Failure::SizeTooLarge << 0 << QStringList()
-                                        << QByteArray();
+    QTest::newRow("size above the cap") << file << any << QByteArray("YES\r\n1048577\r\n") << false << Result::Failed
+                                        << Failure::SizeTooLarge << 0 << QStringList() << QByteArray();
     QTest::newRow("size beyond 64 bits") << file << any << QByteArray("YES\r\n99999999999999999999\r\n") << false
                                          << Result::Failed << Failure::SizeLine << 0 << QStringList() << QByteArray();
 }

@@ -12,8 +12,8 @@ constexpr qsizetype kAlgorithmSize = 2;
 
 bool decode(QByteArrayView text, qsizetype size, QByteArray& bytes)
 {
-    const auto result = QByteArray::fromBase64Encoding(text.trimmed().toByteArray(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(text.trimmed().toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!result || result.decoded.size() != size)
         return false;
     bytes = result.decoded;

@@ -9,11 +9,11 @@
 
 enum class SignatureCheck {
     Verified,
-    NoPublicKey,   // none configured
-    BadPublicKey,  // not a minisign public key line
-    BadSignature,  // not a minisign signature (or the unhashed legacy form)
-    OtherKey,      // made with a different key
-    Mismatch,      // the file or the trusted comment is not what was signed
+    NoPublicKey,  // none configured
+    BadPublicKey, // not a minisign public key line
+    BadSignature, // not a minisign signature (or the unhashed legacy form)
+    OtherKey,     // made with a different key
+    Mismatch,     // the file or the trusted comment is not what was signed
     FileUnreadable,
 };
 

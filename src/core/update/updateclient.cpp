@@ -313,8 +313,9 @@ void UpdateClient::RunUpdate()
     } else {
         fserverbuild = build;
         fupdateavailable = fbuild < build;
-        AddToUpdateLog((fupdateavailable ? QStringLiteral("Update available (b") : QStringLiteral("No update available (b"))
-                       + QString::number(build) + QStringLiteral(")."));
+        AddToUpdateLog(
+            (fupdateavailable ? QStringLiteral("Update available (b") : QStringLiteral("No update available (b"))
+            + QString::number(build) + QStringLiteral(")."));
         if (!fcheckforupdates && fupdateavailable)
             downloadAndInstall();
     }

@@ -90,7 +90,8 @@ bool ParseUpdateNumber(const QString& text, qint32& value)
         digits = digits.mid(1);
     }
     quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint32>::max()) + 1 : std::numeric_limits<qint32>::max();
+    const quint64 limit =
+        negative ? quint64(std::numeric_limits<qint32>::max()) + 1 : std::numeric_limits<qint32>::max();
     if (!parseDigits(digits, limit, magnitude))
         return false;
     value = negative ? qint32(-qint64(magnitude)) : qint32(magnitude);

@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           && split.sizeCalls == whole.sizeCalls);
 
     check(split.sizeCalls <= 1);
-    check(split.size <= kCap);
+    // A larger size is only ever announced, never taken.
+    check(split.size <= kCap || split.failure == UpdateReplyParser::Failure::SizeTooLarge);
+    check(split.data.size() <= kCap);
     check(split.names.size() <= std::max(split.number, 0));
     for (const QString& name : split.names) {
         check(!name.isEmpty() && name.size() <= UpdateReplyParser::MaxLineLength);

@@ -2,6 +2,7 @@
 // whole update, its log and progress bar show what happens, Close ends a
 // stalled check at once, and the main window's two ways into it.
 
+#include "../common/filetesthelpers.h"
 #include "app/folders.h"
 #include "app/mainwindow.h"
 #include "app/vellumcore.h"
@@ -21,21 +22,15 @@
 #include "updateserver.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
-
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
 #include <functional>
 
 namespace {
 
 const QString kInstaller = QStringLiteral("VellumInstall.run");
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Runs `act` once `ready` holds, polling from the event loop, which the
 // update window's waits keep running; closes `window` if it never does.
@@ -141,12 +136,12 @@ void TestUpdateWindow::cleanup()
 void TestUpdateWindow::writeSettings(int replyTimeout)
 {
     m_window.reset();
-    QVERIFY(writeAll(m_core->settings.mainpath + QStringLiteral("InternetUpdate.ini"),
-                     QStringLiteral("[UpdateSettings]\nHost=127.0.0.1\nPort=%1\nPublicKey=%2\nReplyTimeout=%3\n")
-                         .arg(m_server.port())
-                         .arg(m_key.publicKeyLine())
-                         .arg(replyTimeout)
-                         .toUtf8()));
+    QVERIFY(writeFile(m_core->settings.mainpath + QStringLiteral("InternetUpdate.ini"),
+                      QStringLiteral("[UpdateSettings]\nHost=127.0.0.1\nPort=%1\nPublicKey=%2\nReplyTimeout=%3\n")
+                          .arg(m_server.port())
+                          .arg(m_key.publicKeyLine())
+                          .arg(replyTimeout)
+                          .toUtf8()));
     m_window = std::make_unique<TF_Update>(*m_core);
 }
 
@@ -226,7 +221,7 @@ void TestUpdateWindow::downloadShowsProgressAndStartsTheInstaller()
     QByteArray installer("#!/bin/sh\ntouch installer-ran.txt\nexit 0\n");
     installer.append(QByteArray(600 * 1024 - installer.size(), '#'));
     const QString program = m_files.filePath(kInstaller);
-    QVERIFY(writeAll(program, installer));
+    QVERIFY(writeFile(program, installer));
     QVERIFY(m_key.sign(program));
     m_server.route(QStringLiteral("GETBUILD ") + kInstaller, buildReply(VELLUM_VERSION_BUILD + 1));
     m_server.route(QStringLiteral("GETFILE ") + kInstaller,

@@ -1,5 +1,6 @@
 // Installer signatures made by the real minisign tool, checked by ours.
 
+#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "testenvironment.h"
 
@@ -8,22 +9,6 @@
 #include <QFile>
 
 Q_DECLARE_METATYPE(SignatureCheck)
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestMinisign : public QObject
 {
@@ -73,19 +58,19 @@ void TestMinisign::verify()
     const QString installer = dir.filePath(QStringLiteral("VellumInstall.run"));
     QByteArray content("#!/bin/sh\nexit 0\n");
     content.append(QByteArray(100000, '\0')); // more than one read of the hash
-    QVERIFY(writeAll(installer, content));
+    QVERIFY(writeFile(installer, content));
     const MinisignKey& signer = change == QLatin1String("other key") ? m_otherKey : m_key;
     QVERIFY(signer.sign(installer, QStringLiteral("build 7"), change == QLatin1String("legacy")));
-    QByteArray signature = readAll(installer + QStringLiteral(".minisig"));
+    QByteArray signature = readFile(installer + QStringLiteral(".minisig"));
     QVERIFY(signature.startsWith("untrusted comment: "));
     QString key = m_key.publicKeyLine();
 
     if (change == QLatin1String("untrusted comment"))
         signature.replace(signature.indexOf(':') + 2, 9, "something");
     else if (change == QLatin1String("file"))
-        QVERIFY(writeAll(installer, QByteArray(content).replace("exit 0", "exit 1")));
+        QVERIFY(writeFile(installer, QByteArray(content).replace("exit 0", "exit 1")));
     else if (change == QLatin1String("append"))
-        QVERIFY(writeAll(installer, content + 'x'));
+        QVERIFY(writeFile(installer, content + 'x'));
     else if (change == QLatin1String("trusted comment"))
         signature.replace("build 7", "build 8");
     else if (change == QLatin1String("truncated"))

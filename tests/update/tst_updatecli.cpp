@@ -1,5 +1,6 @@
 // vellum-cli update check|download against the scripted update server.
 
+#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "testenvironment.h"
 #include "updateserver.h"
@@ -13,12 +14,6 @@
 namespace {
 
 const QString kInstaller = QStringLiteral("VellumInstall.run");
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 struct Run
 {
@@ -62,11 +57,11 @@ void TestUpdateCli::initTestCase()
     QVERIFY(m_server.start());
     QVERIFY(m_key.generate());
     const QString program = m_files.filePath(kInstaller);
-    QVERIFY(writeAll(program, "#!/bin/sh\ntouch installer-ran.txt\n"));
+    QVERIFY(writeFile(program, "#!/bin/sh\ntouch installer-ran.txt\n"));
     QVERIFY(m_key.sign(program));
-    QVERIFY(writeAll(m_files.filePath(QStringLiteral("notes")), "Version 2\nFaster archives\n"));
+    QVERIFY(writeFile(m_files.filePath(QStringLiteral("notes")), "Version 2\nFaster archives\n"));
     // The server is named on the command line; the settings name no host.
-    QVERIFY(writeAll(
+    QVERIFY(writeFile(
         dataDir() + QStringLiteral("/InternetUpdate.ini"),
         QStringLiteral("[UpdateSettings]\nHost=\nPublicKey=%1\nReplyTimeout=2\n").arg(m_key.publicKeyLine()).toUtf8()));
 }
@@ -129,7 +124,7 @@ void TestUpdateCli::commands()
     QVERIFY(
         QFile::copy(m_files.filePath(kInstaller) + QStringLiteral(".minisig"), program + QStringLiteral(".minisig")));
     if (tampered)
-        QVERIFY(writeAll(program, "#!/bin/sh\ntouch installer-ran.txt\nrm -rf ~\n"));
+        QVERIFY(writeFile(program, "#!/bin/sh\ntouch installer-ran.txt\nrm -rf ~\n"));
     m_server.setHeader(serverBuild < 0 ? QStringLiteral("SOMEONEELSE") : QStringLiteral("VELLUMUPDATES"));
     if (serverBuild >= 0)
         m_server.route(QStringLiteral("GETBUILD ") + kInstaller,

@@ -2,6 +2,7 @@
 // status, broken and silent replies, downloads, and installers signed with
 // the real minisign tool.
 
+#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
@@ -32,18 +33,6 @@ const QString kNotes = QStringLiteral("VellumInstall.txt");
 const QString kSignature = QStringLiteral("VellumInstall.run.minisig");
 // Writes where it was started and how many arguments it got.
 const QByteArray kInstallerScript = "#!/bin/sh\npwd > installer-ran.txt\necho \"$#\" >> installer-ran.txt\n";
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QJsonArray buildReply(int build)
 {
@@ -152,7 +141,7 @@ void TestUpdateClient::writeSettings(const QString& extra, bool withKey)
                              .arg(m_server.port())
                              .arg(withKey ? m_key.publicKeyLine() : QString())
         + extra;
-    QVERIFY(writeAll(mainpath() + QStringLiteral("InternetUpdate.ini"), text.toUtf8()));
+    QVERIFY(writeFile(mainpath() + QStringLiteral("InternetUpdate.ini"), text.toUtf8()));
 }
 
 UpdateClient& TestUpdateClient::client()
@@ -185,10 +174,10 @@ void TestUpdateClient::settingsAndDefaults()
     QVERIFY(defaults.connectTimeout > 0 && defaults.replyTimeout > 0);
 
     const QString file = m_files.filePath(QStringLiteral("InternetUpdate.ini"));
-    QVERIFY(writeAll(file,
-                     "[UpdateSettings]\nHost=updates.example.net\nPort=5000\nHeader=ABCDEFGHIJKLM\n"
-                     "Installer=Setup.run\nAppNotes=Setup.txt\nPublicKey= RWQkey \nConnectTimeout=0\n"
-                     "ReplyTimeout=3\nMaxFileSize=5000000000\n"));
+    QVERIFY(writeFile(file,
+                      "[UpdateSettings]\nHost=updates.example.net\nPort=5000\nHeader=ABCDEFGHIJKLM\n"
+                      "Installer=Setup.run\nAppNotes=Setup.txt\nPublicKey= RWQkey \nConnectTimeout=0\n"
+                      "ReplyTimeout=3\nMaxFileSize=5000000000\n"));
     const UpdateSettings read = ReadUpdateSettings(file);
     QCOMPARE(read.host, QStringLiteral("updates.example.net"));
     QCOMPARE(read.port, 5000);
@@ -200,7 +189,7 @@ void TestUpdateClient::settingsAndDefaults()
     QCOMPARE(read.replyTimeout, 3);
     QCOMPARE(read.maxFileSize, qint64(5000000000));
     // Read, never written.
-    QCOMPARE(readAll(file).count('\n'), 10);
+    QCOMPARE(readFile(file).count('\n'), 10);
 }
 
 void TestUpdateClient::oneRequestPerConnection()
@@ -288,7 +277,7 @@ void TestUpdateClient::downloadFile_data()
     QByteArray binary;
     for (int i = 0; i < 300000; ++i)
         binary.append(char((i * 7) % 256));
-    QVERIFY(writeAll(m_files.filePath(QStringLiteral("binary")), binary));
+    QVERIFY(writeFile(m_files.filePath(QStringLiteral("binary")), binary));
     const QString size = FormatByteSize(binary.size());
 
     QTest::newRow("complete") << UpdateServer::file(m_files.filePath(QStringLiteral("binary"))) << true << binary
@@ -341,14 +330,14 @@ void TestUpdateClient::downloadFile()
     QCOMPARE(log(), logged);
     QCOMPARE(QFileInfo::exists(path), !content.isNull());
     if (!content.isNull())
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(readFile(path), content);
     QVERIFY(!client().Downloading());
 }
 
 void TestUpdateClient::downloadReportsProgress()
 {
     QByteArray content(200000, 'v');
-    QVERIFY(writeAll(m_files.filePath(QStringLiteral("progress")), content));
+    QVERIFY(writeFile(m_files.filePath(QStringLiteral("progress")), content));
     m_server.route(QStringLiteral("GETFILE notes/VellumInstall.txt"),
                    UpdateServer::file(m_files.filePath(QStringLiteral("progress"))));
     QSignalSpy progress(&client(), &UpdateClient::progressChanged);
@@ -361,7 +350,7 @@ void TestUpdateClient::downloadReportsProgress()
     QVERIFY(client().DownloadFile(QStringLiteral("notes/VellumInstall.txt"), target.filePath(QStringLiteral("notes")),
                                   path, true, false, 45000));
     QCOMPARE(QDir::cleanPath(path), target.filePath(QStringLiteral("notes/VellumInstall.txt")));
-    QCOMPARE(readAll(path), content);
+    QCOMPARE(readFile(path), content);
     QCOMPARE(int(GetFileDateTime(path)), 45000);
     QVERIFY(log().isEmpty()); // no comments
 
@@ -392,19 +381,19 @@ void TestUpdateClient::updateIndividualFile()
 {
     QTemporaryDir target;
     const QString local = target.filePath(QStringLiteral("rules.txt"));
-    QVERIFY(writeAll(local, "old"));
+    QVERIFY(writeFile(local, "old"));
     QVERIFY(SetFileDateTime(local, 46000.5));
-    QVERIFY(writeAll(m_files.filePath(QStringLiteral("rules")), "new rules"));
+    QVERIFY(writeFile(m_files.filePath(QStringLiteral("rules")), "new rules"));
     m_server.route(QStringLiteral("GETFILE rules.txt"), UpdateServer::file(m_files.filePath(QStringLiteral("rules"))));
 
     m_server.route(QStringLiteral("GETDATE rules.txt"), UpdateServer::send(QStringLiteral("YES\r\n46000\r\n")));
     QVERIFY(!client().UpdateIndividualFile(QStringLiteral("rules.txt"), target.path(), true));
     QCOMPARE(log().last(), QStringLiteral("No updates available."));
-    QCOMPARE(readAll(local), QByteArray("old"));
+    QCOMPARE(readFile(local), QByteArray("old"));
 
     m_server.route(QStringLiteral("GETDATE rules.txt"), UpdateServer::send(QStringLiteral("YES\r\n46001\r\n")));
     QVERIFY(client().UpdateIndividualFile(QStringLiteral("rules.txt"), target.path(), true));
-    QCOMPARE(readAll(local), QByteArray("new rules"));
+    QCOMPARE(readFile(local), QByteArray("new rules"));
     QCOMPARE(log().first(), QStringLiteral("Checking updates for rules.txt.."));
     QCOMPARE(log().last(), QStringLiteral("Update downloaded to ") + target.path() + u'.');
 
@@ -497,14 +486,14 @@ void TestUpdateClient::fullUpdate()
         writeSettings(QString(), false);
     QTemporaryDir served;
     const QString program = served.filePath(kInstaller);
-    QVERIFY(writeAll(program, kInstallerScript));
+    QVERIFY(writeFile(program, kInstallerScript));
     QVERIFY((installer == QLatin1String("other key") ? m_otherKey : m_key).sign(program));
     if (installer == QLatin1String("tampered"))
-        QVERIFY(writeAll(program, QByteArray(kInstallerScript).replace("pwd", "id")));
+        QVERIFY(writeFile(program, QByteArray(kInstallerScript).replace("pwd", "id")));
     if (installer == QLatin1String("bad signature"))
-        QVERIFY(writeAll(program + QStringLiteral(".minisig"), "untrusted comment: x\nRWQ\n"));
+        QVERIFY(writeFile(program + QStringLiteral(".minisig"), "untrusted comment: x\nRWQ\n"));
     const QString notesFile = served.filePath(kNotes);
-    QVERIFY(writeAll(notesFile, notes.toUtf8()));
+    QVERIFY(writeFile(notesFile, notes.toUtf8()));
 
     m_server.route(QStringLiteral("GETBUILD ") + kInstaller, buildReply(build));
     if (!notes.isEmpty())
@@ -551,7 +540,7 @@ void TestUpdateClient::fullUpdate()
     if (started) {
         QVERIFY(QFileInfo(mainpath() + kInstaller).isExecutable());
         // Started in its own folder, without arguments.
-        QTRY_COMPARE(readAll(ran), QDir::cleanPath(mainpath()).toUtf8() + "\n0\n");
+        QTRY_COMPARE(readFile(ran), QDir::cleanPath(mainpath()).toUtf8() + "\n0\n");
         QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Error).isEmpty());
         QVERIFY(m_desktop->requests.isEmpty());
     } else if (installer != QLatin1String("short")) {

@@ -26,12 +26,6 @@ namespace {
 // sending a signature.
 constexpr qint64 kMaxSignatureSize = 64 * 1024;
 
-QString bareName(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
 int ownBuild()
 {
     int major = 0;
@@ -105,7 +99,8 @@ bool UpdateClient::ConnectToServer(bool noMessages)
         AddToUpdateLog(QStringLiteral("Already connected!"));
         return true;
     }
-    if (!m_cancelled && fupdateport > 0 && fupdateport <= 65535
+    // No host configured means no update server: nothing to look up.
+    if (!m_cancelled && !fupdatehost.isEmpty() && fupdateport > 0 && fupdateport <= 65535
         && m_connection.open(fupdatehost, quint16(fupdateport), m_settings.connectTimeout * 1000))
         return true;
     if (!noMessages)
@@ -193,7 +188,7 @@ bool UpdateClient::download(const QString& fileName, const QString& folder, QStr
         if (!noComments)
             AddToUpdateLog(text);
     };
-    const QString name = bareName(fileName);
+    const QString name = UpdateBareName(fileName);
     resultPath = doNotCombine ? AddBackslash(folder) + name : JoinOverlapping(AddBackslash(folder), fileName);
     if (folder.isEmpty() || fileName.isEmpty() || fheadername.isEmpty()) {
         log(QStringLiteral("Insufficient request data"));
@@ -255,7 +250,7 @@ bool UpdateClient::UpdateIndividualFile(const QString& fileName, const QString& 
     Q_UNUSED(showMessages)
     Q_EMIT logCleared();
     AddToUpdateLog(QStringLiteral("Checking updates for ") + fileName + QStringLiteral(".."));
-    const QString local = AddBackslash(targetFolder) + bareName(fileName);
+    const QString local = AddBackslash(targetFolder) + UpdateBareName(fileName);
     const int localDay = int(GetFileDateTime(local));
     int serverDay = 0;
     if (!RetrieveDate(fileName, serverDay, false)) {

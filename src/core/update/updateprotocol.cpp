@@ -6,13 +6,6 @@
 
 namespace {
 
-// The bare-name part of a mask or path: what follows the last separator.
-QString bareName(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
 bool parseDigits(QStringView text, quint64 limit, quint64& value)
 {
     if (text.isEmpty())
@@ -68,6 +61,12 @@ QByteArray EncodeUpdateRequest(const QString& header, UpdateCommand command, con
     return request;
 }
 
+QString UpdateBareName(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(cut + 1);
+}
+
 QString UpdateStatusText(const QString& status)
 {
     if (status == QLatin1String("HDR"))
@@ -109,7 +108,7 @@ bool ParseUpdateSize(const QString& text, qint64& value)
 
 UpdateReplyParser::UpdateReplyParser(UpdateCommand command, const QString& argument, qint64 maxFileSize)
     : m_command(command)
-    , m_maskName(command == UpdateCommand::GetList ? bareName(argument) : QString())
+    , m_maskName(command == UpdateCommand::GetList ? UpdateBareName(argument) : QString())
     , m_maxFileSize(maxFileSize)
 {
 }

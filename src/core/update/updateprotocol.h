@@ -25,6 +25,10 @@ QByteArray ToSevenBit(const QString& text);
 // The three request lines, each ended by CR LF.
 QByteArray EncodeUpdateRequest(const QString& header, UpdateCommand command, const QString& argument);
 
+// The bare-name part of a file name or mask as the server knows it: what
+// follows the last "/" or "\".
+QString UpdateBareName(const QString& path);
+
 // The log text for a status line that is not "YES".
 QString UpdateStatusText(const QString& status);
 

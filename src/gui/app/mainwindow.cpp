@@ -19,6 +19,7 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
 #include "session/foldermonitoring.h"
@@ -351,6 +352,8 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
+    RegisterInspectDialogs(fDialogs, this, fCore);
+    BindInspectActions(*fActions, fCore);
 }
 
 void TFVellum::applyLayout()

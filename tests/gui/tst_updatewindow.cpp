@@ -2,7 +2,6 @@
 // whole update, its log and progress bar show what happens, Close ends a
 // stalled check at once, and the main window's two ways into it.
 
-#include "../common/filetesthelpers.h"
 #include "app/folders.h"
 #include "app/mainwindow.h"
 #include "app/vellumcore.h"
@@ -16,6 +15,7 @@
 #include "minisignkey.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
+#include "testfiles.h"
 #include "update/updateclient.h"
 #include "update/updatecommands.h"
 #include "update/updatewindow.h"

@@ -1,8 +1,8 @@
 // Installer signatures made by the real minisign tool, checked by ours.
 
-#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include "update/minisign.h"
 

@@ -1,8 +1,8 @@
 // vellum-cli update check|download against the scripted update server.
 
-#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "updateserver.h"
 
 #include "buildinfo.h"

@@ -2,10 +2,10 @@
 // status, broken and silent replies, downloads, and installers signed with
 // the real minisign tool.
 
-#include "../common/filetesthelpers.h"
 #include "minisignkey.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 #include "updateserver.h"
 
 #include "app/folders.h"

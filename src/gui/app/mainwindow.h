@@ -32,6 +32,7 @@ class TOrb_progressbar;
 class TOrb_statusbar;
 class TOrb_stringgrid;
 class TOrb_trayicon;
+class TF_Update;
 class VellumCore;
 struct LogLine;
 
@@ -94,6 +95,7 @@ public:
     TOrb_memo* TodoMemo() const;
     TLogBox* LogBox() const;
     TOrb_trayicon* Tray() const { return fTray; }
+    TF_Update* UpdateWindow() const { return fUpdateWindow; }
     QLabel* LockImage() const;
     TOrb_statusbar* ProgressStatusBar() const;
     TOrb_progressbar* ProgressBar() const;
@@ -137,6 +139,9 @@ private:
     // the window stays as it is. Either way the log says why.
     void minimizeToTray(bool atStart);
     void openHandedProject();
+    // A started installer replaces the program: it ends as at the end of a
+    // session (unsaved changes still saved or asked about).
+    void endForInstaller();
 
     VellumCore& fCore;
     TFVellumOptions fOptions;
@@ -154,6 +159,7 @@ private:
     QSplitter* fSplitter = nullptr;
     LogPanel* fLogPanel = nullptr;
     TOrb_trayicon* fTray = nullptr;
+    TF_Update* fUpdateWindow = nullptr;
     QTimer* fTimer = nullptr;
     int fMemoFontSize = 10;
     int fTableFontSize = 8;

@@ -23,7 +23,7 @@ void printUsage(QTextStream& out)
         return a.group == b.group ? a.name < b.name : a.group < b.group;
     });
     for (const CliCommand& c : commands)
-        out << "  " << QString(c.group + u' ' + c.name).leftJustified(22) << ' ' << c.summary << '\n';
+        out << "  " << QString(c.group + u' ' + c.name).trimmed().leftJustified(22) << ' ' << c.summary << '\n';
     out.flush();
 }
 
@@ -55,11 +55,18 @@ int main(int argc, char** argv)
     }
 
     const QString group = first;
-    const QString name = args.value(2);
+    QString name = args.value(2);
     const CliCommand* command = nullptr;
     for (const CliCommand& c : CliCommands()) {
         if (c.group == group && c.name == name)
             command = &c;
+    }
+    // A command of one word ("mail") takes everything after it as its arguments.
+    for (const CliCommand& c : CliCommands()) {
+        if (!command && c.group == group && c.name.isEmpty()) {
+            command = &c;
+            name.clear();
+        }
     }
     if (!command) {
         err << "error: unknown command '" << QString(group + u' ' + name).trimmed() << "'" << Qt::endl;
@@ -78,7 +85,8 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
-    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt,
-                       core};
+    const QString words = QString(group + u' ' + name).trimmed();
+    CliContext context{QStringList{QStringLiteral("vellum-cli ") + words} + args.mid(name.isEmpty() ? 2 : 3), out, err,
+                       prompt, core};
     return command->run(context);
 }

@@ -84,6 +84,7 @@ void ReadSettings(const IniFile& ini, tsettingsdata& s, MainWindowLayout& layout
     s.backuplocations =
         qBound(0, ini.readInteger(kCommon, QStringLiteral("backuplocations"), 0), ini.keyCount(kCommon));
     s.exportchanges = ini.readBool(kCommon, QStringLiteral("exportchanges"), false);
+    s.mailcommand = ini.readString(kCommon, QStringLiteral("mailcommand"));
     s.backuplocation.resize(s.backuplocations);
     for (int i = 0; i < s.backuplocations; ++i)
         s.backuplocation[i] = ini.readString(kCommon, QStringLiteral("backuplocation") + QString::number(i));

@@ -40,6 +40,9 @@ struct tsettingsdata
     QString recent3;
     QString lastupdatenotifyfile; // not stored
     bool exportchanges = false;
+    // The program that hands e-mails to the person's mail program; empty:
+    // the platform's own. Set by hand in "settings.ini" (never written).
+    QString mailcommand;
 };
 
 // What "settings.ini" remembers of the main window besides the record.

@@ -18,6 +18,7 @@
 #include "components/trayicon.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
@@ -30,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaMethod>
@@ -332,6 +334,7 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*this, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*this, fCore);
+    BindTableCommands(*this, fCore);
     // Whatever no subsystem connected is present but disabled, never fake.
     for (TMenuAction* action : std::as_const(fActions)) {
         const bool built = action->HasCommand();
@@ -861,6 +864,8 @@ void TFVellum::fillTables()
     // Kept across the refill: the person's selection outlives a refresh.
     const int revisionRow = fCore.view.revisionRow;
     const int releaseRow = fCore.view.releaseRow;
+    const TOrb_stringgrid::TGridRect revisionRange = fRevisionGrid->Selection();
+    const TOrb_stringgrid::TGridRect releaseRange = fReleaseGrid->Selection();
 
     auto fill = [](TOrb_stringgrid* grid, TOrb_headercontrol* header, qsizetype count, auto rowTexts) {
         grid->BeginUpdate();
@@ -884,6 +889,18 @@ void TFVellum::fillTables()
         fRevisionGrid->SetRow(fCore.view.revisionRow);
     if (fCore.view.releaseRow >= 0)
         fReleaseGrid->SetRow(fCore.view.releaseRow);
+    // A range of rows stays selected too (Sum Hours, Copy and Send eMail
+    // work on it after the box of the previous command closed), the
+    // current row untouched.
+    auto reselect = [](TOrb_stringgrid* grid, const TOrb_stringgrid::TGridRect& range, qsizetype count) {
+        if (range.Top >= range.Bottom || range.Bottom >= count)
+            return;
+        grid->selectionModel()->select(QItemSelection(grid->model()->index(range.Top, 0),
+                                                      grid->model()->index(range.Bottom, grid->ColCount() - 1)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    reselect(fRevisionGrid, revisionRange, revisions);
+    reselect(fReleaseGrid, releaseRange, releases);
 }
 
 void TFVellum::applyAvailability()

@@ -4,6 +4,7 @@
 // the copied text, and Go to Revision moves to the revisions page.
 
 #include "app/folders.h"
+#include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/vellumcore.h"
 #include "common/clock.h"
@@ -91,18 +92,17 @@ void TestTableCommandsGui::cleanup()
 
 void TestTableCommandsGui::itemsAreEnabled()
 {
-    for (const char* name : {"actionFind", "actionSumHours", "actionGoToRevision", "actionCopyRevisions",
-                             "actionCopyReleases", "actionCopyMemo", "actionSendEmail", "actionSendEmailRelease"}) {
-        QAction* action = m_window->Action(QString::fromLatin1(name));
-        QVERIFY2(action && action->isEnabled(), name);
-    }
-    QVERIFY(!m_window->Action(QStringLiteral("actionFindInFiles"))->isEnabled());
+    using A = MainAction;
+    for (const A id : {A::Find, A::SumHours, A::GoToRevision, A::CopyRevisions, A::CopyReleases, A::CopyMemo,
+                       A::SendEmail, A::SendEmailRelease})
+        QVERIFY2(m_window->Action(id)->isEnabled(), MainActions::spec(id).objectName);
+    QVERIFY(!m_window->Action(MainAction::FindInFiles)->isEnabled());
 }
 
 void TestTableCommandsGui::findBoxStaysOpenAndWalksDown()
 {
     TOrb_stringgrid* grid = m_window->RevisionGrid();
-    m_window->Action(QStringLiteral("actionFind"))->trigger();
+    m_window->Action(MainAction::Find)->trigger();
     auto* box = m_window->findChild<Tf_find*>();
     QVERIFY(box);
     QTRY_VERIFY(box->isVisible());
@@ -139,7 +139,7 @@ void TestTableCommandsGui::findBoxStaysOpenAndWalksDown()
     // Choosing Find again brings the same box back.
     QTest::mouseClick(child<QPushButton>(box, "buttonCancel"), Qt::LeftButton);
     QVERIFY(!box->isVisible());
-    m_window->Action(QStringLiteral("actionFind"))->trigger();
+    m_window->Action(MainAction::Find)->trigger();
     QTRY_VERIFY(box->isVisible());
     QCOMPARE(m_window->findChildren<Tf_find*>().size(), 1);
     QCOMPARE(edit->text(), QStringLiteral("farm"));
@@ -151,7 +151,7 @@ void TestTableCommandsGui::findStartsBelowTheRowKeptOverARefresh()
     grid->SetRow(1);
     m_window->RefreshView();
     QCOMPARE(m_core->view.revisionRow, 1);
-    m_window->Action(QStringLiteral("actionFind"))->trigger();
+    m_window->Action(MainAction::Find)->trigger();
     auto* box = m_window->findChild<Tf_find*>();
     box->SetFindText(QStringLiteral("fix"));
     QTest::mouseClick(child<QPushButton>(box, "buttonFindNext"), Qt::LeftButton);
@@ -167,7 +167,7 @@ void TestTableCommandsGui::selectionReachesSumAndCopy()
     m_window->RefreshView();
     QCOMPARE(grid->Selection().Top, 2);
     QCOMPARE(grid->Selection().Bottom, 3);
-    m_window->Action(QStringLiteral("actionSumHours"))->trigger();
+    m_window->Action(MainAction::SumHours)->trigger();
     QCOMPARE(m_prompt->lastText(), QStringLiteral("Hours spend on selected revisions:\n3.5 hours"));
 
     QGuiApplication::clipboard()->clear();
@@ -179,7 +179,7 @@ void TestTableCommandsGui::selectionReachesSumAndCopy()
 
     m_window->Pages()->setCurrentIndex(int(Page::Releases));
     selectRows(m_window->ReleaseGrid(), 0, 0);
-    m_window->Action(QStringLiteral("actionCopyReleases"))->trigger();
+    m_window->Action(MainAction::CopyReleases)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hotfix.\r\n\r\n"));
 }
 
@@ -189,7 +189,7 @@ void TestTableCommandsGui::memoCopyTakesTheTypedText()
     TOrb_memo* notes = m_window->NotesMemo();
     notes->setFocus();
     QTest::keyClicks(notes, QStringLiteral("typed, not saved"));
-    m_window->Action(QStringLiteral("actionCopyMemo"))->trigger();
+    m_window->Action(MainAction::CopyMemo)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("typed, not saved\r\n"));
     // The text came from the memo: the side file does not hold it yet.
     QFile side(m_dir->filePath(QStringLiteral("Tool.hrp.notes")));
@@ -200,7 +200,7 @@ void TestTableCommandsGui::goToRevisionShowsTheRevisionsPage()
 {
     m_window->Pages()->setCurrentIndex(int(Page::Releases));
     m_window->ReleaseGrid()->SetRow(1); // R1, made from 1.1
-    m_window->Action(QStringLiteral("actionGoToRevision"))->trigger();
+    m_window->Action(MainAction::GoToRevision)->trigger();
     QCOMPARE(m_window->Pages()->currentIndex(), int(Page::Revisions));
     QCOMPARE(m_window->RevisionGrid()->Row(), 2);
     QCOMPARE(m_core->view.revisionRow, 2);

@@ -117,14 +117,12 @@ void TestEmailNotification::composedPerTab_data()
         << int(Page::Revisions) << QList<int>{1, 2, 3} << QStringLiteral("bob@example.org^carol@example.org^")
         << QStringList()
         << QStringList{"--utf8"} + to
-               + QStringList{"--subject", "Tool revision 1.2 notification", "--body",
-                             "\nFixed the parser.\nError lines are named.\n\nFirst import.\n\n"};
-    QTest::newRow("one release")
-        << int(Page::Releases) << QList<int>{1} << QStringLiteral("bob@example.org^carol@example.org^")
-        << QStringList()
-        << QStringList{"--utf8"} + to
-               + QStringList{"--subject", "Tool release R1 notification", "--body",
-                             "First release.\nFor the farm.\n\n"};
+            + QStringList{"--subject", "Tool revision 1.2 notification", "--body",
+                          "\nFixed the parser.\nError lines are named.\n\nFirst import.\n\n"};
+    QTest::newRow("one release") << int(Page::Releases) << QList<int>{1}
+                                 << QStringLiteral("bob@example.org^carol@example.org^") << QStringList()
+                                 << QStringList{"--utf8"} + to
+            + QStringList{"--subject", "Tool release R1 notification", "--body", "First release.\nFor the farm.\n\n"};
     QTest::newRow("notes, no addresses: the compose window opens without recipients")
         << int(Page::Notes) << QList<int>() << QString() << QStringList{"Call the farm team.", "Then Eve."}
         << QStringList{"--utf8", "--subject", "Tool notes", "--body", "Call the farm team.\nThen Eve.\n\n"};
@@ -190,8 +188,9 @@ void TestEmailNotification::componentEvents()
     mail.SetCopyTo({QStringLiteral("cc@example.org\nBcc: eve@example.org")});
     QVERIFY(!mail.SendEMail());
     QCOMPARE(events, (QStringList{"send", QStringLiteral("error %1").arg(TOrb_eMail::RefusedAddress)}));
-    QCOMPARE(mail.LastError(), QStringLiteral("The e-mail address \"cc@example.org\nBcc: eve@example.org\" cannot be "
-                                              "used: it holds a line break."));
+    QCOMPARE(mail.LastError(),
+             QStringLiteral("The e-mail address \"cc@example.org\nBcc: eve@example.org\" cannot be "
+                            "used: it holds a line break."));
     QCOMPARE(recorded(), std::nullopt);
 }
 
@@ -239,8 +238,8 @@ void TestEmailNotification::mailClientFails()
     QFETCH(QString, command);
     QFETCH(QString, detail);
 
-    m_core->settings.mailcommand = command == QLatin1String("exit3") ? writeScript(command, 3)
-                                                                     : m_dir->filePath(QStringLiteral("no-such-tool"));
+    m_core->settings.mailcommand =
+        command == QLatin1String("exit3") ? writeScript(command, 3) : m_dir->filePath(QStringLiteral("no-such-tool"));
     QVERIFY(!SendEMailNotification(*m_core));
     QCOMPARE(m_prompt->texts(Kind::Error), QStringList{kClientError});
     QCOMPARE(logLines(LogType::Normal), QStringList{kClientError});
@@ -278,15 +277,17 @@ void TestEmailNotification::cliPrintsAndHandsOver()
 
     CliRun run = runCli(data, {"mail", project, "--revision", "1.0", "--revision", "1.3", "--print", "--user", "bob"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.out, QStringLiteral("From: bob\nTo: bob@example.org, carol@example.org\n"
-                                     "Subject: Tool revision 1.3 notification\n\n"
-                                     "fix for ÄRGER with Öl paths\n\nFirst import.\n\n"));
+    QCOMPARE(run.out,
+             QStringLiteral("From: bob\nTo: bob@example.org, carol@example.org\n"
+                            "Subject: Tool revision 1.3 notification\n\n"
+                            "fix for ÄRGER with Öl paths\n\nFirst import.\n\n"));
     QCOMPARE(recorded(), std::nullopt);
 
     run = runCli(data, {"mail", project, "--todo", "--print"});
     // The user is remembered from the run before.
-    QCOMPARE(run.out, QStringLiteral("From: bob\nTo: bob@example.org, carol@example.org\nSubject: Tool todo\n\n"
-                                     "Write the manual page.\n\n"));
+    QCOMPARE(run.out,
+             QStringLiteral("From: bob\nTo: bob@example.org, carol@example.org\nSubject: Tool todo\n\n"
+                            "Write the manual page.\n\n"));
 
     // Handed over through the command set in settings.ini.
     IniFile settings(data + QStringLiteral("/settings.ini"));
@@ -294,9 +295,9 @@ void TestEmailNotification::cliPrintsAndHandsOver()
     QVERIFY(settings.save());
     run = runCli(data, {"mail", project, "--release", "R2", "--user", "bob"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(recorded(), std::optional<QStringList>({"--utf8", "--to", "bob@example.org", "--to", "carol@example.org",
-                                                     "--subject", "Tool release R2 notification", "--body",
-                                                     "Hotfix.\n\n"}));
+    QCOMPARE(recorded(),
+             std::optional<QStringList>({"--utf8", "--to", "bob@example.org", "--to", "carol@example.org", "--subject",
+                                         "Tool release R2 notification", "--body", "Hotfix.\n\n"}));
 }
 
 void TestEmailNotification::cliUsage()

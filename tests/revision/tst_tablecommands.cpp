@@ -187,9 +187,8 @@ void TestTableCommands::goToRevisionRefuses_data()
 
     QTest::newRow("no project") << false << 0 << QStringLiteral("No project open.") << QString();
     QTest::newRow("no release selected") << true << -1 << QStringLiteral("No release selected.") << QString();
-    QTest::newRow("the revision was deleted")
-        << true << 0 << QStringLiteral("Failed to locate revision \"r17\".")
-        << QStringLiteral("Failed to locate revision \"r17\" (release R2).");
+    QTest::newRow("the revision was deleted") << true << 0 << QStringLiteral("Failed to locate revision \"r17\".")
+                                              << QStringLiteral("Failed to locate revision \"r17\" (release R2).");
 }
 
 void TestTableCommands::goToRevisionRefuses()

@@ -38,8 +38,7 @@ bool ComposeNotification(const VellumCore& core, TOrb_eMail& mail)
     } else {
         const bool notes = page == Page::Notes;
         QString text;
-        for (const QString& line :
-             SideFiles::shownLines(core, notes ? SideFiles::Kind::Notes : SideFiles::Kind::Todo))
+        for (const QString& line : SideFiles::shownLines(core, notes ? SideFiles::Kind::Notes : SideFiles::Kind::Todo))
             text += line + kLineEnd;
         body << text;
         suffix = notes ? QStringLiteral("notes") : QStringLiteral("todo");

@@ -41,7 +41,8 @@ bool TableCommands::find(const QString& text)
 
     for (int row = std::max(0, selected + 1); row < count; ++row) {
         const int index = count - 1 - row;
-        const QStringList cells = revisions ? RevisionRowTexts(p.revision.at(index)) : ReleaseRowTexts(p.release.at(index));
+        const QStringList cells =
+            revisions ? RevisionRowTexts(p.revision.at(index)) : ReleaseRowTexts(p.release.at(index));
         for (const QString& cell : cells) {
             if (FindTextFrom(text, cell, true, 1) > 0) {
                 selected = row;
@@ -50,9 +51,9 @@ bool TableCommands::find(const QString& text)
             }
         }
     }
-    m_core.prompt().warning(QStringLiteral("Couldn't locate ") + quoted(text)
-                            + (revisions ? QStringLiteral(" from the revision list.")
-                                         : QStringLiteral(" from the releases list.")));
+    m_core.prompt().warning(
+        QStringLiteral("Couldn't locate ") + quoted(text)
+        + (revisions ? QStringLiteral(" from the revision list.") : QStringLiteral(" from the releases list.")));
     return false;
 }
 
@@ -63,8 +64,8 @@ double TableCommands::sumHours()
         return 0;
     double sum = 0;
     for (const int index : m_core.selectedRecordIndexes(page))
-        sum += page == Page::Revisions ? m_core.project.revision.at(index).hours
-                                       : m_core.project.release.at(index).hours;
+        sum +=
+            page == Page::Revisions ? m_core.project.revision.at(index).hours : m_core.project.release.at(index).hours;
     m_core.prompt().information(QStringLiteral("Hours spend on selected revisions:\n")
                                 + LocaleFormat::FormatFixed(sum, 1) + QStringLiteral(" hours"));
     return sum;

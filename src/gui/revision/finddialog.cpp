@@ -38,7 +38,8 @@ Tf_find::Tf_find(QWidget* parent)
     layout->addLayout(buttons);
     layout->setAlignment(row, Qt::AlignTop);
 
-    connect(fEdit, &QLineEdit::textChanged, this, [this](const QString& text) { fFindNext->setEnabled(!text.isEmpty()); });
+    connect(fEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { fFindNext->setEnabled(!text.isEmpty()); });
     connect(fFindNext, &QPushButton::clicked, this, [this]() { Q_EMIT OnFind(fEdit->text()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedHeight(sizeHint().height());

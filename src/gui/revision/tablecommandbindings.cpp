@@ -1,5 +1,7 @@
 #include "tablecommandbindings.h"
 
+#include "app/mainactions.h"
+#include "app/projectpages.h"
 #include "app/vellumcore.h"
 #include "components/memo.h"
 #include "components/stringgrid.h"
@@ -7,24 +9,18 @@
 #include "revision/emailnotification.h"
 #include "revision/tablecommands.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QPointer>
 
-#include <functional>
-
-void BindTableCommands(QMainWindow& window, VellumCore& core)
+void BindTableCommands(MainActions& actions, VellumCore& core, ProjectPages& pages)
 {
-    const QPointer<TOrb_stringgrid> revisions = window.findChild<TOrb_stringgrid*>(QStringLiteral("gridRevisions"));
-    const QPointer<TOrb_stringgrid> releases = window.findChild<TOrb_stringgrid*>(QStringLiteral("gridReleases"));
-    const QPointer<TOrb_memo> notes = window.findChild<TOrb_memo*>(QStringLiteral("memoNotes"));
-    const QPointer<TOrb_memo> todo = window.findChild<TOrb_memo*>(QStringLiteral("memoTodo"));
-
-    core.view.selectedRows = [revisions, releases](Page page) {
+    const QPointer<ProjectPages> shown(&pages);
+    core.view.selectedRows = [shown](Page page) {
         QList<int> rows;
-        const TOrb_stringgrid* grid = page == Page::Revisions ? revisions.data() : releases.data();
+        const TOrb_stringgrid* grid = !shown ? nullptr
+            : page == Page::Revisions        ? shown->revisionGrid()
+                                             : shown->releaseGrid();
         if (!grid)
             return rows;
         const TOrb_stringgrid::TGridRect selection = grid->Selection();
@@ -32,33 +28,28 @@ void BindTableCommands(QMainWindow& window, VellumCore& core)
             rows << row;
         return rows;
     };
-    core.view.memoLines = [notes, todo](Page page) {
-        const TOrb_memo* memo = page == Page::Notes ? notes.data() : todo.data();
-        return memo ? memo->Lines() : QStringList();
+    core.view.memoLines = [shown](Page page) {
+        if (!shown)
+            return QStringList();
+        return (page == Page::Notes ? shown->notes() : shown->todo())->Lines();
     };
-    // The core may outlive the window; it must not ask a window that is gone.
-    QObject::connect(&window, &QObject::destroyed, &core, [c = QPointer<VellumCore>(&core)]() {
+    // The core may outlive the window; it must not ask pages that are gone.
+    QObject::connect(&pages, &QObject::destroyed, &core, [c = QPointer<VellumCore>(&core)]() {
         if (c) {
             c->view.selectedRows = nullptr;
             c->view.memoLines = nullptr;
         }
     });
 
-    const auto bind = [&window](const char* name, std::function<void()> run) {
-        QAction* action = window.findChild<QAction*>(QLatin1String(name));
-        if (!action)
-            return;
-        action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &window, [run = std::move(run)] { run(); });
-    };
+    using A = MainAction;
     VellumCore* c = &core;
-    auto* find = new Tf_find(&window);
-    QObject::connect(find, &Tf_find::OnFind, &window, [c](const QString& text) { TableCommands(*c).find(text); });
-    bind("actionFind", [find] { find->Open(); });
-    bind("actionSumHours", [c] { TableCommands(*c).sumHours(); });
-    bind("actionGoToRevision", [c] { TableCommands(*c).goToRevision(); });
-    for (const char* copy : {"actionCopyRevisions", "actionCopyReleases", "actionCopyMemo"})
-        bind(copy, [c] { QGuiApplication::clipboard()->setText(TableCommands(*c).clipboardText()); });
-    for (const char* send : {"actionSendEmail", "actionSendEmailRelease"})
-        bind(send, [c] { SendEMailNotification(*c); });
+    auto* find = new Tf_find(pages.window());
+    QObject::connect(find, &Tf_find::OnFind, find, [c](const QString& text) { TableCommands(*c).find(text); });
+    actions.bind(A::Find, [find] { find->Open(); });
+    actions.bind(A::SumHours, [c] { TableCommands(*c).sumHours(); });
+    actions.bind(A::GoToRevision, [c] { TableCommands(*c).goToRevision(); });
+    for (const A copy : {A::CopyRevisions, A::CopyReleases, A::CopyMemo})
+        actions.bind(copy, [c] { QGuiApplication::clipboard()->setText(TableCommands(*c).clipboardText()); });
+    for (const A send : {A::SendEmail, A::SendEmailRelease})
+        actions.bind(send, [c] { SendEMailNotification(*c); });
 }

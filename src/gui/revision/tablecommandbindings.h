@@ -1,10 +1,11 @@
 #pragma once
 
-class QMainWindow;
+class MainActions;
+class ProjectPages;
 class VellumCore;
 
-// Connects the main window's table commands (Find, Sum Hours, Go to
-// Revision, Copy to Clipboard, Send eMail) to the core, and lets the core
-// see the tables' selections and the memos' texts as the window shows them.
-// The window's tables, memos and items are found by their object names.
-void BindTableCommands(QMainWindow& window, VellumCore& core);
+// Connects the table commands (Find, Sum Hours, Go to Revision, Copy to
+// Clipboard, Send eMail) to the core, and lets the core see the tables'
+// selections and the memos' texts as the pages show them. The find box is
+// created once, owned by the pages' window.
+void BindTableCommands(MainActions& actions, VellumCore& core, ProjectPages& pages);

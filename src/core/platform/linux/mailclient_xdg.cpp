@@ -71,8 +71,8 @@ public:
             result.detail = program + QStringLiteral(" crashed.");
         } else if (process->exitCode() != 0) {
             result.code = process->exitCode();
-            result.detail = program + QStringLiteral(" ended with exit code ") + QString::number(result.code)
-                + QLatin1Char('.');
+            result.detail =
+                program + QStringLiteral(" ended with exit code ") + QString::number(result.code) + QLatin1Char('.');
         } else {
             result.handedOver = true;
         }

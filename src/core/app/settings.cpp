@@ -85,6 +85,7 @@ void ReadSettings(const IniFile& ini, tsettingsdata& s, MainWindowLayout& layout
         qBound(0, ini.readInteger(kCommon, QStringLiteral("backuplocations"), 0), ini.keyCount(kCommon));
     s.exportchanges = ini.readBool(kCommon, QStringLiteral("exportchanges"), false);
     s.mailcommand = ini.readString(kCommon, QStringLiteral("mailcommand"));
+    s.language = ini.readString(kCommon, QStringLiteral("language"));
     s.backuplocation.resize(s.backuplocations);
     for (int i = 0; i < s.backuplocations; ++i)
         s.backuplocation[i] = ini.readString(kCommon, QStringLiteral("backuplocation") + QString::number(i));
@@ -146,6 +147,11 @@ bool SaveSettings(const tsettingsdata& s, const MainWindowLayout& layout, QStrin
     ini.writeBool(kCommon, QStringLiteral("font2size8"), layout.font2size8);
     ini.writeBool(kCommon, QStringLiteral("font2size10"), layout.font2size10);
     ini.writeBool(kCommon, QStringLiteral("font2size12"), layout.font2size12);
+    // Only a chosen language is written, so English settings files stay as they were.
+    if (s.language.isEmpty())
+        ini.deleteKey(kCommon, QStringLiteral("language"));
+    else
+        ini.writeString(kCommon, QStringLiteral("language"), s.language);
 
     if (!ini.save()) {
         if (error)

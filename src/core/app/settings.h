@@ -43,6 +43,9 @@ struct tsettingsdata
     // The program that hands e-mails to the person's mail program; empty:
     // the platform's own. Set by hand in "settings.ini" (never written).
     QString mailcommand;
+    // The language file the windows show their texts in ("Deutsch.lng");
+    // empty: English.
+    QString language;
 };
 
 // What "settings.ini" remembers of the main window besides the record.

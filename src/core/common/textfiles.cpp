@@ -36,7 +36,7 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-bool loadOnce(const QString& fileName, QStringList& list)
+bool loadOnce(const QString& fileName, QStringList& list, TextEncoding* encoding = nullptr)
 {
     list.clear();
     QFile file(fileName);
@@ -49,7 +49,19 @@ bool loadOnce(const QString& fileName, QStringList& list)
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
     QStringDecoder decode(marked.value_or(QStringConverter::System));
     list = splitLines(decode(data));
+    if (encoding)
+        *encoding = {marked.value_or(QStringConverter::System), marked.has_value()};
     return true;
+}
+
+QByteArray encodeLines(const QStringList& list, const TextEncoding& encoding)
+{
+    QStringEncoder encode(encoding.encoding,
+                          encoding.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QString text;
+    for (const QString& line : list)
+        text += line + QStringLiteral("\r\n");
+    return encode(text);
 }
 
 bool saveOnce(const QString& fileName, const QByteArray& data)
@@ -94,12 +106,7 @@ bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, in
 
 bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool retry)
 {
-    QStringEncoder encode(QStringConverter::System);
-    QByteArray data;
-    for (const QString& line : list) {
-        data += encode(line);
-        data += "\r\n";
-    }
+    const QByteArray data = encodeLines(list, TextEncoding());
     const int attempts = retry ? kAttemptsPerCycle : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0)
@@ -108,4 +115,14 @@ bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool ret
             return true;
     }
     return false;
+}
+
+bool LoadTextLines(const QString& fileName, QStringList& list, TextEncoding* encoding)
+{
+    return loadOnce(fileName, list, encoding);
+}
+
+bool SaveTextLines(const QString& fileName, const QStringList& list, const TextEncoding& encoding)
+{
+    return saveOnce(fileName, encodeLines(list, encoding));
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/applog.h"
+#include "app/languagemenu.h"
 #include "app/lockcommand.h"
 #include "app/logbox.h"
 #include "app/logpanel.h"
@@ -32,6 +33,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QSplitter>
@@ -87,6 +89,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     bindOwnCommands();
     bindSubsystems();
     createMenus();
+    fLanguageMenu =
+        new LanguageMenu(fCore, *fActions, menuBar()->findChild<QMenu*>(QStringLiteral("menuLanguage")), this);
     applyLayout();
     applyFonts();
 
@@ -127,6 +131,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     });
 
     RefreshView();
+    // Every window exists now: their texts can take the chosen language.
+    fLanguageMenu->applyRemembered();
 }
 
 TFVellum::~TFVellum()

@@ -50,6 +50,7 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
                                  TOrb_headercontrol*& header, TOrb_stringgrid*& grid)
 {
     auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("page") + name);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -61,11 +61,13 @@ int main(int argc, char** argv)
         if (c.group == group && c.name == name)
             command = &c;
     }
-    // A command of one word ("mail") takes everything after it as its arguments.
+    // A command of its own, without a group ("vellum-cli diff A B").
+    qsizetype ownArguments = 3;
     for (const CliCommand& c : CliCommands()) {
         if (!command && c.group == group && c.name.isEmpty()) {
             command = &c;
             name.clear();
+            ownArguments = 2;
         }
     }
     if (!command) {
@@ -85,8 +87,8 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
-    const QString words = QString(group + u' ' + name).trimmed();
-    CliContext context{QStringList{QStringLiteral("vellum-cli ") + words} + args.mid(name.isEmpty() ? 2 : 3), out, err,
-                       prompt, core};
+    CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
+                           + args.mid(ownArguments),
+                       out, err, prompt, core};
     return command->run(context);
 }

@@ -7,6 +7,7 @@
 #include "clicommand.h"
 #include "common/clock.h"
 #include "model/projectrecords.h"
+#include "projectargs.h"
 #include "projectjson.h"
 #include "revision/backuplocations.h"
 #include "revision/emailcomponent.h"
@@ -107,6 +108,8 @@ struct FormOptions
     }
 };
 
+} // namespace
+
 // Parses, then opens the project file given as the one argument through
 // the open command.
 bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
@@ -176,10 +179,6 @@ const QCommandLineOption& releaseOption()
     return option;
 }
 
-// Opens the project and selects the row of the revision (or release) its
-// option names, as a person would click it.
-enum class Row { Revision, Release };
-
 bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code)
 {
     const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
@@ -196,6 +195,8 @@ bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& co
     }
     return true;
 }
+
+namespace {
 
 int revisionNew(CliContext& ctx)
 {

@@ -101,7 +101,6 @@ struct Fixture
     }
 };
 
-
 } // namespace
 
 class TestLanguage : public QObject
@@ -134,21 +133,22 @@ void TestLanguage::collectsEveryTextOnce()
     QVERIFY(language.RetrieveTexts());
     // Never: a caption equal to the name, "-", digits only, an unnamed
     // label, data, a separator. A hint is taken whatever it holds.
-    QCOMPARE(language.All, (QStringList{
-                               "Application.f_main.Caption=Vellum",
-                               "f_main.captionLatest.Caption=Latest Revision",
-                               "f_main.Orb_grbutton1.Caption=&Distribute",
-                               "f_main.Orb_grbutton1.Hint=21",
-                               "f_main.groupProject.Caption=Project",
-                               "f_main.captionName.Caption=Name",
-                               "f_main.captionName.Hint=The project's name\\nas typed",
-                               "f_main.pageNotes.Caption=Notes",
-                               "f_main.headerRevisions.Text=Date^By^",
-                               "f_main.menuFile.Caption=&File",
-                               "f_main.actionExit.Caption=E&xit",
-                               "Application.f_find.Caption=Find",
-                               "f_find.labelFindWhat.Caption=Find what:",
-                           }));
+    QCOMPARE(language.All,
+             (QStringList{
+                 "Application.f_main.Caption=Vellum",
+                 "f_main.captionLatest.Caption=Latest Revision",
+                 "f_main.Orb_grbutton1.Caption=&Distribute",
+                 "f_main.Orb_grbutton1.Hint=21",
+                 "f_main.groupProject.Caption=Project",
+                 "f_main.captionName.Caption=Name",
+                 "f_main.captionName.Hint=The project's name\\nas typed",
+                 "f_main.pageNotes.Caption=Notes",
+                 "f_main.headerRevisions.Text=Date^By^",
+                 "f_main.menuFile.Caption=&File",
+                 "f_main.actionExit.Caption=E&xit",
+                 "Application.f_find.Caption=Find",
+                 "f_find.labelFindWhat.Caption=Find what:",
+             }));
     // Collecting again starts over.
     QVERIFY(language.RetrieveTexts());
     QCOMPARE(language.All.size(), 13);
@@ -166,18 +166,19 @@ void TestLanguage::appliesATranslation()
     const QString file = m_dir->filePath(QStringLiteral("Deutsch.lng"));
     // A byte-order mark, blanks around "=", keys in another case, an empty
     // text and a line for a window that does not exist.
-    QVERIFY(writeFile(file, "\xEF\xBB\xBF"
-                            "application.F_MAIN.caption = Vellum (Deutsch)\r\n"
-                            "f_main.captionLatest.Caption=Letzte Revision\r\n"
-                            "f_main.Orb_grbutton1.Caption=&Verteilen\r\n"
-                            "f_main.captionName.Caption=\r\n"
-                            "f_main.captionName.Hint=Der Name\\ndes Projekts\r\n"
-                            "f_main.pageNotes.Caption=Notizen\r\n"
-                            "f_main.headerRevisions.Text=Datum^Von^\r\n"
-                            "f_main.menuFile.Caption=&Datei\r\n"
-                            "f_main.actionExit.Caption=&Beenden\r\n"
-                            "f_find.labelFindWhat.Caption=Suchen nach: äöü\r\n"
-                            "f_gone.labelX.Caption=Weg\r\n"));
+    QVERIFY(writeFile(file,
+                      "\xEF\xBB\xBF"
+                      "application.F_MAIN.caption = Vellum (Deutsch)\r\n"
+                      "f_main.captionLatest.Caption=Letzte Revision\r\n"
+                      "f_main.Orb_grbutton1.Caption=&Verteilen\r\n"
+                      "f_main.captionName.Caption=\r\n"
+                      "f_main.captionName.Hint=Der Name\\ndes Projekts\r\n"
+                      "f_main.pageNotes.Caption=Notizen\r\n"
+                      "f_main.headerRevisions.Text=Datum^Von^\r\n"
+                      "f_main.menuFile.Caption=&Datei\r\n"
+                      "f_main.actionExit.Caption=&Beenden\r\n"
+                      "f_find.labelFindWhat.Caption=Suchen nach: äöü\r\n"
+                      "f_gone.labelX.Caption=Weg\r\n"));
     QVERIFY(language.OpenLanguage(file, true));
 
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Vellum (Deutsch)"));
@@ -194,11 +195,12 @@ void TestLanguage::appliesATranslation()
     QCOMPARE(f.dialogLabel->text(), QStringLiteral("Suchen nach: äöü"));
     QCOMPARE(f.data->text(), QStringLiteral("Tool"));
     // What the file does not translate is listed with its current text.
-    QCOMPARE(language.UnTranslated, (QStringList{
-                                        "f_main.Orb_grbutton1.Hint=21",
-                                        "f_main.groupProject.Caption=Project",
-                                        "Application.f_find.Caption=Find",
-                                    }));
+    QCOMPARE(language.UnTranslated,
+             (QStringList{
+                 "f_main.Orb_grbutton1.Hint=21",
+                 "f_main.groupProject.Caption=Project",
+                 "Application.f_find.Caption=Find",
+             }));
 }
 
 void TestLanguage::untranslatedTextsForTranslators()
@@ -207,20 +209,21 @@ void TestLanguage::untranslatedTextsForTranslators()
     TOrb_Language language;
     f.useIn(language);
     const QString file = m_dir->filePath(QStringLiteral("Suomi.lng"));
-    // Written in UTF-16 with its mark: the additions keep that encoding.
-    TextEncoding utf16{QStringConverter::Utf16LE, true};
-    QVERIFY(SaveTextLines(file, {QStringLiteral("f_main.groupProject.Caption=Projekti")}, utf16));
+    // Written in UTF-16 with its mark and LF: the additions keep that form.
+    TextFileLines initial{{QStringLiteral("f_main.groupProject.Caption=Projekti")}, {}};
+    initial.format.marked = QStringConverter::Utf16LE;
+    QVERIFY(WriteTextLines(file, initial));
     QVERIFY(language.OpenLanguage(file, true));
     QCOMPARE(f.group->title(), QStringLiteral("Projekti"));
     QCOMPARE(language.UnTranslated.size(), 12);
 
     QVERIFY(language.AppendUnTranslated(file));
     QVERIFY(language.AppendUnTranslated(file));
-    QStringList lines;
-    TextEncoding read;
-    QVERIFY(LoadTextLines(file, lines, &read));
-    QCOMPARE(read.encoding, QStringConverter::Utf16LE);
-    QVERIFY(read.byteOrderMark);
+    TextFileLines read;
+    QVERIFY(ReadTextLines(file, read));
+    QCOMPARE(read.format.marked, std::optional(QStringConverter::Utf16LE));
+    QCOMPARE(read.format.lineBreak, QByteArray("\n"));
+    const QStringList& lines = read.lines;
     QCOMPARE(lines.size(), 13);
     QCOMPARE(lines.first(), QStringLiteral("f_main.groupProject.Caption=Projekti"));
     QCOMPARE(lines.count(QStringLiteral("f_main.captionLatest.Caption=Latest Revision")), 1);

@@ -115,7 +115,8 @@ void TestLanguageMenu::shippedTranslationAppliesAndIsRemembered()
     }
     newCore();
     QCOMPARE(m_core->settings.language, QString());
-    QVERIFY(!IniFile(SettingsFileName(m_core->settings)).valueExists(QStringLiteral("common"), QStringLiteral("language")));
+    QVERIFY(
+        !IniFile(SettingsFileName(m_core->settings)).valueExists(QStringLiteral("common"), QStringLiteral("language")));
 }
 
 void TestLanguageMenu::shippedTranslationCoversTheMainWindow()
@@ -183,8 +184,9 @@ void TestLanguageMenu::savingUntranslatedTexts()
     const QString all = dataFolder() + QStringLiteral("Neu.lng");
     m_prompt->answerFile(all);
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
-    QStringList lines;
-    QVERIFY(LoadTextLines(all, lines));
+    TextFileLines written;
+    QVERIFY(ReadTextLines(all, written));
+    QStringList lines = written.lines;
     QVERIFY(lines.contains(QStringLiteral("TFVellum.actionLogin.Caption=&Login")));
     QVERIFY(!lines.join(u'\n').contains(QStringLiteral("labelName")));
     QCOMPARE(m_prompt->lastText(),
@@ -193,12 +195,12 @@ void TestLanguageMenu::savingUntranslatedTexts()
 
     // A translation that lacks a line gets it added, once.
     lines.removeAll(QStringLiteral("TFVellum.actionLogin.Caption=&Login"));
-    QVERIFY(SaveTextLines(all, lines));
+    QVERIFY(WriteTextLines(all, {lines, written.format}));
     QVERIFY(window.Languages()->choose(all));
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
     QCOMPARE(m_prompt->lastText(), QStringLiteral("1 untranslated text was added to \"") + all + QStringLiteral("\"."));
-    QVERIFY(LoadTextLines(all, lines));
-    QCOMPARE(lines.constLast(), QStringLiteral("TFVellum.actionLogin.Caption=&Login"));
+    QVERIFY(ReadTextLines(all, written));
+    QCOMPARE(written.lines.constLast(), QStringLiteral("TFVellum.actionLogin.Caption=&Login"));
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
     QCOMPARE(m_prompt->lastText(),
              QStringLiteral("Every text of the windows is translated in \"") + all + QStringLiteral("\"."));

@@ -58,7 +58,8 @@ void LanguageMenu::restoreEnglish()
 bool LanguageMenu::apply(const QString& file, QString& error)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        error = QStringLiteral("The language file \"") + file + QStringLiteral("\" was not found; the texts stay English.");
+        error =
+            QStringLiteral("The language file \"") + file + QStringLiteral("\" was not found; the texts stay English.");
         return false;
     }
     if (!m_language.OpenLanguage(file, true)) {
@@ -79,7 +80,8 @@ void LanguageMenu::applyRemembered()
     const QString file = FindLanguageFile(m_core.settings, name);
     QString error;
     if (file.isEmpty())
-        error = QStringLiteral("The language file \"") + name + QStringLiteral("\" was not found; the texts stay English.");
+        error =
+            QStringLiteral("The language file \"") + name + QStringLiteral("\" was not found; the texts stay English.");
     if (!error.isEmpty() || !apply(file, error))
         m_core.addtolog(error, LogType::Failure);
 }
@@ -100,7 +102,7 @@ bool LanguageMenu::choose(const QString& file)
     }
     m_core.settings.language = QFileInfo(file).fileName();
     m_core.addtolog(QStringLiteral("Language \"") + LanguageCaption(file) + QStringLiteral("\" applied."),
-                   LogType::Normal);
+                    LogType::Normal);
     return true;
 }
 

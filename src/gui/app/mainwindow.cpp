@@ -20,6 +20,7 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
 #include "revision/tablecommandbindings.h"
@@ -352,6 +353,8 @@ void TFVellum::bindSubsystems()
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
     BindTableCommands(*fActions, fCore, *fPages);
+    RegisterInspectDialogs(fDialogs, this, fCore);
+    BindInspectActions(*fActions, fCore);
 }
 
 void TFVellum::applyLayout()

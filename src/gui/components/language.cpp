@@ -167,6 +167,14 @@ bool collectable(const QObject* object, int property, const QString& value)
     return value != object->objectName() && !digitsOnly(value);
 }
 
+// Files the program writes itself: the locale's encoding, CR LF.
+TextFormat ourFormat()
+{
+    TextFormat format;
+    format.lineBreak = "\r\n";
+    return format;
+}
+
 bool isTextFile(const QStringList& lines)
 {
     for (const QString& line : lines) {
@@ -253,32 +261,33 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
     fLastError.clear();
     RetrieveTexts();
     Translations.clear();
-    fEncoding = TextEncoding();
+    fFormat = ourFormat();
     if (QFileInfo::exists(fileName)) {
-        QStringList lines;
-        TextEncoding encoding;
-        if (!LoadTextLines(fileName, lines, &encoding)) {
-            fLastError = QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read.");
+        TextFileLines file;
+        QString why;
+        if (!ReadTextLines(fileName, file, &why)) {
+            fLastError =
+                QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + why;
             return false;
         }
-        if (!isTextFile(lines)) {
+        if (!isTextFile(file.lines)) {
             fLastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" is not a text file in the expected encoding.");
             return false;
         }
         // "key = text" is read as "key=text", wherever the blanks stand.
-        for (QString& line : lines)
-            line.replace(QStringLiteral(" = "), QStringLiteral("="));
         bool anyKey = false;
-        for (const QString& line : std::as_const(lines))
+        for (QString& line : file.lines) {
+            line.replace(QStringLiteral(" = "), QStringLiteral("="));
             anyKey = anyKey || !LanguageTexts::keyOf(line).isEmpty();
-        if (!anyKey && !lines.join(QString()).trimmed().isEmpty()) {
+        }
+        if (!anyKey && !file.lines.join(QString()).trimmed().isEmpty()) {
             fLastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" holds no line of the form key=text.");
             return false;
         }
-        Translations = lines;
-        fEncoding = encoding;
+        Translations = file.lines;
+        fFormat = file.format;
     }
     for (const QString& line : std::as_const(Translations)) {
         const QString key = LanguageTexts::keyOf(line);
@@ -300,7 +309,8 @@ bool TOrb_Language::ApplyTexts()
             return;
         const int translated = LanguageTexts::indexOfKey(Translations, key);
         if (translated < 0) {
-            UnTranslated << LanguageTexts::makeLine(key, LanguageTexts::shownText(LanguageTexts::textOf(All.at(inAll))));
+            UnTranslated << LanguageTexts::makeLine(key,
+                                                    LanguageTexts::shownText(LanguageTexts::textOf(All.at(inAll))));
             return;
         }
         const QString text = LanguageTexts::textOf(Translations.at(translated));
@@ -312,7 +322,7 @@ bool TOrb_Language::ApplyTexts()
 
 bool TOrb_Language::SaveLanguage(const QString& fileName)
 {
-    return SaveTextLines(fileName, All);
+    return WriteTextLines(fileName, {All, ourFormat()});
 }
 
 bool TOrb_Language::AppendUnTranslated(const QString& fileName)
@@ -321,5 +331,5 @@ bool TOrb_Language::AppendUnTranslated(const QString& fileName)
         return false;
     if (LanguageTexts::indexOfKey(Translations, LanguageTexts::keyOf(UnTranslated.first())) < 0)
         Translations << UnTranslated;
-    return SaveTextLines(fileName, Translations, fEncoding);
+    return WriteTextLines(fileName, {Translations, fFormat});
 }

@@ -72,6 +72,6 @@ private:
     // windows: its key, and the object and property to read or write.
     void forEachText(const std::function<void(const QString& key, QObject* object, int property)>& visit) const;
 
-    TextEncoding fEncoding; // of the file opened last, for writing it back
+    TextFormat fFormat; // of the file opened last, for writing it back
     QString fLastError;
 };

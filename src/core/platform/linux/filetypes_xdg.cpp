@@ -371,7 +371,8 @@ public:
         const QString entry = defaultApplication(mime);
         if (entry.isEmpty())
             return QString();
-        return DesktopEntry::execProgram(readGroup(entry, QStringLiteral("Desktop Entry")).value(QStringLiteral("Exec")));
+        return DesktopEntry::execProgram(
+            readGroup(entry, QStringLiteral("Desktop Entry")).value(QStringLiteral("Exec")));
     }
 
 private:

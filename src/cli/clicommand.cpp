@@ -1,6 +1,12 @@
 #include "clicommand.h"
 
 #include "app/vellumcore.h"
+#include "session/projectsession.h"
+
+#include <QFileInfo>
+
+#include <QDir>
+#include <QFileInfo>
 
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
@@ -57,7 +63,9 @@ QString CliPrompt::browseForFolder(const QString& title, const QString& startFol
 
 QString CliPrompt::saveFileName(const FileDialogRequest& request)
 {
-    Q_UNUSED(request)
+    // A bare name typed into a save dialog lands in the folder it opened in.
+    if (!m_file.isEmpty() && QFileInfo(m_file).fileName() == m_file && !request.startFolder.isEmpty())
+        return QDir(request.startFolder).filePath(m_file);
     return m_file;
 }
 
@@ -126,6 +134,34 @@ int CliContext::usageError(const QString& text)
 int CliContext::result(bool ok) const
 {
     return ok && !prompt.failed() ? Exit::Ok : Exit::Refused;
+}
+
+bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
+                         QStringList& values, int& exitCode)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
+    for (const auto& argument : more)
+        parser.addPositionalArgument(argument.first, argument.second);
+    if (!ctx.parse(parser, exitCode) || !ctx.positional(parser, int(more.size()) + 1, values, exitCode))
+        return false;
+    // Opening logs and updates the recent list; nothing of that is this command's output.
+    if (!ProjectSession(ctx.core).openProject(QFileInfo(values.first()).absoluteFilePath())) {
+        exitCode = Exit::Refused;
+        return false;
+    }
+    return true;
+}
+
+int FinishProjectCommand(CliContext& ctx, bool ok)
+{
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ProjectSession(ctx.core).saveProject();
+        if (HasUnsavedChanges(ctx.core.project)) {
+            ctx.err << "error: the project's changes were not saved" << Qt::endl;
+            return Exit::Refused;
+        }
+    }
+    return ctx.result(ok);
 }
 
 namespace {

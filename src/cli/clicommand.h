@@ -33,6 +33,7 @@ public:
     CliPrompt(QTextStream& out, QTextStream& err);
     void setAnswer(Answer answer) { m_answer = answer; }
     void setFolderAnswer(const QString& folder) { m_folder = folder; }
+    // The answer to a file dialog; a bare name is taken in the dialog's start folder.
     void setFileAnswer(const QString& file) { m_file = file; }
     // Something was refused or failed: an error, or a question nobody answered.
     bool failed() const { return m_failed; }
@@ -79,6 +80,14 @@ struct CliContext
     // The exit code after a command ran: refused when the prompt saw a failure.
     int result(bool ok) const;
 };
+
+// Adds FILE.hrp and the `more` positional arguments (name, description
+// pairs), parses, and opens the project file through the open command.
+// `values` receives every positional argument, the file first.
+bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
+                         QStringList& values, int& exitCode);
+// The command ran: what it changed and did not save yet is saved now.
+int FinishProjectCommand(CliContext& ctx, bool ok);
 
 struct CliCommand
 {

@@ -6,6 +6,7 @@
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,22 +26,10 @@ namespace {
 
 const qint64 kBaseTime = 1600000001; // odd second: DOS time alone would lose it
 
-void writeFile(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
+// Every source file gets a known time, an odd second by default.
+bool writeSource(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(data), data.size());
-    QVERIFY(f.flush()); // a later flush would move the time again
-    QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
+    return writeFile(path, data, QDateTime::fromSecsSinceEpoch(mtime));
 }
 
 qint64 mtimeOf(const QString& path)
@@ -169,15 +158,15 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/readme.txt", "read me\n");
-        writeFile(src + "/.hidden", "hidden file\n", kBaseTime + 2);
-        writeFile(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4);
-        writeFile(src + "/sub/picture.png", randomBytes(50000, 1));
-        writeFile(src + "/sub/noise.bin", randomBytes(600000, 2)); // incompressible, not by extension
-        writeFile(src + "/large.log", textBytes(9 << 20));         // compressed in chunks
-        writeFile(src + "/large.jpg", randomBytes(9 << 20, 3));    // stored and streamed
-        writeFile(src + "/empty.txt", QByteArray());
-        writeFile(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n");
+        QVERIFY(writeSource(src + "/readme.txt", "read me\n"));
+        QVERIFY(writeSource(src + "/.hidden", "hidden file\n", kBaseTime + 2));
+        QVERIFY(writeSource(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4));
+        QVERIFY(writeSource(src + "/sub/picture.png", randomBytes(50000, 1)));
+        QVERIFY(writeSource(src + "/sub/noise.bin", randomBytes(600000, 2))); // incompressible, not by extension
+        QVERIFY(writeSource(src + "/large.log", textBytes(9 << 20)));         // compressed in chunks
+        QVERIFY(writeSource(src + "/large.jpg", randomBytes(9 << 20, 3)));    // stored and streamed
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        QVERIFY(writeSource(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n"));
         QVERIFY(QDir().mkpath(src + "/empty/inner"));
         QVERIFY(QFile::setPermissions(src + "/readme.txt",
                                       QFile::permissions(src + "/readme.txt") | QFile::ExeOwner | QFile::ExeUser));
@@ -270,8 +259,8 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/a.txt", textBytes(30000));
-        writeFile(src + "/d/b.png", randomBytes(2000, 4));
+        QVERIFY(writeSource(src + "/a.txt", textBytes(30000)));
+        QVERIFY(writeSource(src + "/d/b.png", randomBytes(2000, 4)));
         QVERIFY(QDir().mkpath(src + "/e"));
         const QString archive = work.filePath(QStringLiteral("zip.zip"));
         const ToolResult r = runTool(QStringLiteral("zip"),
@@ -319,7 +308,7 @@ private Q_SLOTS:
         const QString src = work.filePath(QStringLiteral("src"));
         for (const char* name :
              {"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"})
-            writeFile(src + '/' + QLatin1String(name), name);
+            QVERIFY(writeSource(src + '/' + QLatin1String(name), name));
         const QString archive = work.filePath(QStringLiteral("m.zip"));
         QCOMPARE(addFolder(src, archive, masks), 0);
         QStringList names = entryNames(archive);
@@ -333,16 +322,16 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/same.txt", "same v1");
-        writeFile(src + "/newer.txt", "newer v1");
-        writeFile(src + "/sametime.txt", "content v1");
-        writeFile(src + "/deleted.txt", "deleted v1");
+        QVERIFY(writeSource(src + "/same.txt", "same v1"));
+        QVERIFY(writeSource(src + "/newer.txt", "newer v1"));
+        QVERIFY(writeSource(src + "/sametime.txt", "content v1"));
+        QVERIFY(writeSource(src + "/deleted.txt", "deleted v1"));
         const QString archive = work.filePath(QStringLiteral("u.zip"));
         QCOMPARE(addFolder(src, archive, QString(), QStringLiteral("first")), 0);
 
-        writeFile(src + "/newer.txt", "newer v2", kBaseTime + 1); // one second: only the exact time tells
-        writeFile(src + "/sametime.txt", "content v2");           // changed, same time: not newer
-        writeFile(src + "/added/new.txt", "new");
+        QVERIFY(writeSource(src + "/newer.txt", "newer v2", kBaseTime + 1)); // one second: only the exact time tells
+        QVERIFY(writeSource(src + "/sametime.txt", "content v2"));           // changed, same time: not newer
+        QVERIFY(writeSource(src + "/added/new.txt", "new"));
         QVERIFY(QFile::remove(src + "/deleted.txt"));
         ZipComponent zip;
         zip.ZipFileName = archive;
@@ -373,13 +362,13 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/a.txt", "version 1");
-        writeFile(src + "/b.txt", "b");
+        QVERIFY(writeSource(src + "/a.txt", "version 1"));
+        QVERIFY(writeSource(src + "/b.txt", "b"));
         const QString archive = work.filePath(QStringLiteral("keep.zip"));
         QCOMPARE(addFolder(src, archive), 0);
         const QByteArray before = readFile(archive);
 
-        writeFile(src + "/a.txt", "version 2", kBaseTime + 100);
+        QVERIFY(writeSource(src + "/a.txt", "version 2", kBaseTime + 100));
         // The walk meets the pipe after a.txt and reports it as skipped; the
         // handler removes a.txt before anything reads it.
         QCOMPARE(mkfifo(QFile::encodeName(src + "/zz.pipe").constData(), 0600), 0);
@@ -401,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
 
         // The same with no earlier archive: nothing at all is left.
-        writeFile(src + "/a.txt", "again");
+        QVERIFY(writeSource(src + "/a.txt", "again"));
         const QString fresh = work.filePath(QStringLiteral("fresh.zip"));
         zip.ZipFileName = fresh;
         QVERIFY(zip.Add() != 0);
@@ -430,7 +419,7 @@ private Q_SLOTS:
         } unmount{disk};
 
         const QString small = work.filePath(QStringLiteral("small"));
-        writeFile(small + "/a.txt", "small");
+        QVERIFY(writeSource(small + "/a.txt", "small"));
         const QString archive = disk + QStringLiteral("/keep.zip");
         QCOMPARE(addFolder(small, archive), 0);
         const QByteArray before = readFile(archive);
@@ -440,7 +429,7 @@ private Q_SLOTS:
         QByteArray noise(1 << 20, Qt::Uninitialized);
         QRandomGenerator generator(7);
         generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(big + "/noise.bin", noise);
+        QVERIFY(writeSource(big + "/noise.bin", noise));
         ZipComponent zip;
         zip.ZipFileName = archive;
         zip.RootDir = big;
@@ -482,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(zip.Count(), 0);
         QCOMPARE(zip.ArchiveComment(), QStringLiteral("nothing here"));
         // and it can be updated later
-        writeFile(src + "/late.txt", "late");
+        QVERIFY(writeSource(src + "/late.txt", "late"));
         QCOMPARE(zip.Add(), 0);
         QCOMPARE(entryNames(archive), QStringList{QStringLiteral("late.txt")});
     }
@@ -492,8 +481,8 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/real.txt", "real");
-        writeFile(work.filePath(QStringLiteral("outside/secret.txt")), "secret");
+        QVERIFY(writeSource(src + "/real.txt", "real"));
+        QVERIFY(writeSource(work.filePath(QStringLiteral("outside/secret.txt")), "secret"));
         QVERIFY(QFile::link(src + "/real.txt", src + "/inside-link.txt"));
         QVERIFY(QFile::link(work.filePath(QStringLiteral("outside/secret.txt")), src + "/outside-link.txt"));
         QVERIFY(QFile::link(work.filePath(QStringLiteral("outside")), src + "/folder-link"));
@@ -513,13 +502,13 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/sub/deep/file.txt", "from archive");
-        writeFile(src + "/other.txt", "other");
+        QVERIFY(writeSource(src + "/sub/deep/file.txt", "from archive"));
+        QVERIFY(writeSource(src + "/other.txt", "other"));
         const QString archive = work.filePath(QStringLiteral("s.zip"));
         QCOMPARE(addFolder(src, archive), 0);
 
         const QString view = work.filePath(QStringLiteral("view"));
-        writeFile(view + "/file.txt", "older local copy", kBaseTime + 5000);
+        QVERIFY(writeSource(view + "/file.txt", "older local copy", kBaseTime + 5000));
         for (const QString& spec : {QStringLiteral("sub/deep/file.txt"), QStringLiteral("sub\\deep\\file.txt")}) {
             ZipComponent zip;
             zip.ZipFileName = archive;
@@ -530,7 +519,7 @@ private Q_SLOTS:
             QCOMPARE(readFile(view + "/file.txt"), QByteArray("from archive"));
             QCOMPARE(QDir(view).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      QStringList{QStringLiteral("file.txt")});
-            writeFile(view + "/file.txt", "changed again", kBaseTime + 5000);
+            QVERIFY(writeSource(view + "/file.txt", "changed again", kBaseTime + 5000));
         }
         ZipComponent zip;
         zip.ZipFileName = archive;
@@ -566,12 +555,12 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
         for (const char* name : {"older.txt", "newer.txt", "missing.txt"})
-            writeFile(src + '/' + QLatin1String(name), "archive", kBaseTime + 100);
+            QVERIFY(writeSource(src + '/' + QLatin1String(name), "archive", kBaseTime + 100));
         const QString archive = work.filePath(QStringLiteral("f.zip"));
         QCOMPARE(addFolder(src, archive), 0);
         const QString out = work.filePath(QStringLiteral("out"));
-        writeFile(out + "/older.txt", "local", kBaseTime);
-        writeFile(out + "/newer.txt", "local", kBaseTime + 200);
+        QVERIFY(writeSource(out + "/older.txt", "local", kBaseTime));
+        QVERIFY(writeSource(out + "/newer.txt", "local", kBaseTime + 200));
         ZipComponent zip;
         zip.ZipFileName = archive;
         zip.ExtrBaseDir = out;
@@ -655,7 +644,7 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString target = work.filePath(QStringLiteral("target"));
         const QString outside = work.filePath(QStringLiteral("outside"));
-        writeFile(outside + "/file.txt", "outside stays");
+        QVERIFY(writeSource(outside + "/file.txt", "outside stays"));
         QVERIFY(QDir().mkpath(target));
 
         QStringList skipped;
@@ -783,8 +772,8 @@ private Q_SLOTS:
         zip.ZipFileName = work.filePath(QStringLiteral("no/such/folder/x.zip"));
         QCOMPARE(zip.Add(), int(ZipErrArguments));
         // an existing file that is not an archive is not overwritten by an add
-        writeFile(work.filePath(QStringLiteral("src/a.txt")), "a");
-        writeFile(work.filePath(QStringLiteral("plain.zip")), "not an archive");
+        QVERIFY(writeSource(work.filePath(QStringLiteral("src/a.txt")), "a"));
+        QVERIFY(writeSource(work.filePath(QStringLiteral("plain.zip")), "not an archive"));
         zip.RootDir = work.filePath(QStringLiteral("src"));
         zip.ZipFileName = work.filePath(QStringLiteral("plain.zip"));
         QCOMPARE(zip.Add(), int(ZipErrOpen));

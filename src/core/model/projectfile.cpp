@@ -118,6 +118,7 @@ void readContent(tprojectrecord& p, const IniFile& ini)
         dest.username = ini.readString(kDistrib, destKey(i, "user"));
         dest.password = ini.readString(kDistrib, destKey(i, "pass"));
         dest.folder = ini.readString(kDistrib, destKey(i, "fold"));
+        dest.trust = ini.readString(kDistrib, destKey(i, "trust"));
     }
     d.lastdistributed = ini.readDateTime(kDistrib, QStringLiteral("last"), 0);
     d.distributedby = ini.readString(kDistrib, QStringLiteral("lastby"));
@@ -205,6 +206,12 @@ void writeContent(tprojectrecord& p, IniFile& ini)
         ini.writeString(kDistrib, destKey(i, "user"), dest.username);
         ini.writeString(kDistrib, destKey(i, "pass"), dest.password);
         ini.writeString(kDistrib, destKey(i, "fold"), dest.folder);
+        // Only encrypted destinations carry a trusted key; files without
+        // one keep exactly the keys they always had.
+        if (dest.trust.isEmpty())
+            ini.deleteKey(kDistrib, destKey(i, "trust"));
+        else
+            ini.writeString(kDistrib, destKey(i, "trust"), dest.trust);
     }
     ini.writeDateTime(kDistrib, QStringLiteral("last"), d.lastdistributed);
     ini.writeString(kDistrib, QStringLiteral("lastby"), d.distributedby);

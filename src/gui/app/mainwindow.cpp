@@ -20,6 +20,7 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "distribution/distributionbindings.h"
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
@@ -355,6 +356,8 @@ void TFVellum::bindSubsystems()
     BindTableCommands(*fActions, fCore, *fPages);
     RegisterInspectDialogs(fDialogs, this, fCore);
     BindInspectActions(*fActions, fCore);
+    RegisterDistributionDialogs(fDialogs, this, fCore);
+    BindDistributionActions(*fActions, fCore);
 }
 
 void TFVellum::applyLayout()

@@ -1,0 +1,20 @@
+#include "clirun.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+CliRun runCli(const QString& dataFolder, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELLUM_CLI_PATH), args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}

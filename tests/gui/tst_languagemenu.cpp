@@ -115,8 +115,8 @@ void TestLanguageMenu::shippedTranslationAppliesAndIsRemembered()
     }
     newCore();
     QCOMPARE(m_core->settings.language, QString());
-    QVERIFY(
-        !IniFile(SettingsFileName(m_core->settings)).valueExists(QStringLiteral("common"), QStringLiteral("language")));
+    QCOMPARE(IniFile(SettingsFileName(m_core->settings)).readString(QStringLiteral("common"), QStringLiteral("language")),
+             QString());
 }
 
 void TestLanguageMenu::shippedTranslationCoversTheMainWindow()

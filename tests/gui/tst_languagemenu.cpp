@@ -115,8 +115,9 @@ void TestLanguageMenu::shippedTranslationAppliesAndIsRemembered()
     }
     newCore();
     QCOMPARE(m_core->settings.language, QString());
-    QCOMPARE(IniFile(SettingsFileName(m_core->settings)).readString(QStringLiteral("common"), QStringLiteral("language")),
-             QString());
+    QCOMPARE(
+        IniFile(SettingsFileName(m_core->settings)).readString(QStringLiteral("common"), QStringLiteral("language")),
+        QString());
 }
 
 void TestLanguageMenu::shippedTranslationCoversTheMainWindow()

@@ -71,7 +71,9 @@ void TestLanguageMenu::init()
 {
     DesktopServices::setInstance(new RecordingDesktopServices);
     newCore();
+    // What an earlier test chose must not carry over: start from no settings.
     QFile::remove(SettingsFileName(m_core->settings));
+    newCore();
     for (const QString& file : QDir(dataFolder()).entryList({QStringLiteral("*.lng")}))
         QFile::remove(dataFolder() + file);
     QVERIFY(QFile::copy(kShipped, dataFolder() + QStringLiteral("Deutsch.lng")));

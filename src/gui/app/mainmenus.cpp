@@ -68,7 +68,7 @@ void FillMainMenuBar(QMenuBar& bar, const MainActions& actions)
     tableFonts->setObjectName(QStringLiteral("menuTableFonts"));
     addItems(tableFonts, actions, {A::TableFont8, A::TableFont10, A::TableFont12});
     // The languages found are listed above the separator when the menu opens.
-    QMenu* language = settings->addMenu(QStringLiteral("&Language"));
+    QMenu* language = settings->addMenu(QStringLiteral("Lan&guage"));
     language->setObjectName(QStringLiteral("menuLanguage"));
     language->addSeparator();
     addItems(language, actions, {A::SaveUntranslatedTexts});

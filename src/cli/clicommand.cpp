@@ -1,9 +1,8 @@
 #include "clicommand.h"
 
 #include "app/vellumcore.h"
+#include "common/utf8bytes.h"
 #include "session/projectsession.h"
-
-#include <QFileInfo>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +18,8 @@ QString CliPrompt::oneLine(const QString& text)
     QString copy = text;
     copy.replace(u'\n', u' ');
     copy.replace(u'\r', u' ');
-    return copy.simplified();
+    // Nothing from a file or an archive may steer the terminal.
+    return PrintableText(copy.simplified());
 }
 
 void CliPrompt::error(const QString& text)

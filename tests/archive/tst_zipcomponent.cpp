@@ -2,6 +2,7 @@
 // must satisfy unzip, what it reads may be hostile.
 
 #include "common/daycount.h"
+#include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
@@ -15,10 +16,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +38,21 @@ bool writeSource(const QString& path, const QByteArray& data, qint64 mtime = kBa
 qint64 mtimeOf(const QString& path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+}
+
+void setFolderTime(const QString& path, qint64 mtime)
+{
+    const struct timespec times[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A file whose name is bytes that are not UTF-8 (Qt's own file classes cannot make one).
+void writeRawNamedFile(const QByteArray& path, const QByteArray& data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -168,6 +186,7 @@ private Q_SLOTS:
         QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
         QVERIFY(writeSource(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n"));
         QVERIFY(QDir().mkpath(src + "/empty/inner"));
+        setFolderTime(src + "/empty/inner", kBaseTime + 6);
         QVERIFY(QFile::setPermissions(src + "/readme.txt",
                                       QFile::permissions(src + "/readme.txt") | QFile::ExeOwner | QFile::ExeUser));
         const QString archive = work.filePath(QStringLiteral("out.zip"));
@@ -231,6 +250,7 @@ private Q_SLOTS:
         for (const QString& rel : original.files.keys())
             QCOMPARE(mtimeOf(ours + '/' + rel), mtimeOf(src + '/' + rel));
         QVERIFY(QFileInfo(ours + "/readme.txt").permissions() & QFile::ExeOwner);
+        QCOMPARE(mtimeOf(ours + "/empty/inner"), kBaseTime + 6); // an empty folder gets its time back
 
         // single entries of a larger archive are read through a view of just them
         for (const QString& entry : {QStringLiteral("sub/deep/code.cpp"), QStringLiteral("large.log")}) {
@@ -436,6 +456,7 @@ private Q_SLOTS:
         zip.FSpecArgs = QStringLiteral("*.*");
         QVERIFY(zip.Add() != 0);
         QVERIFY2(zip.ErrMessage().contains(QLatin1String("No space left")), qPrintable(zip.ErrMessage()));
+        QVERIFY2(!zip.ErrMessage().contains(QLatin1String("Unknown error")), qPrintable(zip.ErrMessage()));
         QCOMPARE(readFile(archive), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("keep.zip")});
@@ -653,7 +674,9 @@ private Q_SLOTS:
         zip.ExtrBaseDir = target;
         zip.ExtrOptions = kWholeOptions;
         zip.OnSkipped = [&](const QString& item, const QString&) { skipped.append(item); };
-        QCOMPARE(zip.Extract(), 0);
+        // The link is refused and named; everything else is extracted.
+        QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("\"link\"")), qPrintable(zip.ErrMessage()));
         QCOMPARE(skipped, QStringList{QStringLiteral("link")});
         QVERIFY(!QFileInfo(target + "/link").isSymLink());
         QCOMPARE(readFile(target + "/link/evil.txt"), QByteArray("evil"));
@@ -684,6 +707,8 @@ private Q_SLOTS:
         QTest::newRow("crc mismatch") << "crc.zip" << 0 << int(ZipErrCorrupt) << "damaged.txt";
         QTest::newRow("longer than declared") << "longer.zip" << 0 << int(ZipErrCorrupt) << "long.txt";
         QTest::newRow("overlapping entries") << "overlap.zip" << 0 << int(ZipErrCorrupt) << "overlaps";
+        QTest::newRow("overlap by the local header's lengths")
+            << "local_overlap.zip" << 0 << int(ZipErrCorrupt) << "overlaps the next entry";
         QTest::newRow("needs a password") << "encrypted.zip" << 0 << int(ZipErrUnsupported) << "password";
         QTest::newRow("truncated") << "truncated.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "truncated.zip";
         QTest::newRow("not a zip") << "notzip.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "not a ZIP archive";
@@ -756,6 +781,163 @@ private Q_SLOTS:
     void codePage437Names()
     {
         QCOMPARE(entryNames(hostile(QStringLiteral("cp437.zip"))), QStringList{QStringLiteral("käse.txt")});
+    }
+
+    // A file name that is not UTF-8 goes in as its bytes, without the UTF-8
+    // flag, and comes back out byte for byte, through us and through unzip.
+    void rawByteNamesRoundTrip()
+    {
+        QTemporaryDir work;
+        // Qt cannot remove files with such names: the shell does, before the folder goes.
+        struct RemoveAll
+        {
+            QString path;
+            ~RemoveAll() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
+        } removeAll{work.path()};
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src + "/sub"));
+        const QByteArray rawName("caf\xe9.txt");
+        const QByteArray rawPath = QByteArray("sub/").append(rawName);
+        const auto below = [&rawPath](const QString& folder) {
+            return QFile::encodeName(folder).append('/').append(rawPath);
+        };
+        writeRawNamedFile(below(src), "latin-1 name\n");
+        writeFile(src + "/plain.txt", "plain");
+        const QString archive = work.filePath(QStringLiteral("raw.zip"));
+        QString error;
+        QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
+        const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.contains(rawPath));
+
+        ZipCentralDirectory dir;
+        QVERIFY(ReadZipCentralDirectory(archive, dir, error));
+        const QString stored = DecodeUtf8Bytes(rawPath);
+        const auto entry = std::find_if(dir.entries.cbegin(), dir.entries.cend(),
+                                        [&](const ZipCentralEntry& e) { return e.name == stored; });
+        QVERIFY(entry != dir.entries.cend());
+        QVERIFY(!(entry->flags & 0x0800));
+
+        const QString out = work.filePath(QStringLiteral("out"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = out;
+        zip.ExtrOptions = kWholeOptions;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        struct stat st;
+        QCOMPARE(::stat(below(out).constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), qint64(13));
+
+        // the listed name takes the entry out on its own, too
+        zip.FSpecArgs = stored;
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("one"));
+        zip.ExtrOptions = kSingleOptions | ZipExtrOption::ForceDirs;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        QCOMPARE(::stat(QFile::encodeName(zip.ExtrBaseDir).append('/').append(rawName).constData(), &st), 0);
+
+        const QString theirs = work.filePath(QStringLiteral("theirs"));
+        QCOMPARE(
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs}).exitCode,
+            0);
+        QCOMPARE(::stat(below(theirs).constData(), &st), 0);
+    }
+
+    // Control characters in a name never reach a message or a file name.
+    void refusesControlCharacters()
+    {
+        QTemporaryDir work;
+        const QString target = work.filePath(QStringLiteral("target"));
+        for (bool whole : {true, false}) {
+            ZipComponent zip;
+            zip.ZipFileName = hostile(QStringLiteral("control.zip"));
+            zip.FSpecArgs = whole ? QStringLiteral("*.*") : QStringLiteral("\x1b]0;pwned\x07.txt");
+            zip.ExtrBaseDir = target;
+            zip.ExtrOptions = (whole ? kWholeOptions : kSingleOptions) | ZipExtrOption::ForceDirs;
+            QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+            QVERIFY2(zip.ErrMessage().contains(QLatin1String("\\x1B]0;pwned\\x07.txt")), qPrintable(zip.ErrMessage()));
+            QVERIFY(!zip.ErrMessage().contains(QChar(0x1b)));
+            QVERIFY(readTree(work.path()).files.isEmpty());
+        }
+        // a source file with such a name is refused when adding, named the same way
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/ok.txt", "ok");
+        writeFile(src + "/line\nbreak.txt", "x");
+        const QString archive = work.filePath(QStringLiteral("c.zip"));
+        QString error;
+        QCOMPARE(addFolder(src, archive, QString(), QString(), &error), int(ZipErrRead));
+        QVERIFY2(error.contains(QLatin1String("line\\x0Abreak.txt")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(archive));
+        // left out by a mask, it is no obstacle
+        QCOMPARE(addFolder(src, archive, QStringLiteral("line*|")), 0);
+    }
+
+    // Masks leave out files; only a mask ending in a separator leaves out folders.
+    void folderMasks_data()
+    {
+        QTest::addColumn<QString>("masks");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{".git/config",           "node_modules.txt",    "node_modules/a.js",    "old.bak",
+                              "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/node_modules/b.js"};
+        QTest::newRow("a name mask leaves out files only")
+            << QStringLiteral("*.bak|") << QStringList(all).filter(QRegularExpression(QStringLiteral("^(?!old.bak)")));
+        QTest::newRow("a bare folder name leaves out no folder") << QStringLiteral(".git|node_modules|") << all;
+        QTest::newRow("a trailing separator names folders at any depth")
+            << QStringLiteral("node_modules/|")
+            << QStringList{".git/config",           "node_modules.txt",    "old.bak",
+                           "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/"};
+        QTest::newRow("a folder with its path")
+            << QStringLiteral("web/node_modules/|")
+            << QStringList{".git/config", "node_modules.txt",      "node_modules/a.js",
+                           "old.bak",     "pkg.egg-info/PKG-INFO", "site.bak/index.html",
+                           "web/"};
+        QTest::newRow("wildcards and a backslash") << QStringLiteral("*.EGG-INFO\\|.git/|")
+                                                   << QStringList{"node_modules.txt", "node_modules/a.js", "old.bak",
+                                                                  "site.bak/index.html", "web/node_modules/b.js"};
+    }
+
+    void folderMasks()
+    {
+        QFETCH(QString, masks);
+        QFETCH(QStringList, expected);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {".git/config", "node_modules.txt", "node_modules/a.js", "old.bak",
+                                 "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/node_modules/b.js"})
+            writeFile(src + '/' + QLatin1String(name), name);
+        const QString archive = work.filePath(QStringLiteral("m.zip"));
+        QCOMPARE(addFolder(src, archive, masks), 0);
+        QCOMPARE(entryNames(archive), expected);
+    }
+
+    // An entry too large to be checked in memory is written under a
+    // temporary name and takes its own only once its CRC is right.
+    void largeEntryTakesItsNameWhenChecked()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray big = textBytes(33 << 20);
+        writeFile(src + "/big.log", big);
+        const QString archive = work.filePath(QStringLiteral("big.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("good"));
+        zip.ExtrOptions = kWholeOptions;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        QVERIFY(readFile(zip.ExtrBaseDir + "/big.log") == big);
+
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        const char byte = file.read(1).at(0);
+        QVERIFY(file.seek(file.size() / 2));
+        QCOMPARE(file.write(QByteArray(1, char(byte ^ 0x55))), qint64(1));
+        file.close();
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("bad"));
+        QCOMPARE(zip.Extract(), int(ZipErrCorrupt));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("big.log")), qPrintable(zip.ErrMessage()));
+        QCOMPARE(QDir(zip.ExtrBaseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void argumentErrors()

@@ -147,7 +147,7 @@ bool VerifyRevisions(VellumCore& core, const QStringList& names, VerifyReport& r
         core.addtolog(QStringLiteral("Revisions of ") + quoted(p.name) + QStringLiteral(" verified: ")
                           + QString::number(bad) + QStringLiteral(" of ") + QString::number(report.revisions.size())
                           + QStringLiteral(" with problems, ") + QString::number(report.orphans.size())
-                          + QStringLiteral(" archives without a record."),
+                          + QStringLiteral(" archive(s) without a record."),
                       LogType::Failure);
     }
     return true;

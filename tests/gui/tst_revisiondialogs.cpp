@@ -401,7 +401,7 @@ void TestRevisionDialogs::verifyWindowFromTheToolsMenu()
     f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
     actions[MainAction::VerifyRevisions]->trigger();
     QCOMPARE(status, QStringLiteral("Problems found."));
-    QVERIFY2(report.startsWith(QStringLiteral("Revision \"1.0\": OK (1 entries).")), qPrintable(report));
+    QVERIFY2(report.startsWith(QStringLiteral("Revision \"1.0\": OK (1 entry).")), qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("Revision \"1.1\"")), qPrintable(report));
     QVERIFY(!window->isVisible());
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/applog.h"
+#include "app/languagemenu.h"
 #include "app/lockcommand.h"
 #include "app/logbox.h"
 #include "app/logpanel.h"
@@ -24,6 +25,7 @@
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
@@ -36,6 +38,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
@@ -93,6 +96,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     bindOwnCommands();
     bindSubsystems();
     createMenus();
+    fLanguageMenu =
+        new LanguageMenu(fCore, *fActions, menuBar()->findChild<QMenu*>(QStringLiteral("menuLanguage")), this);
     applyLayout();
     applyFonts();
 
@@ -133,6 +138,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     });
 
     RefreshView();
+    // Every window exists now: their texts can take the chosen language.
+    fLanguageMenu->applyRemembered();
 }
 
 TFVellum::~TFVellum()
@@ -363,6 +370,7 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
+    BindTableCommands(*fActions, fCore, *fPages);
     RegisterInspectDialogs(fDialogs, this, fCore);
     BindInspectActions(*fActions, fCore);
     RegisterDistributionDialogs(fDialogs, this, fCore);

@@ -172,6 +172,8 @@ private Q_SLOTS:
     void roundTripKeepsEveryStoredField_data();
     void roundTripKeepsEveryStoredField();
     void newFileHasTheKeyOrder();
+    void everyFieldAsStoredByEarlierVersions_data();
+    void everyFieldAsStoredByEarlierVersions();
     void missingKeysTakeTheirDefaults();
     void countsBoundWhatIsRead();
     void keysNoLongerWrittenStayInTheFile();
@@ -296,6 +298,50 @@ void TestProjectFile::newFileHasTheKeyOrder()
         "[distrib]\r\nfnames=0\r\ndestinations=1\r\ndest0host=h\r\ndest0port=21\r\ndest0user=\r\n"
         "dest0pass=\r\ndest0fold=\r\nlast=12/30/1899\r\nlastby=\r\nlastversion=\r\nhistory=\r\n";
     QCOMPARE(readAll(file), expected);
+}
+
+void TestProjectFile::everyFieldAsStoredByEarlierVersions_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("new file") << "en_US" << QByteArray() << "everyfield.hrp";
+    QTest::newRow("german formats") << "de_DE" << QByteArray() << "everyfield_de.hrp";
+    // Keys and sections this version does not know stay where they are;
+    // known keys are replaced in place, new ones land at their section's end.
+    QTest::newRow("into an older file")
+        << "en_US"
+        << QByteArray("; kept\r\n[project]\r\nname=Old\r\nplugin=1\r\nrevisions=5\r\n\r\n[rev4]\r\nname=gone\r\n"
+                      "[distrib]\r\nhistory=old^\r\nfname7=stale\r\n[rev1]\r\nextra=x\r\nname=old\r\n")
+        << "everyfield_existing.hrp";
+}
+
+void TestProjectFile::everyFieldAsStoredByEarlierVersions()
+{
+    // The fixtures were written by the project file code before it was
+    // driven by its field table; files shared with older copies must stay
+    // byte for byte the same.
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, fixture);
+    QLocale::setDefault(QLocale(locale));
+    const QString file = path(QStringLiteral("Tool.hrp"));
+    if (!existing.isEmpty())
+        writeAllTo(file, existing);
+    tprojectrecord p = fullProject();
+    treleaserecord second = p.release.at(0);
+    second.name = QStringLiteral("R2");
+    second.revision = QStringLiteral("1.0.2");
+    second.hours = 12.125;
+    second.date = DateTimeToDays(QDateTime(QDate(2026, 3, 5), QTime(17, 45, 30)));
+    p.release.append(second);
+    p.releases = 2;
+    p.custom_location.append(QStringLiteral("carol^/work/carol/tool"));
+    p.custom_locations = 2;
+    QVERIFY(WriteProjectFile(p, file));
+    const QString stored = QStringLiteral(VELLUM_TEST_DATA "/project/") + fixture;
+    QCOMPARE(readAll(file), readAll(stored));
+    QVERIFY(!readAll(stored).isEmpty());
 }
 
 void TestProjectFile::missingKeysTakeTheirDefaults()

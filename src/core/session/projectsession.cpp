@@ -10,6 +10,7 @@
 #include "common/pathutils.h"
 #include "model/projectfile.h"
 #include "session/projectbrowser.h"
+#include "session/projectfilehold.h"
 #include "session/projectinfo.h"
 
 #include <QDir>
@@ -280,17 +281,26 @@ bool ProjectSession::save(bool offerReopen)
     }
     if (m_core.project.filename.isEmpty())
         return saveProjectAs();
-    if (!confirmOverwrite(offerReopen))
-        return false;
 
     const QString file = m_core.project.filename;
     const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
+    bool overwriteAccepted = false;
     for (;;) {
-        if (writeProject(file, nullptr)) {
-            m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
-                            LogType::Normal);
-            m_core.saveSettings();
-            return true;
+        {
+            // Checking for someone else's changes and writing are one step
+            // for every copy: both happen under the file's lock.
+            const ProjectFileHold hold(m_core, file);
+            if (hold.ok()) {
+                if (!overwriteAccepted && !confirmOverwrite(offerReopen))
+                    return false;
+                overwriteAccepted = true;
+                if (writeProject(file, nullptr)) {
+                    m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
+                                    LogType::Normal);
+                    m_core.saveSettings();
+                    return true;
+                }
+            }
         }
         if (!prompt.question(failed + QStringLiteral("\nRetry save?"))) {
             m_core.addtolog(failed, LogType::Failure);
@@ -342,6 +352,9 @@ bool ProjectSession::saveProjectAs()
         m_core.addtolog(QStringLiteral("Overwriting \"") + chosen + QStringLiteral("\"."), LogType::Normal);
     }
 
+    const ProjectFileHold hold(m_core, chosen);
+    if (!hold.ok())
+        return false;
     project.filename = chosen;
     settings.projectpath = QFileInfo(chosen).absolutePath();
     if (writeProject(chosen, nullptr)) {

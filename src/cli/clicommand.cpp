@@ -1,6 +1,10 @@
 #include "clicommand.h"
 
 #include "app/vellumcore.h"
+#include "session/projectfilehold.h"
+
+#include <QFileInfo>
+#include <QThread>
 
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
@@ -22,6 +26,11 @@ void CliPrompt::error(const QString& text)
     m_err << "error: " << oneLine(text) << Qt::endl;
 }
 
+void CliPrompt::errorAside(const QString& text)
+{
+    m_err << "warning: " << oneLine(text) << Qt::endl;
+}
+
 void CliPrompt::warning(const QString& text)
 {
     // A warning box ends the commands that show one; treat it as a refusal.
@@ -38,12 +47,26 @@ void CliPrompt::information(const QString& text)
 bool CliPrompt::question(const QString& text)
 {
     switch (m_answer) {
-    case Answer::Yes: m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl; return true;
+    case Answer::Yes: {
+        const int given = m_yesGiven.value(text);
+        if (given >= MaxYesPerQuestion) {
+            m_err << "question: " << oneLine(text) << " -> no (answered yes " << given << " times already)"
+                  << Qt::endl;
+            return false;
+        }
+        if (given > 0)
+            QThread::msleep(ulong(m_repeatDelayMs) * ulong(given));
+        m_yesGiven.insert(text, given + 1);
+        m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl;
+        return true;
+    }
     case Answer::No: m_err << "question: " << oneLine(text) << " -> no" << Qt::endl; return false;
     case Answer::None: break;
     }
     m_failed = true;
     m_err << "error: " << oneLine(text) << " (answer with --yes or --no)" << Qt::endl;
+    if (m_stopWhenUnanswered)
+        throw QuestionWithoutAnswer();
     return false;
 }
 
@@ -80,17 +103,28 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
     const QCommandLineOption no(QStringLiteral("no"), QStringLiteral("Answer No to every question."));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Act as this user (default: the last user)."),
                                   QStringLiteral("name"));
+    const QCommandLineOption wait(QStringLiteral("wait"),
+                                  QStringLiteral("Wait this long for another copy that is changing the project file "
+                                                 "(default 60)."),
+                                  QStringLiteral("seconds"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOption(yes);
     parser.addOption(no);
     parser.addOption(user);
+    parser.addOption(wait);
     parser.addOption(help);
     if (!parser.parse(arguments)) {
         exitCode = usageError(parser.errorText());
         return false;
     }
     if (parser.isSet(help)) {
-        out << parser.helpText();
+        // The parser names the program file; the usage line names the command.
+        QString text = parser.helpText();
+        const qsizetype usage = text.indexOf(QLatin1String("Usage: "));
+        const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+        if (usage == 0 && options > 0)
+            text.replace(7, options - 7, arguments.value(0));
+        out << text << QuestionRule << '\n';
         exitCode = Exit::Ok;
         return false;
     }
@@ -101,8 +135,17 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
     prompt.setAnswer(parser.isSet(yes)      ? CliPrompt::Answer::Yes
                          : parser.isSet(no) ? CliPrompt::Answer::No
                                             : CliPrompt::Answer::None);
-    if (parser.isSet(user))
-        core.settings.user = parser.value(user);
+    if (parser.isSet(wait)) {
+        bool ok = false;
+        waitSeconds = parser.value(wait).toInt(&ok);
+        if (!ok || waitSeconds < 0) {
+            exitCode = usageError(QStringLiteral("--wait takes a whole number of seconds"));
+            return false;
+        }
+    }
+    ProjectFileHold::setWaitLimit(core, waitSeconds * 1000);
+    // The remembered login stays as it is; --user acts for this command only.
+    core.overrideForThisRun(parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt, true);
     return true;
 }
 
@@ -121,6 +164,14 @@ int CliContext::usageError(const QString& text)
     err << "error: " << text << Qt::endl;
     err << "Try '" << arguments.value(0) << " --help'." << Qt::endl;
     return Exit::Usage;
+}
+
+bool CliContext::holdProjectFile(const QString& file, bool writesOnlyPerhaps)
+{
+    hold = std::make_shared<ProjectFileHold>(core, QFileInfo(file).absoluteFilePath(),
+                                             writesOnlyPerhaps ? ProjectFileHold::Need::IfPossible
+                                                               : ProjectFileHold::Need::Required);
+    return hold->ok();
 }
 
 int CliContext::result(bool ok) const

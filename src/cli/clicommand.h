@@ -9,11 +9,14 @@
 #include "app/prompt.h"
 
 #include <QCommandLineParser>
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 
+class ProjectFileHold;
 class VellumCore;
 
 namespace Exit {
@@ -22,16 +25,32 @@ constexpr int Refused = 1; // the command refused or failed
 constexpr int Usage = 2;   // bad usage
 } // namespace Exit
 
+// Thrown by the prompt when a question has no answer: the command stops
+// where it stands, before it changes anything the question was about.
+// Caught by main(); what the command held (the project file's lock, a
+// half-written archive) is let go on the way out.
+struct QuestionWithoutAnswer
+{
+};
+
 // Messages go to stderr as "error: ...", "warning: ...", information to
 // stdout. Questions take the answer given with --yes or --no; without one
-// the question is refused (answered No) and the command ends refused.
+// the command stops (QuestionWithoutAnswer). The same question answered Yes
+// again and again (a save that keeps failing) gets Yes a few times, a
+// little later each time, and then No.
 class CliPrompt : public Prompt
 {
 public:
     enum class Answer { None, Yes, No };
+    static constexpr int MaxYesPerQuestion = 3;
 
     CliPrompt(QTextStream& out, QTextStream& err);
     void setAnswer(Answer answer) { m_answer = answer; }
+    // Commands that keep running (watching a folder) refuse an unanswered
+    // question instead of stopping.
+    void setStopWhenUnanswered(bool stop) { m_stopWhenUnanswered = stop; }
+    // The pause before a repeated Yes grows by this much each time.
+    void setRepeatDelay(int milliseconds) { m_repeatDelayMs = milliseconds; }
     void setFolderAnswer(const QString& folder) { m_folder = folder; }
     void setFileAnswer(const QString& file) { m_file = file; }
     // Something was refused or failed: an error, or a question nobody answered.
@@ -39,6 +58,7 @@ public:
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
     void error(const QString& text) override;
+    void errorAside(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
     bool question(const QString& text) override;
@@ -60,6 +80,9 @@ private:
     QString m_file;
     bool m_failed = false;
     bool m_quiet = false;
+    bool m_stopWhenUnanswered = true;
+    int m_repeatDelayMs = 500;
+    QHash<QString, int> m_yesGiven;
 };
 
 struct CliContext
@@ -69,16 +92,29 @@ struct CliContext
     QTextStream& err;
     CliPrompt& prompt;
     VellumCore& core;
+    // The project file's lock, held from reading the project to the end of
+    // a command that may change it.
+    std::shared_ptr<ProjectFileHold> hold;
+    int waitSeconds = 60;
 
     // Adds --yes, --no, --user and --help, parses, and applies them. False
     // (with `exitCode` set) when the command must end at once.
     bool parse(QCommandLineParser& parser, int& exitCode);
+    // Takes the project file's lock for the rest of the command (waiting for
+    // another copy up to --wait). `writesOnlyPerhaps`: a command that may
+    // not change the project goes on without a lock where none can be made.
+    bool holdProjectFile(const QString& file, bool writesOnlyPerhaps = false);
     // For commands that take exactly `count` positional arguments.
     bool positional(const QCommandLineParser& parser, int count, QStringList& values, int& exitCode);
     int usageError(const QString& text);
     // The exit code after a command ran: refused when the prompt saw a failure.
     int result(bool ok) const;
 };
+
+// The rule every command follows, as its --help states it.
+inline const char* const QuestionRule =
+    "A question not answered by --yes or --no stops the command before it changes anything.\n"
+    "Exit codes: 0 done, 1 refused or failed (nothing or not everything done), 2 bad usage.\n";
 
 struct CliCommand
 {

@@ -105,16 +105,26 @@ struct FormOptions
     }
 };
 
+// What a command does to the project: read it, change it, or change it
+// only in some cases (extracting may store a custom source folder).
+enum class Access { Read, Change, PerhapsChange };
+
 // Parses, then opens the project file given as the one argument through
-// the open command.
-bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
+// the open command. A command that changes the project holds the file's
+// lock from here to its end, so the copies of the program take turns.
+bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code, Access access)
 {
     parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     QStringList files;
     if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
         return false;
+    const QString file = QFileInfo(files.first()).absoluteFilePath();
+    if (access != Access::Read && !ctx.holdProjectFile(file, access == Access::PerhapsChange)) {
+        code = Exit::Refused;
+        return false;
+    }
     // Opening logs and updates the recent list; nothing of that is this command's output.
-    if (!ProjectSession(ctx.core).openProject(QFileInfo(files.first()).absoluteFilePath())) {
+    if (!ProjectSession(ctx.core).openProject(file)) {
         code = Exit::Refused;
         return false;
     }
@@ -178,10 +188,10 @@ const QCommandLineOption& releaseOption()
 // option names, as a person would click it.
 enum class Row { Revision, Release };
 
-bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code)
+bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code, Access access = Access::Change)
 {
     const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, access))
         return false;
     if (!parser.isSet(option)) {
         code = ctx.usageError(QStringLiteral("--") + option.names().first() + QStringLiteral(" is required"));
@@ -204,7 +214,7 @@ int revisionNew(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -234,7 +244,7 @@ int revisionList(CliContext& ctx)
     parser.setApplicationDescription(QStringLiteral("Prints the project's revisions (oldest first) as JSON, each with "
                                                     "its archive's path and whether the archive exists."));
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Read))
         return code;
     const tprojectrecord& p = ctx.core.project;
     const QJsonArray records = ProjectToJson(p).value(QStringLiteral("revisions")).toArray();
@@ -262,7 +272,7 @@ int revisionExtract(CliContext& ctx)
                                 QStringLiteral("dir"));
     parser.addOption(to);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::PerhapsChange))
         return code;
     if (!parser.isSet(to))
         return ctx.usageError(QStringLiteral("--to is required"));
@@ -337,7 +347,7 @@ int historyExport(CliContext& ctx)
                                     QStringLiteral("file"));
     parser.addOption(output);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Change))
         return code;
     if (!parser.isSet(output))
         return ctx.usageError(QStringLiteral("--output is required"));

@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class DesktopServices;
 class Prompt;
 
@@ -54,6 +56,11 @@ public:
     // Writes "settings.ini"; a failure is reported through the prompt.
     bool saveSettings();
 
+    // For one command-line run: act as `user` and save every change as it
+    // is made, while "settings.ini" keeps the remembered login and the
+    // person's own choice about saving.
+    void overrideForThisRun(const std::optional<QString>& user, bool saveEveryChange);
+
     // Asks the front end to redraw from the records.
     void refresh() { Q_EMIT refreshRequested(); }
     // Asks the front end to show a tab and select a row of its table.
@@ -66,4 +73,6 @@ Q_SIGNALS:
 private:
     Prompt& m_prompt;
     AppLog m_log;
+    std::optional<QString> m_rememberedUser;
+    std::optional<bool> m_rememberedSaving;
 };

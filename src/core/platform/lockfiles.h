@@ -27,3 +27,7 @@ bool RefreshFileTime(const QString& path);
 // Gives `from` the name `to` only when nothing has that name yet; false
 // (and `from` untouched) otherwise.
 bool RenameNoReplace(const QString& from, const QString& to);
+
+// Whether a new file can be made in `folder` now (a read-only share, a
+// folder without write access cannot); `error` says why not.
+bool CanCreateFileIn(const QString& folder, QString* error = nullptr);

@@ -249,6 +249,8 @@ bool ProjectSession::confirmOverwrite(bool offerReopen)
         m_core.addtolog(QStringLiteral("Overwriting changes by ") + who + QStringLiteral(" in \"") + bareName(file)
                             + QStringLiteral("\"."),
                         LogType::Failure);
+        // What is there now may be overwritten; a later change by someone else is asked about again.
+        noteStamp(TakeFileStamp(file));
         return true;
     }
     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ")
@@ -260,6 +262,11 @@ bool ProjectSession::confirmOverwrite(bool offerReopen)
         openProject(file);
     }
     return false;
+}
+
+bool ProjectSession::mayOverwrite()
+{
+    return confirmOverwrite(true);
 }
 
 bool ProjectSession::saveProject()
@@ -284,16 +291,14 @@ bool ProjectSession::save(bool offerReopen)
 
     const QString file = m_core.project.filename;
     const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
-    bool overwriteAccepted = false;
     for (;;) {
         {
             // Checking for someone else's changes and writing are one step
             // for every copy: both happen under the file's lock.
             const ProjectFileHold hold(m_core, file);
             if (hold.ok()) {
-                if (!overwriteAccepted && !confirmOverwrite(offerReopen))
+                if (!confirmOverwrite(offerReopen))
                     return false;
-                overwriteAccepted = true;
                 if (writeProject(file, nullptr)) {
                     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
                                     LogType::Normal);

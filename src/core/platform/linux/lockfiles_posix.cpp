@@ -80,3 +80,12 @@ bool RenameNoReplace(const QString& from, const QString& to)
     ::unlink(source.constData());
     return true;
 }
+
+bool CanCreateFileIn(const QString& folder, QString* error)
+{
+    const QString probe = folder + QStringLiteral("/.vellum-probe-") + QString::number(CurrentProcessId());
+    if (CreateFileExclusively(probe, QByteArray(), error) == ExclusiveCreate::Failed)
+        return false;
+    ::unlink(QFile::encodeName(probe).constData());
+    return true;
+}

@@ -50,8 +50,7 @@ bool CliPrompt::question(const QString& text)
     case Answer::Yes: {
         const int given = m_yesGiven.value(text);
         if (given >= MaxYesPerQuestion) {
-            m_err << "question: " << oneLine(text) << " -> no (answered yes " << given << " times already)"
-                  << Qt::endl;
+            m_err << "question: " << oneLine(text) << " -> no (answered yes " << given << " times already)" << Qt::endl;
             return false;
         }
         if (given > 0)

@@ -81,8 +81,7 @@ int main(int argc, char** argv)
     }
 
     // As the main window does on every refresh.
-    QObject::connect(&core, &VellumCore::refreshRequested, &core,
-                     [&core] { ProjectSession(core).updateRecentList(); });
+    QObject::connect(&core, &VellumCore::refreshRequested, &core, [&core] { ProjectSession(core).updateRecentList(); });
 
     CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt,
                        core};

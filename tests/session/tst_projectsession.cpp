@@ -581,11 +581,11 @@ private Q_SLOTS:
             alice.prompt.answer(reopen);
         const bool saved = ProjectSession(alice.core).saveProject();
         QCOMPARE(saved, overwrite);
-        QCOMPARE(
-            alice.prompt.texts(Kind::WarningQuestion),
-            QStringList{QStringLiteral("Project file \"Tool.hrp\" was changed by ") + other
-                        + QStringLiteral(" after you opened or saved it.\nSaving now overwrites those changes.\nOverwrite "
-                                         "anyway?")});
+        QCOMPARE(alice.prompt.texts(Kind::WarningQuestion),
+                 QStringList{
+                     QStringLiteral("Project file \"Tool.hrp\" was changed by ") + other
+                     + QStringLiteral(" after you opened or saved it.\nSaving now overwrites those changes.\nOverwrite "
+                                      "anyway?")});
         tprojectrecord back;
         QVERIFY(ReadProjectFile(back, file));
         if (overwrite) {

@@ -43,8 +43,8 @@ QString hiddenName(const QString& archivePath, const QString& kind)
 
 struct Leftover
 {
-    QString archiveName; // the archive it belongs to
-    QString kind;        // kNew or kAside
+    QString archiveName;   // the archive it belongs to
+    QString kind;          // kNew or kAside
     bool complete = false; // exactly the name it is placed from (not a writer's own temporary file)
     QString host;
     qint64 pid = 0;

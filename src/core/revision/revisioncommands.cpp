@@ -739,7 +739,8 @@ bool RevisionCommands::deleteRevision()
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
         return false;
-    const QString trashRefusal = QStringLiteral("Revision backup file failed to delete, continue deleting revision anyway?");
+    const QString trashRefusal =
+        QStringLiteral("Revision backup file failed to delete, continue deleting revision anyway?");
     const QString trashFailed = QStringLiteral("Failed to delete revision, because failed to remove backup file.");
 
     if (!s.saveprojectonrevision) {

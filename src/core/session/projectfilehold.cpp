@@ -81,8 +81,8 @@ ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, N
         if (!waiting) {
             waiting = true;
             prompt.busyBegin();
-            core.addtolog(QStringLiteral("Waiting for ") + lock->holder().describe() + QStringLiteral(" to finish with ")
-                              + quotedName(m_file) + u'.',
+            core.addtolog(QStringLiteral("Waiting for ") + lock->holder().describe()
+                              + QStringLiteral(" to finish with ") + quotedName(m_file) + u'.',
                           LogType::Detail);
         }
         for (int slice = 0; slice < 5; ++slice) {

@@ -150,9 +150,7 @@ ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
             m_holder = parseHolder(content);
             startRefreshing();
             return Outcome::Acquired;
-        case ExclusiveCreate::Failed:
-            m_error = error;
-            return Outcome::Failed;
+        case ExclusiveCreate::Failed: m_error = error; return Outcome::Failed;
         case ExclusiveCreate::Exists: break;
         }
         QByteArray seen;
@@ -177,8 +175,8 @@ ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
 // mistake goes back.
 bool ProjectFileLock::breakStale(const QByteArray& seen)
 {
-    const QString aside = m_lockFile + QStringLiteral(".stale-")
-        + QString::number(QRandomGenerator::system()->generate64(), 36);
+    const QString aside =
+        m_lockFile + QStringLiteral(".stale-") + QString::number(QRandomGenerator::system()->generate64(), 36);
     if (!QFile::rename(m_lockFile, aside))
         return false;
     QByteArray moved;

@@ -127,7 +127,8 @@ private Q_SLOTS:
             QCOMPARE(readLock(m_lockFile), content);
         }
         // Nothing of the breaking is left beside the project.
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tool.hrp.lock")});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Tool.hrp.lock")});
     }
 
     void holderKeepsItsLockFresh()

@@ -169,25 +169,25 @@ ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
     return Outcome::Busy;
 }
 
-// Two copies may find the same stale lock at once: each moves it aside
-// under a name of its own and checks that what it moved is what it judged.
-// Only one of them can have moved the stale lock; a fresh lock moved by
-// mistake goes back.
+// Copies that find the same stale lock at once take turns through a second
+// lock file; whoever holds that one removes the stale lock only if it is
+// still the one judged stale (another may have replaced it meanwhile).
 bool ProjectFileLock::breakStale(const QByteArray& seen)
 {
-    const QString aside =
-        m_lockFile + QStringLiteral(".stale-") + QString::number(QRandomGenerator::system()->generate64(), 36);
-    if (!QFile::rename(m_lockFile, aside))
+    const QString breaker = m_lockFile + QStringLiteral(".break");
+    if (CreateFileExclusively(breaker, QByteArray()) != ExclusiveCreate::Created) {
+        // Left by a copy that died while breaking: breaking takes a moment only.
+        const QFileInfo info(breaker);
+        if (info.exists() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kUnwrittenGraceMs)
+            QFile::remove(breaker);
         return false;
-    QByteArray moved;
-    readSmallFile(aside, moved);
-    if (moved == seen) {
-        QFile::remove(aside);
-        return true;
     }
-    if (!RenameNoReplace(aside, m_lockFile))
-        QFile::remove(aside);
-    return false;
+    QByteArray current;
+    const bool same = readSmallFile(m_lockFile, current) && current == seen;
+    if (same)
+        QFile::remove(m_lockFile);
+    QFile::remove(breaker);
+    return same;
 }
 
 void ProjectFileLock::release()

@@ -12,24 +12,11 @@
 #include "testenvironment.h"
 
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
 
 namespace {
-
-QString trashFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
-}
-
-// Names in the trash that begin with `name` (the trash renames duplicates).
-QStringList trashed(const QString& name)
-{
-    return QDir(trashFolder())
-        .entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 void makeSmallTree(const QString& source)
 {

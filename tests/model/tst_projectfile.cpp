@@ -2,7 +2,9 @@
 #include "common/daycount.h"
 #include "common/inifile.h"
 #include "model/projectfile.h"
+#include "platform/lockfiles.h"
 #include "platform/safefile.h"
+#include "smalldisk.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -116,36 +119,6 @@ QStringList leftovers(const QString& folder)
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
-// Mounts a small tmpfs for disk-full and read-only cases; needs root.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& where, const QString& options)
-        : m_where(where)
-    {
-        QDir().mkpath(where);
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                                       QStringLiteral("tmpfs"), where})
-            == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_where});
-    }
-    bool mounted() const { return m_mounted; }
-    bool remountReadOnly()
-    {
-        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_where})
-            == 0;
-    }
-
-private:
-    QString m_where;
-    bool m_mounted = false;
-};
-
 } // namespace
 
 class TestProjectFile : public QObject
@@ -185,6 +158,7 @@ private Q_SLOTS:
     void failedWriteLosesNothing_data();
     void failedWriteLosesNothing();
     void refusedReplaceIsRetried();
+    void abandonedTemporariesAreRemoved();
     void fullDiskLosesNothing();
     void readOnlyFolderLosesNothing();
     void concurrentWritersNeverTearTheFile();
@@ -533,6 +507,37 @@ void TestProjectFile::refusedReplaceIsRetried()
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
     QVERIFY(readAll(file).contains("name=Tool"));
+}
+
+void TestProjectFile::abandonedTemporariesAreRemoved()
+{
+    // What writers killed while saving left beside the file: gone with the
+    // next save, unless their writer may still be at work.
+    const QString file = path(QStringLiteral("t.hrp"));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString here = ProcessTag().section(u'-', 0, -2);
+    const QString ended = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(here).arg(child);
+    const QString running = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(here).arg(::getppid());
+    const QString farFresh = QStringLiteral(".t.hrp.far-host-12.abc.tmp");
+    const QString farOld = QStringLiteral(".t.hrp.far-host-13.abc.tmp");
+    const QString otherFile = QStringLiteral(".other.hrp.%1-%2.abc.tmp").arg(here).arg(child);
+    for (const QString& name : {ended, running, farFresh, farOld, otherFile})
+        writeAllTo(path(name), "partial");
+    QFile old(path(farOld));
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    old.close();
+
+    tprojectrecord p = fullProject();
+    QVERIFY(WriteProjectFile(p, file));
+    QStringList left = leftovers(m_dir->path());
+    left.sort();
+    QStringList expected{running, farFresh, otherFile};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void TestProjectFile::fullDiskLosesNothing()

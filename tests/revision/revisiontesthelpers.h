@@ -78,6 +78,13 @@ struct CliRun
     QString err;
 };
 
+// The vellum-cli under test: this build's, or the one VELLUM_CLI names (to
+// run the same checks against another build).
+inline QString cliProgram()
+{
+    return qEnvironmentVariable("VELLUM_CLI", QStringLiteral(VELLUM_CLI_PATH));
+}
+
 // vellum-cli with its settings in `dataFolder`.
 inline CliRun runCli(const QString& dataFolder, const QStringList& args)
 {
@@ -85,7 +92,7 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELLUM_CLI_PATH), args);
+    p.start(cliProgram(), args);
     if (!p.waitForFinished(120000))
         return {};
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),

@@ -21,6 +21,15 @@ qint64 CurrentProcessId();
 // True when a process of this id runs on this machine (whoever owns it).
 bool ProcessIsRunning(qint64 pid);
 
+// "<machine>-<process>", as it may stand in a file name: what a process
+// leaves in a shared folder carries it, so that others can tell whether
+// its writer still runs.
+QString ProcessTag();
+// Whether the writer a tag names has stopped: on this machine, when its
+// process no longer runs; on another, when what it left (`ageMs` old) is
+// older than `foreignAgeMs`. A text that is no tag counts as stopped.
+bool TaggedWriterGone(const QString& tag, qint64 ageMs, qint64 foreignAgeMs);
+
 // Sets the file's modification time to now; false when it is gone.
 bool RefreshFileTime(const QString& path);
 

@@ -12,33 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSysInfo>
 
 namespace {
 
 const QString kNew = QStringLiteral(".new");
 const QString kAside = QStringLiteral(".del");
 
-// This machine's name as it may stand in a file name.
-QString machineTag()
-{
-    QString host = QSysInfo::machineHostName();
-    for (QChar& c : host) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-')
-            c = u'_';
-    }
-    return host.isEmpty() ? QStringLiteral("host") : host;
-}
-
-QString processTag()
-{
-    return machineTag() + u'-' + QString::number(CurrentProcessId());
-}
-
 QString hiddenName(const QString& archivePath, const QString& kind)
 {
     const QFileInfo info(archivePath);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + processTag() + kind;
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + ProcessTag() + kind;
 }
 
 struct Leftover
@@ -46,8 +29,7 @@ struct Leftover
     QString archiveName;   // the archive it belongs to
     QString kind;          // kNew or kAside
     bool complete = false; // exactly the name it is placed from (not a writer's own temporary file)
-    QString host;
-    qint64 pid = 0;
+    QString tag;           // the writer's machine and process
 };
 
 // ".<archive>.<machine>-<pid>.del", ".<archive>.<machine>-<pid>.new", or
@@ -67,22 +49,18 @@ bool parseLeftover(const QString& name, Leftover& out)
     out.complete = at + out.kind.size() == name.size();
     const QString front = name.mid(1, at - 1); // archive name, ".", tag
     const qsizetype dot = front.lastIndexOf(u'.');
-    const qsizetype dash = front.lastIndexOf(u'-');
-    if (dot <= 0 || dash <= dot)
+    if (dot <= 0)
         return false;
-    bool ok = false;
-    out.pid = front.mid(dash + 1).toLongLong(&ok);
-    out.host = front.mid(dot + 1, dash - dot - 1);
+    out.tag = front.mid(dot + 1);
     out.archiveName = front.left(dot);
-    return ok && out.archiveName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+    return out.archiveName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
 }
 
 bool ownerStillWorks(const Leftover& leftover, const QFileInfo& file)
 {
-    if (leftover.host == machineTag())
-        return leftover.pid == CurrentProcessId() || ProcessIsRunning(leftover.pid);
-    // Another machine's: only its age can tell, as for its lock.
-    return file.lastModified().msecsTo(QDateTime::currentDateTime()) < ProjectFileLock::staleAfterMs();
+    // Another machine's leftover: only its age can tell, as for its lock.
+    return !TaggedWriterGone(leftover.tag, file.lastModified().msecsTo(QDateTime::currentDateTime()),
+                             ProjectFileLock::staleAfterMs());
 }
 
 QString quoted(const QString& text)

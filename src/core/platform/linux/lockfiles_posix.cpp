@@ -1,6 +1,7 @@
 #include "platform/lockfiles.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -59,6 +60,37 @@ bool ProcessIsRunning(qint64 pid)
         return false;
     // EPERM: it runs, under another user.
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+QString machineTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-')
+            c = u'_';
+    }
+    return host.isEmpty() ? QStringLiteral("host") : host;
+}
+
+} // namespace
+
+QString ProcessTag()
+{
+    return machineTag() + u'-' + QString::number(CurrentProcessId());
+}
+
+bool TaggedWriterGone(const QString& tag, qint64 ageMs, qint64 foreignAgeMs)
+{
+    const qsizetype dash = tag.lastIndexOf(u'-');
+    bool ok = false;
+    const qint64 pid = tag.mid(dash + 1).toLongLong(&ok);
+    if (dash <= 0 || !ok)
+        return true;
+    if (tag.left(dash) == machineTag())
+        return pid != CurrentProcessId() && !ProcessIsRunning(pid);
+    return ageMs > foreignAgeMs;
 }
 
 bool RefreshFileTime(const QString& path)

@@ -80,10 +80,12 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
                 o.release = r % 3 == 2;
                 o.name = QStringLiteral("%1.%2").arg(c).arg(r);
                 const QString user = QStringLiteral("user%1").arg(c);
-                o.run = o.release ? runCli(data, {"release", "new", project, "--revision", "base", "--name",
-                                                  QStringLiteral("R") + o.name, "--user", user})
-                                  : runCli(data, {"revision", "new", project, "--name", o.name, "--tested-by",
-                                                  "tess", "--user", user});
+                o.run = o.release
+                    ? runCli(data,
+                             {"release", "new", project, "--revision", "base", "--name", QStringLiteral("R") + o.name,
+                              "--user", user})
+                    : runCli(data,
+                             {"revision", "new", project, "--name", o.name, "--tested-by", "tess", "--user", user});
                 const QMutexLocker lock(&mutex);
                 outcomes << o;
             }

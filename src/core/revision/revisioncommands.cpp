@@ -497,6 +497,9 @@ bool RevisionCommands::release()
         }
     }
 
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
     AddRelease(p, request.release);
     m_core.refresh();
     m_core.addtolog(QStringLiteral("New release created ") + quoted(request.release.name) + QStringLiteral("."),
@@ -554,6 +557,9 @@ bool RevisionCommands::viewModifyRelease()
         return false;
     }
 
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
     p.release[index] = request.release;
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),
@@ -575,6 +581,9 @@ bool RevisionCommands::deleteRelease()
         return false;
     const QString name = p.release[selected].name;
     if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?")))
+        return false;
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
         return false;
     if (!DeleteReleaseByName(p, name)) {
         prompt.error(QStringLiteral("Failed to delete release ") + quoted(name) + QStringLiteral("."));

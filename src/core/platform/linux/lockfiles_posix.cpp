@@ -1,5 +1,7 @@
 #include "platform/lockfiles.h"
 
+#include "platform/safefile.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -11,17 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& content, QString* error)
+namespace {
+
+// Writes `content` into a new file at `name` and flushes it: 0, errno when
+// the file was made but not written, or -errno when it was not made.
+int writeNewFile(const QByteArray& name, const QByteArray& content)
 {
-    const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return ExclusiveCreate::Exists;
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return ExclusiveCreate::Failed;
-    }
+    if (fd < 0)
+        return -errno;
     const char* data = content.constData();
     qsizetype left = content.size();
     int failure = 0;
@@ -40,13 +40,47 @@ ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& con
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    if (failure != 0) {
-        ::unlink(name.constData());
+    return failure;
+}
+
+} // namespace
+
+ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& content, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto failed = [error](int err) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(failure));
+            *error = QString::fromLocal8Bit(std::strerror(err));
         return ExclusiveCreate::Failed;
+    };
+    // Written whole under another name first, then linked to its own name
+    // (a link never replaces a file): nobody ever sees it half written, and
+    // a copy killed at any moment leaves either no file or a whole one.
+    RemoveAbandonedTemporaries(path);
+    const QByteArray temporary = QFile::encodeName(TemporaryNameFor(path));
+    int err = writeNewFile(temporary, content);
+    if (err != 0) {
+        if (err > 0)
+            ::unlink(temporary.constData());
+        return failed(qAbs(err));
     }
-    return ExclusiveCreate::Created;
+    const int linked = ::link(temporary.constData(), name.constData());
+    err = linked == 0 ? 0 : errno;
+    ::unlink(temporary.constData());
+    if (linked == 0)
+        return ExclusiveCreate::Created;
+    if (err == EEXIST)
+        return ExclusiveCreate::Exists;
+    if (err != EPERM && err != ENOTSUP && err != ENOSYS)
+        return failed(err);
+
+    // File systems without hard links: an exclusive create, then the content.
+    err = writeNewFile(name, content);
+    if (err == -EEXIST)
+        return ExclusiveCreate::Exists;
+    if (err > 0)
+        ::unlink(name.constData());
+    return err == 0 ? ExclusiveCreate::Created : failed(qAbs(err));
 }
 
 qint64 CurrentProcessId()
@@ -115,9 +149,16 @@ bool RenameNoReplace(const QString& from, const QString& to)
 
 bool CanCreateFileIn(const QString& folder, QString* error)
 {
-    const QString probe = folder + QStringLiteral("/.vellum-probe-") + QString::number(CurrentProcessId());
-    if (CreateFileExclusively(probe, QByteArray(), error) == ExclusiveCreate::Failed)
+    const QString target = folder + QStringLiteral("/vellum-probe");
+    RemoveAbandonedTemporaries(target);
+    const QByteArray probe = QFile::encodeName(TemporaryNameFor(target));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
-    ::unlink(QFile::encodeName(probe).constData());
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
     return true;
 }

@@ -44,9 +44,11 @@ bool fail(QString* error, const QString& path, int err)
     return false;
 }
 
+} // namespace
+
 // A name no other writer can share: hidden, with our machine, process and a
 // random part, so two copies saving the same file at once never collide.
-QString temporaryNameFor(const QString& target)
+QString TemporaryNameFor(const QString& target)
 {
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + ProcessTag() + u'.'
@@ -57,8 +59,7 @@ QString temporaryNameFor(const QString& target)
 // this long; a save takes moments.
 constexpr qint64 kForeignTemporaryAgeMs = 10 * 60 * 1000;
 
-// What a writer killed while saving `target` left: its temporary files.
-void removeAbandonedTemporaries(const QString& target)
+void RemoveAbandonedTemporaries(const QString& target)
 {
     const QFileInfo info(target);
     const QString prefix = u'.' + info.fileName() + u'.';
@@ -71,6 +72,8 @@ void removeAbandonedTemporaries(const QString& target)
             QFile::remove(temp.absoluteFilePath());
     }
 }
+
+namespace {
 
 bool writeAll(int fd, const char* data, qsizetype size)
 {
@@ -93,7 +96,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
-    const QString tempPath = temporaryNameFor(path);
+    const QString tempPath = TemporaryNameFor(path);
     const QByteArray temp = QFile::encodeName(tempPath);
 
     struct stat existing
@@ -103,7 +106,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     if (exists && !S_ISREG(existing.st_mode))
         return fail(error, path, EISDIR);
 
-    removeAbandonedTemporaries(path);
+    RemoveAbandonedTemporaries(path);
     if (injected(Stage::Create, path))
         return fail(error, path, EACCES);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     TFVellum window(core, options);
     prompt.setParentWidget(&window);
     prompt.setRegistry(&window.Dialogs());
-    prompt.setProgressDisplay(window.ProgressStatusBar(), window.ProgressBar(), window.ProgressText());
+    prompt.setProgressDisplay(window.Progress());
     if (!options.startMinimized)
         window.show();
     splash.close();

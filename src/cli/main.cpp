@@ -25,7 +25,7 @@ void printUsage(QTextStream& out)
         return a.group == b.group ? a.name < b.name : a.group < b.group;
     });
     for (const CliCommand& c : commands)
-        out << "  " << QString(c.group + u' ' + c.name).leftJustified(22) << ' ' << c.summary << '\n';
+        out << "  " << QString(c.group + u' ' + c.name).trimmed().leftJustified(22) << ' ' << c.summary << '\n';
     out.flush();
 }
 
@@ -57,11 +57,20 @@ int main(int argc, char** argv)
     }
 
     const QString group = first;
-    const QString name = args.value(2);
+    QString name = args.value(2);
     const CliCommand* command = nullptr;
     for (const CliCommand& c : CliCommands()) {
         if (c.group == group && c.name == name)
             command = &c;
+    }
+    // A command of its own, without a group ("vellum-cli diff A B").
+    qsizetype ownArguments = 3;
+    for (const CliCommand& c : CliCommands()) {
+        if (!command && c.group == group && c.name.isEmpty()) {
+            command = &c;
+            name.clear();
+            ownArguments = 2;
+        }
     }
     if (!command) {
         err << "error: unknown command '" << QString(group + u' ' + name).trimmed() << "'" << Qt::endl;
@@ -83,8 +92,9 @@ int main(int argc, char** argv)
     // As the main window does on every refresh.
     QObject::connect(&core, &VellumCore::refreshRequested, &core, [&core] { ProjectSession(core).updateRecentList(); });
 
-    CliContext context{QStringList{QStringLiteral("vellum-cli ") + group + u' ' + name} + args.mid(3), out, err, prompt,
-                       core};
+    CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
+                           + args.mid(ownArguments),
+                       out, err, prompt, core};
     try {
         return command->run(context);
     } catch (const QuestionWithoutAnswer&) {

@@ -4,7 +4,6 @@
 #include "clicommand.h"
 #include "common/clock.h"
 #include "common/columntext.h"
-#include "common/inifile.h"
 #include "common/textutils.h"
 #include "model/filenames.h"
 #include "model/projectfile.h"
@@ -243,8 +242,7 @@ int projectBrowse(CliContext& ctx)
         if (!settings.backuplocation.contains(only))
             settings.backuplocation = {only};
     }
-    int column =
-        IniFile(SettingsFileName(settings)).readInteger(QStringLiteral("browseproject"), QStringLiteral("sortby"), 0);
+    int column = ProjectBrowser::readStoredState(ctx.core.windows()).sortby;
     if (parser.isSet(sort)) {
         const QStringList names{QStringLiteral("filename"), QStringLiteral("rev"),    QStringLiteral("modified"),
                                 QStringLiteral("by"),       QStringLiteral("locked"), QStringLiteral("location")};

@@ -7,6 +7,7 @@
 #include "clicommand.h"
 #include "common/clock.h"
 #include "model/projectrecords.h"
+#include "projectargs.h"
 #include "projectjson.h"
 #include "revision/backuplocations.h"
 #include "revision/revisionarchive.h"
@@ -105,9 +106,7 @@ struct FormOptions
     }
 };
 
-// What a command does to the project: read it, change it, or change it
-// only in some cases (extracting may store a custom source folder).
-enum class Access { Read, Change, PerhapsChange };
+} // namespace
 
 // Parses, then opens the project file given as the one argument through
 // the open command. A command that changes the project holds the file's
@@ -184,11 +183,7 @@ const QCommandLineOption& releaseOption()
     return option;
 }
 
-// Opens the project and selects the row of the revision (or release) its
-// option names, as a person would click it.
-enum class Row { Revision, Release };
-
-bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code, Access access = Access::Change)
+bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code, Access access)
 {
     const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
     if (!openProject(ctx, parser, code, access))
@@ -204,6 +199,8 @@ bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& co
     }
     return true;
 }
+
+namespace {
 
 int revisionNew(CliContext& ctx)
 {
@@ -231,7 +228,7 @@ int revisionUpdate(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, false);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -286,7 +283,7 @@ int revisionDelete(CliContext& ctx)
     parser.setApplicationDescription(QStringLiteral("Deletes a revision and moves its archive to the trash."));
     parser.addOption(revisionOption());
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     return finish(ctx, RevisionCommands(ctx.core).deleteRevision());
 }
@@ -300,7 +297,7 @@ int releaseNew(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -315,7 +312,7 @@ int releaseModify(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Release, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -329,7 +326,7 @@ int releaseDelete(CliContext& ctx)
         "Deletes a release; only whoever made it or created the project may (as \"Delete Release\" in the program)."));
     parser.addOption(releaseOption());
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Release, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code, Access::Change))
         return code;
     if (!RevisionCommands::canDeleteRelease(ctx.core, ctx.core.view.releaseRow)) {
         ctx.err << "error: only the release's modifier or the project's creator may delete it" << Qt::endl;

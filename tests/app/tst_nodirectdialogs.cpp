@@ -1,7 +1,9 @@
-// Every message box and file or folder dialog of the GUI goes through the
-// prompt, so that tests can answer it and no command blocks on a widget.
-// This fails when code in src/gui or src/app names QMessageBox or
-// QFileDialog anywhere but in the prompt's own files.
+// The GUI reaches the person and the settings file only through the core:
+// every message box and file or folder dialog goes through the prompt, so
+// that tests can answer it and no command blocks on a widget; every
+// window's place and kept values go through the window store, so that no
+// dialog opens "settings.ini" itself. This fails when code in src/gui or
+// src/app names what it should not, outside the files allowed to.
 
 #include "testenvironment.h"
 
@@ -15,15 +17,30 @@ class TestNoDirectDialogs : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void onlyThePromptShowsDialogs();
+    void guiGoesThroughTheCore_data();
+    void guiGoesThroughTheCore();
 };
 
-void TestNoDirectDialogs::onlyThePromptShowsDialogs()
+void TestNoDirectDialogs::guiGoesThroughTheCore_data()
 {
-    const QRegularExpression dialog(QStringLiteral("\\bQ(MessageBox|FileDialog)\\b"));
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("allowedIn"); // a part of the file name; empty: nowhere
+    QTest::addColumn<QString>("instead");
+    QTest::newRow("dialogs") << QStringLiteral("\\bQ(MessageBox|FileDialog)\\b") << QStringLiteral("prompt")
+                             << QStringLiteral("use the Prompt instead");
+    QTest::newRow("settings file") << QStringLiteral("\\b(IniFile|QSettings|SettingsFileName)\\b") << QString()
+                                   << QStringLiteral("use KeepPlacement and the core's WindowStore instead");
+}
+
+void TestNoDirectDialogs::guiGoesThroughTheCore()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, allowedIn);
+    QFETCH(QString, instead);
+    const QRegularExpression forbidden(pattern);
     QStringList offenders;
     int scanned = 0;
-    bool promptUsesThem = false;
+    bool allowedUse = false;
     for (const char* folder : {"/src/gui", "/src/app"}) {
         QDirIterator it(QStringLiteral(VELLUM_SOURCE_DIR) + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
@@ -32,13 +49,13 @@ void TestNoDirectDialogs::onlyThePromptShowsDialogs()
             QFile file(path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             ++scanned;
-            const bool prompt = QFileInfo(path).fileName().contains(QLatin1String("prompt"));
+            const bool allowed = !allowedIn.isEmpty() && QFileInfo(path).fileName().contains(allowedIn);
             const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
             for (int i = 0; i < lines.size(); ++i) {
-                if (!dialog.match(lines.at(i)).hasMatch())
+                if (!forbidden.match(lines.at(i)).hasMatch())
                     continue;
-                if (prompt)
-                    promptUsesThem = true;
+                if (allowed)
+                    allowedUse = true;
                 else
                     offenders << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(lines.at(i).trimmed());
             }
@@ -46,8 +63,9 @@ void TestNoDirectDialogs::onlyThePromptShowsDialogs()
     }
     QVERIFY2(scanned > 0, "no GUI sources found");
     // The scan would be worthless if it could not see the one legitimate use.
-    QVERIFY(promptUsesThem);
-    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("\nuse the Prompt instead:\n") + offenders.join(u'\n')));
+    if (!allowedIn.isEmpty())
+        QVERIFY(allowedUse);
+    QVERIFY2(offenders.isEmpty(), qPrintable(u'\n' + instead + QStringLiteral(":\n") + offenders.join(u'\n')));
 }
 
 VELLUM_TEST_MAIN(TestNoDirectDialogs)

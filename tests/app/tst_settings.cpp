@@ -14,6 +14,23 @@ tsettingsdata freshSettings(const QString& folder)
     return s;
 }
 
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(VELLUM_TEST_DATA "/settings/") + name;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
 IniFile iniFrom(const QByteArray& text)
 {
     IniFile ini;
@@ -37,10 +54,10 @@ private Q_SLOTS:
     void saveWritesKeysInOrderAndRoundTrips();
     void saveKeepsStaleLocationKeys();
     void saveFailureIsReported();
+    void savedFileMatchesFixture_data();
+    void savedFileMatchesFixture();
     void fontSizes_data();
     void fontSizes();
-    void windowCorrection_data();
-    void windowCorrection();
 };
 
 void TestSettings::firstRunDefaults()
@@ -239,6 +256,63 @@ void TestSettings::saveFailureIsReported()
              qPrintable(error));
 }
 
+// Every stored field away from its default, written into a new file and
+// into an older file with keys of its own; the fixtures hold the bytes the
+// program has always written, so any change of key, order or encoding shows.
+void TestSettings::savedFileMatchesFixture_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("new file") << QByteArray() << QStringLiteral("saved-new.ini");
+    QTest::newRow("existing file") << readFile(fixturePath(QStringLiteral("existing.ini")))
+                                   << QStringLiteral("saved-existing.ini");
+}
+
+void TestSettings::savedFileMatchesFixture()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, fixture);
+    QTemporaryDir dir;
+    tsettingsdata s = freshSettings(dir.path());
+    if (!before.isEmpty())
+        QVERIFY(writeFile(SettingsFileName(s), before));
+    s.firstafterinstall = false;
+    s.projectpath = QStringLiteral("/srv/backup one");
+    s.backuplocation = {QStringLiteral("/srv/backup one"), QStringLiteral("/mnt/ünï=code"), QStringLiteral("x;y")};
+    s.enablelogfile = true;
+    s.logfile = QStringLiteral("/var/log/vellum log.txt");
+    s.nosourcebackup = true;
+    s.maximizeonstartup = true;
+    s.disablecreatingbaks = true;
+    s.openlastproject = false;
+    s.lastproject = QStringLiteral("/srv/backup one/Tool.hrp");
+    s.user = QStringLiteral("Zoë");
+    s.rememberusername = false;
+    s.saveprojectonrevision = false;
+    s.disablemonitoring = false;
+    s.exportautomatically = true;
+    s.allowcustomizelocation = false;
+    s.clearonextract = false;
+    s.recent0 = QStringLiteral("/a.hrp");
+    s.recent1 = QStringLiteral("/b.hrp");
+    s.recent2 = QStringLiteral("/c.hrp");
+    s.recent3 = QStringLiteral("/d.hrp");
+    s.exportchanges = true;
+    MainWindowLayout layout;
+    layout.geometry = QRect(-7, 12, 1001, 702);
+    layout.activepage = 2;
+    layout.revisionColumns = {1, 22, 333, 4444, 5};
+    layout.releaseColumns = {6, 7, 8, 9, 10, 11};
+    layout.font1size8 = true;
+    layout.font1size10 = false;
+    layout.font1size12 = true;
+    layout.font2size8 = false;
+    layout.font2size10 = true;
+    layout.font2size12 = false;
+    QVERIFY(SaveSettings(s, layout));
+    QCOMPARE(readFile(SettingsFileName(s)), readFile(fixturePath(fixture)));
+}
+
 void TestSettings::fontSizes_data()
 {
     QTest::addColumn<bool>("size8");
@@ -262,23 +336,6 @@ void TestSettings::fontSizes()
     layout.font1size12 = size12;
     QCOMPARE(MemoFontSize(layout), expected);
     QVERIFY(layout.font1size8 || layout.font1size10 || layout.font1size12);
-}
-
-void TestSettings::windowCorrection_data()
-{
-    QTest::addColumn<QRect>("stored");
-    QTest::addColumn<QRect>("expected");
-    QTest::newRow("inside") << QRect(10, 10, 800, 600) << QRect(10, 10, 800, 600);
-    QTest::newRow("negative") << QRect(-50, -5, 800, 600) << QRect(0, 0, 800, 600);
-    QTest::newRow("far right") << QRect(5000, 10, 800, 600) << QRect(1120, 10, 800, 600);
-    QTest::newRow("far down") << QRect(10, 3000, 800, 600) << QRect(10, 480, 800, 600);
-}
-
-void TestSettings::windowCorrection()
-{
-    QFETCH(QRect, stored);
-    QFETCH(QRect, expected);
-    QCOMPARE(CorrectWindowPosition(stored, QSize(1920, 1080)), expected);
 }
 
 VELLUM_TEST_MAIN(TestSettings)

@@ -1,6 +1,8 @@
 #include "app/folders.h"
 #include "app/logbox.h"
+#include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/projectpages.h"
 #include "app/shellcommands.h"
 #include "app/vellumcore.h"
 #include "app/widgetprompt.h"
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
@@ -45,6 +49,12 @@ QString copyFixture(const QString& folder)
 double day(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {
     return QDate(1899, 12, 30).daysTo(QDate(y, m, d)) + QTime(h, min, s).msecsSinceStartOfDay() / 86400000.0;
+}
+
+// The caption as shown: "&" marks the mnemonic, "&&" is a plain "&".
+QString withoutMnemonic(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
 }
 
 struct Fragment
@@ -77,6 +87,8 @@ private Q_SLOTS:
 
     void menusHoldEveryItem_data();
     void menusHoldEveryItem();
+    void everyItemIsInAMenu();
+    void mnemonicsDoNotClash();
     void noItemIsFake();
     void emptyView();
     void refreshShowsTheProject();
@@ -135,88 +147,88 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::menusHoldEveryItem_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<MainAction>("item");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shortcut");
+    using A = MainAction;
     const struct
     {
-        const char* name;
+        MainAction item;
         const char* caption;
         const char* shortcut;
     } items[] = {
-        {"actionLogin", "Login", "Ctrl+L"},
-        {"actionNewProject", "New Project", ""},
-        {"actionOpenProject", "Open Project", "Ctrl+O"},
-        {"actionSaveProject", "Save Project", "Ctrl+S"},
-        {"actionSaveProjectAs", "Save Project As", ""},
-        {"actionCloseProject", "Close Project", ""},
-        {"actionRecent0", "[no project]", ""},
-        {"actionRecent3", "[no project]", ""},
-        {"actionMinimizeToTray", "Minimize to Tray", ""},
-        {"actionExit", "Exit", ""},
-        {"actionFind", "Find", "Ctrl+F"},
-        {"actionFindInFiles", "Find in Files..", ""},
-        {"actionProjectInformation", "Project Information", "Ctrl+P"},
-        {"actionLockUnlockProject", "Lock/Unlock Project", "Ctrl+Alt+L"},
-        {"actionExportRevisionHistory", "Export Revision History", ""},
-        {"actionNewRevision", "New Revision", "Ctrl+N"},
-        {"actionViewModify", "View / Modify", "Ctrl+I"},
-        {"actionViewFiles", "View File(s)", ""},
-        {"actionDeleteRevision", "Delete Revision", ""},
-        {"actionRelease", "Release", ""},
-        {"actionDistribute", "Distribute", ""},
-        {"actionSendEmail", "Send eMail", ""},
-        {"actionExtractTo", "Extract To..", "Ctrl+E"},
-        {"actionCommandPrompt", "Command Prompt", ""},
-        {"actionNotepad", "Notepad", ""},
-        {"actionCompareFiles", "Compare Files", ""},
-        {"actionSetBackupLocations", "Set backup location(s)", ""},
-        {"actionApplicationLog", "Application Log", ""},
-        {"actionExploreAppData", "Explore Application Data Folder", ""},
-        {"actionAllowCustomizeLocation", "Allow Customize Project Location", ""},
-        {"actionClearOnExtract", "Clear target before Extract", ""},
-        {"actionNoSourceBackup", "Do not backup source files on Revision", ""},
-        {"actionDisableBakFiles", "Disable Creating .BAK Files", ""},
-        {"actionDisableMonitoring", "Disable Project Folder Monitoring", ""},
-        {"actionExportChanges", "Export and View change description on Revision", ""},
-        {"actionExportAutomatically", "Export and View history on Release", ""},
-        {"actionMaximizeOnStartup", "Maximize on Startup", ""},
-        {"actionRememberLastProject", "Remember Last Project", ""},
-        {"actionRememberLastUser", "Remember Last User", ""},
-        {"actionSaveAutomatically", "Save Changes Automatically", ""},
-        {"actionStartWithSystem", "Start with Windows (Minimized to tray)", ""},
-        {"actionMemoFont8", "8", ""},
-        {"actionTableFont12", "12", ""},
-        {"actionAbout", "About Vellum", "Ctrl+F1"},
-        {"actionHelp", "Help", "F1"},
-        {"actionHomePage", "Home Page", ""},
-        {"actionInternetUpdate", "Internet Update", ""},
-        {"actionDistributeRevision", "Distribute", ""},
-        {"actionCopyRevisions", "Copy to Clipboard", "Ctrl+C"},
-        {"actionSumHours", "Sum Hours", ""},
-        {"actionViewModifyRelease", "View / Modify", ""},
-        {"actionDistributeRelease", "Distribute", ""},
-        {"actionSendEmailRelease", "Send eMail", ""},
-        {"actionDeleteRelease", "Delete Release", ""},
-        {"actionGoToRevision", "Go to Revision", ""},
-        {"actionCopyReleases", "Copy to Clipboard", ""},
-        {"actionResetProjectLocation", "Reset Project Location", ""},
-        {"actionCopyMemo", "Copy to Clipboard", ""},
+        {A::Login, "Login", "Ctrl+L"},
+        {A::NewProject, "New Project", ""},
+        {A::OpenProject, "Open Project", "Ctrl+O"},
+        {A::SaveProject, "Save Project", "Ctrl+S"},
+        {A::SaveProjectAs, "Save Project As", ""},
+        {A::CloseProject, "Close Project", ""},
+        {A::Recent0, "[no project]", ""},
+        {A::Recent3, "[no project]", ""},
+        {A::MinimizeToTray, "Minimize to Tray", ""},
+        {A::Exit, "Exit", ""},
+        {A::Find, "Find", "Ctrl+F"},
+        {A::FindInFiles, "Find in Files..", ""},
+        {A::ProjectInformation, "Project Information", "Ctrl+P"},
+        {A::LockUnlockProject, "Lock/Unlock Project", "Ctrl+Alt+L"},
+        {A::ExportRevisionHistory, "Export Revision History", ""},
+        {A::NewRevision, "New Revision", "Ctrl+N"},
+        {A::ViewModify, "View / Modify", "Ctrl+I"},
+        {A::ViewFiles, "View File(s)", ""},
+        {A::DeleteRevision, "Delete Revision", ""},
+        {A::Release, "Release", ""},
+        {A::Distribute, "Distribute", ""},
+        {A::SendEmail, "Send eMail", ""},
+        {A::ExtractTo, "Extract To..", "Ctrl+E"},
+        {A::CommandPrompt, "Command Prompt", ""},
+        {A::Notepad, "Notepad", ""},
+        {A::CompareFiles, "Compare Files", ""},
+        {A::SetBackupLocations, "Set backup location(s)", ""},
+        {A::ApplicationLog, "Application Log", ""},
+        {A::ExploreAppData, "Explore Application Data Folder", ""},
+        {A::AllowCustomizeLocation, "Allow Customize Project Location", ""},
+        {A::ClearOnExtract, "Clear target before Extract", ""},
+        {A::NoSourceBackup, "Do not backup source files on Revision", ""},
+        {A::DisableBakFiles, "Disable Creating .BAK Files", ""},
+        {A::DisableMonitoring, "Disable Project Folder Monitoring", ""},
+        {A::ExportChanges, "Export and View change description on Revision", ""},
+        {A::ExportAutomatically, "Export and View history on Release", ""},
+        {A::MaximizeOnStartup, "Maximize on Startup", ""},
+        {A::RememberLastProject, "Remember Last Project", ""},
+        {A::RememberLastUser, "Remember Last User", ""},
+        {A::SaveAutomatically, "Save Changes Automatically", ""},
+        {A::StartWithSystem, "Start with Windows (Minimized to tray)", ""},
+        {A::MemoFont8, "8", ""},
+        {A::TableFont12, "12", ""},
+        {A::About, "About Vellum", "Ctrl+F1"},
+        {A::Help, "Help", "F1"},
+        {A::HomePage, "Home Page", ""},
+        {A::InternetUpdate, "Internet Update", ""},
+        {A::DistributeRevision, "Distribute", ""},
+        {A::CopyRevisions, "Copy to Clipboard", "Ctrl+C"},
+        {A::SumHours, "Sum Hours", ""},
+        {A::ViewModifyRelease, "View / Modify", ""},
+        {A::DistributeRelease, "Distribute", ""},
+        {A::SendEmailRelease, "Send eMail", ""},
+        {A::DeleteRelease, "Delete Release", ""},
+        {A::GoToRevision, "Go to Revision", ""},
+        {A::CopyReleases, "Copy to Clipboard", ""},
+        {A::ResetProjectLocation, "Reset Project Location", ""},
+        {A::CopyMemo, "Copy to Clipboard", ""},
     };
     for (const auto& item : items)
-        QTest::newRow(item.name) << QString::fromLatin1(item.name) << QString::fromLatin1(item.caption)
-                                 << QString::fromLatin1(item.shortcut);
+        QTest::newRow(MainActions::spec(item.item).objectName)
+            << item.item << QString::fromLatin1(item.caption) << QString::fromLatin1(item.shortcut);
 }
 
 void TestMainWindow::menusHoldEveryItem()
 {
-    QFETCH(QString, name);
+    QFETCH(MainAction, item);
     QFETCH(QString, caption);
     QFETCH(QString, shortcut);
     TFVellum window(*m_core);
-    auto* action = window.findChild<QAction*>(name);
-    QVERIFY(action);
-    QCOMPARE(action->text(), caption);
+    QAction* action = window.Action(item);
+    QCOMPARE(withoutMnemonic(action->text()), caption);
     QCOMPARE(action->shortcut(), QKeySequence(shortcut));
     bool inMenu = false;
     for (QObject* holder : action->associatedObjects())
@@ -224,21 +236,68 @@ void TestMainWindow::menusHoldEveryItem()
     QVERIFY(inMenu);
 }
 
+void TestMainWindow::everyItemIsInAMenu()
+{
+    TFVellum window(*m_core);
+    for (const MainActionSpec& spec : kMainActionSpecs) {
+        bool inMenu = false;
+        for (QObject* holder : window.Action(spec.id)->associatedObjects())
+            inMenu = inMenu || qobject_cast<QMenu*>(holder);
+        QVERIFY2(inMenu, spec.objectName);
+    }
+}
+
+void TestMainWindow::mnemonicsDoNotClash()
+{
+    // Alt+letter in an open menu must reach exactly one item.
+    TFVellum window(*m_core);
+    QList<QList<QAction*>> groups{window.menuBar()->actions()};
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        groups.append(menu->actions());
+    for (const QList<QAction*>& group : std::as_const(groups)) {
+        QHash<QChar, QString> seen;
+        for (QAction* action : group) {
+            const QString text = action->text();
+            const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            if (action->isSeparator() || at < 0)
+                continue;
+            const QChar key = text.at(at + 1).toUpper();
+            QVERIFY2(!seen.contains(key), qPrintable(seen.value(key) + QStringLiteral(" / ") + text));
+            seen.insert(key, text);
+        }
+    }
+}
+
 void TestMainWindow::noItemIsFake()
 {
     TFVellum window(*m_core);
-    const auto actions = window.findChildren<TMenuAction*>();
-    QVERIFY(actions.size() > 60);
-    for (TMenuAction* action : actions) {
-        if (action->isEnabled())
-            QVERIFY2(action->HasCommand(), qPrintable(action->objectName()));
-    }
-    QVERIFY(!window.Action(QStringLiteral("actionFindInFiles"))->isEnabled());
-    for (const char* own :
-         {"actionLogin", "actionLockUnlockProject", "actionMinimizeToTray", "actionExit", "actionCommandPrompt",
-          "actionNotepad", "actionApplicationLog", "actionExploreAppData", "actionAbout", "actionHelp",
-          "actionHomePage", "actionSaveAutomatically", "actionNoSourceBackup", "actionMemoFont10"})
-        QVERIFY2(window.Action(QString::fromLatin1(own))->isEnabled(), own);
+    using A = MainAction;
+    // The items whose commands are still to be built; binding one takes it
+    // off this list. Find in Files stays disabled for good.
+    const QList<MainAction> notBuilt{A::Find,
+                                     A::FindInFiles,
+                                     A::Distribute,
+                                     A::SendEmail,
+                                     A::InternetUpdate,
+                                     A::DistributeRevision,
+                                     A::CopyRevisions,
+                                     A::SumHours,
+                                     A::DistributeRelease,
+                                     A::SendEmailRelease,
+                                     A::GoToRevision,
+                                     A::CopyReleases,
+                                     A::CopyMemo};
+    QList<QByteArray> unbound;
+    for (MainAction id : window.Actions().unbound())
+        unbound << MainActions::spec(id).objectName;
+    QList<QByteArray> expected;
+    for (MainAction id : notBuilt)
+        expected << MainActions::spec(id).objectName;
+    std::sort(unbound.begin(), unbound.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(unbound, expected);
+    for (MainAction id : notBuilt)
+        QVERIFY2(!window.Action(id)->isEnabled(), MainActions::spec(id).objectName);
     // Every context menu ends with its Cancel item.
     for (const char* menu : {"menuRevisionTable", "menuReleaseTable", "menuLocation", "menuMemo"}) {
         auto* popup = window.findChild<QMenu*>(QString::fromLatin1(menu));
@@ -313,8 +372,8 @@ void TestMainWindow::refreshShowsTheProject()
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nOpen: Tool"));
     QCOMPARE(window.LockPicture(), QStringLiteral("unlock"));
     QVERIFY(!window.ProjectInfoButton()->isHidden());
-    QCOMPARE(window.Action(QStringLiteral("actionRecent0"))->text(), QDir::toNativeSeparators(file));
-    QVERIFY(!window.Action(QStringLiteral("actionLockUnlockProject"))->isChecked());
+    QCOMPARE(window.Action(MainAction::Recent0)->text(), QDir::toNativeSeparators(file));
+    QVERIFY(!window.Action(MainAction::LockUnlockProject)->isChecked());
 
     // Bob has a folder of his own: shown in green with his name.
     m_core->settings.user = QStringLiteral("bob");
@@ -479,7 +538,7 @@ void TestMainWindow::loginAndLock()
     m_core->settings.saveprojectonrevision = false;
     TFVellum window(*m_core);
     window.show();
-    QAction* lock = window.Action(QStringLiteral("actionLockUnlockProject"));
+    QAction* lock = window.Action(MainAction::LockUnlockProject);
 
     // Alice locks by clicking the picture.
     QTest::mouseClick(window.LockImage(), Qt::LeftButton);
@@ -497,7 +556,7 @@ void TestMainWindow::loginAndLock()
         login.user = QStringLiteral("bob");
         login.execute = true;
     });
-    window.Action(QStringLiteral("actionLogin"))->trigger();
+    window.Action(MainAction::Login)->trigger();
     QCOMPARE(m_core->settings.user, QStringLiteral("bob"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Location"))->text(), QStringLiteral("/home/bob/tool (bob)"));
     lock->trigger();
@@ -547,8 +606,8 @@ void TestMainWindow::fontMenus()
     TFVellum window(*m_core);
     QCOMPARE(window.TableFontPointSize(), 8);
     QCOMPARE(window.MemoFontPointSize(), 10);
-    window.Action(QStringLiteral("actionTableFont12"))->trigger();
-    window.Action(QStringLiteral("actionMemoFont8"))->trigger();
+    window.Action(MainAction::TableFont12)->trigger();
+    window.Action(MainAction::MemoFont8)->trigger();
     QCOMPARE(window.RevisionGrid()->font().pointSize(), 12);
     QCOMPARE(window.ReleaseGrid()->font().pointSize(), 12);
     QCOMPARE(window.NotesMemo()->font().pointSize(), 8);
@@ -556,8 +615,8 @@ void TestMainWindow::fontMenus()
     const MainWindowLayout& layout = m_core->layout;
     QVERIFY(layout.font2size12 && !layout.font2size8 && !layout.font2size10);
     QVERIFY(layout.font1size8 && !layout.font1size10 && !layout.font1size12);
-    QVERIFY(window.Action(QStringLiteral("actionTableFont12"))->isChecked());
-    QVERIFY(!window.Action(QStringLiteral("actionTableFont8"))->isChecked());
+    QVERIFY(window.Action(MainAction::TableFont12)->isChecked());
+    QVERIFY(!window.Action(MainAction::TableFont8)->isChecked());
 }
 
 void TestMainWindow::settingSwitches()
@@ -565,8 +624,8 @@ void TestMainWindow::settingSwitches()
     m_core->settings.saveprojectonrevision = true;
     m_core->settings.nosourcebackup = false;
     TFVellum window(*m_core);
-    QAction* save = window.Action(QStringLiteral("actionSaveAutomatically"));
-    QAction* noBackup = window.Action(QStringLiteral("actionNoSourceBackup"));
+    QAction* save = window.Action(MainAction::SaveAutomatically);
+    QAction* noBackup = window.Action(MainAction::NoSourceBackup);
     QVERIFY(save->isChecked());
     QVERIFY(!noBackup->isChecked());
     save->trigger();
@@ -606,7 +665,7 @@ void TestMainWindow::progressDisplay()
     TFVellum window(*m_core);
     window.show();
     WidgetPrompt prompt;
-    prompt.setProgressDisplay(window.ProgressStatusBar(), window.ProgressBar(), window.ProgressText());
+    prompt.setProgressDisplay(window.Progress());
     QVERIFY(window.ProgressStatusBar()->isHidden());
     prompt.progressShow();
     QVERIFY(window.ProgressStatusBar()->isVisible());
@@ -664,7 +723,7 @@ void TestMainWindow::trayHintAndMinimize()
     TFVellum window(*m_core);
     window.show();
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
-    window.Action(QStringLiteral("actionMinimizeToTray"))->trigger();
+    window.Action(MainAction::MinimizeToTray)->trigger();
     QTRY_VERIFY(window.isMinimized() || window.isHidden());
     // A click on the icon brings the window back.
     Q_EMIT window.Tray()->OnClick();
@@ -676,9 +735,9 @@ void TestMainWindow::smallCommands()
     TFVellumOptions options;
     options.homePage = QStringLiteral("https://home.example.org/vellum");
     TFVellum window(*m_core, options);
-    for (const char* name :
-         {"actionHelp", "actionHomePage", "actionCommandPrompt", "actionNotepad", "actionExploreAppData"})
-        window.Action(QString::fromLatin1(name))->trigger();
+    for (MainAction item : {MainAction::Help, MainAction::HomePage, MainAction::CommandPrompt, MainAction::Notepad,
+                            MainAction::ExploreAppData})
+        window.Action(item)->trigger();
     const QString page = m_core->settings.mainpath + QStringLiteral("vellum.html");
     QCOMPARE(m_desktop->requests,
              (QStringList{QStringLiteral("open ") + page, QStringLiteral("url https://home.example.org/vellum"),

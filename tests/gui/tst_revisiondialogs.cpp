@@ -3,6 +3,7 @@
 
 #include "../revision/revisiontesthelpers.h"
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "common/inifile.h"
 #include "common/localeformat.h"
 #include "components/columnlistbox.h"
@@ -319,28 +320,20 @@ void TestRevisionDialogs::actionsAndDeleteReleaseRule()
     whileShown(dialog, [dialog] { dialog->reject(); });
     QVERIFY(registry.show(shown));
 
-    QMainWindow window;
-    for (const char* name :
-         {"actionNewRevision", "actionViewModify", "actionViewModifyRelease", "actionRelease", "actionDeleteRelease",
-          "actionExtractTo", "actionDeleteRevision", "actionExportRevisionHistory", "actionSetBackupLocations"}) {
-        auto* action = new QAction(&window);
-        action->setObjectName(QLatin1String(name));
-        action->setEnabled(false);
-        window.addAction(action);
-    }
-    auto* grid = new QTableView(&window);
-    grid->setObjectName(QStringLiteral("gridReleases"));
+    MainActions actions;
+    auto* grid = new QTableView;
     QStandardItemModel model(2, 1);
     grid->setModel(&model);
+    QMainWindow window;
     window.setCentralWidget(grid);
     window.resize(400, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    BindRevisionActions(window, f.core);
+    BindRevisionActions(actions, f.core, grid);
 
-    auto* remove = window.findChild<QAction*>(QStringLiteral("actionDeleteRelease"));
+    QAction* remove = actions[MainAction::DeleteRelease];
     QVERIFY(!remove->isEnabled());
-    QVERIFY(window.findChild<QAction*>(QStringLiteral("actionNewRevision"))->isEnabled());
+    QVERIFY(actions[MainAction::NewRevision]->isEnabled());
 
     // Row 0 is the latest release, made by alice; row 1 was made by bob.
     f.core.project.creator = QStringLiteral("carl");
@@ -364,11 +357,11 @@ void TestRevisionDialogs::actionsAndDeleteReleaseRule()
     QTest::qWait(0);
     answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("1.0")});
     QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "a\n"));
-    window.findChild<QAction*>(QStringLiteral("actionNewRevision"))->trigger();
+    actions[MainAction::NewRevision]->trigger();
     QCOMPARE(f.core.project.revision.size(), 1);
     QVERIFY(QFileInfo(f.archive(QStringLiteral("1.0"))).isFile());
     f.prompt.answerFile(QString());
-    window.findChild<QAction*>(QStringLiteral("actionExportRevisionHistory"))->trigger();
+    actions[MainAction::ExportRevisionHistory]->trigger();
     QCOMPARE(f.prompt.texts(Kind::SaveFile).size(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "../session/sessiontesthelpers.h"
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "common/inifile.h"
 #include "components/columnlistbox.h"
 #include "components/headercontrol.h"
@@ -259,36 +260,35 @@ private Q_SLOTS:
     void bindingsConnectTheMainWindowsActions()
     {
         SessionRig rig;
-        QMainWindow window;
-        QStringList names{QStringLiteral("actionNewProject"),          QStringLiteral("actionOpenProject"),
-                          QStringLiteral("actionSaveProject"),         QStringLiteral("actionSaveProjectAs"),
-                          QStringLiteral("actionCloseProject"),        QStringLiteral("actionProjectInformation"),
-                          QStringLiteral("actionResetProjectLocation")};
-        for (int i = 0; i < 4; ++i)
-            names << QStringLiteral("actionRecent") + QString::number(i);
-        for (const QString& name : names) {
-            auto* action = new QAction(name, &window);
-            action->setObjectName(name);
-            action->setEnabled(false);
-        }
+        MainActions actions;
+        using A = MainAction;
+        const QList<MainAction> items{A::NewProject,
+                                      A::OpenProject,
+                                      A::SaveProject,
+                                      A::SaveProjectAs,
+                                      A::CloseProject,
+                                      A::ProjectInformation,
+                                      A::ResetProjectLocation,
+                                      A::Recent0,
+                                      A::Recent1,
+                                      A::Recent2,
+                                      A::Recent3};
         const QString file = m_one + QStringLiteral("/A&B.hrp");
         writeProjectFile(file, sampleProject(QStringLiteral("AB"), QStringLiteral("alice")));
         rig.core.settings.recent1 = file;
-        BindSessionActions(window, rig.core);
-        for (const QString& name : names)
-            QVERIFY2(window.findChild<QAction*>(name)->isEnabled(), qPrintable(name));
-        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(), QStringLiteral("[no project]"));
-        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent1"))->text(),
-                 m_one + QStringLiteral("/A&&B.hrp"));
+        BindSessionActions(actions, rig.core);
+        for (MainAction item : items)
+            QVERIFY2(actions[item]->isEnabled(), MainActions::spec(item).objectName);
+        QCOMPARE(actions[A::Recent0]->text(), QStringLiteral("[no project]"));
+        QCOMPARE(actions[A::Recent1]->text(), m_one + QStringLiteral("/A&&B.hrp"));
 
-        window.findChild<QAction*>(QStringLiteral("actionCloseProject"))->trigger();
+        actions[A::CloseProject]->trigger();
         QCOMPARE(rig.prompt.texts(Kind::Error), QStringList{QStringLiteral("No project open.")});
-        window.findChild<QAction*>(QStringLiteral("actionRecent1"))->trigger();
+        actions[A::Recent1]->trigger();
         QCOMPARE(rig.core.project.name, QStringLiteral("AB"));
         ProjectSession(rig.core).updateRecentList();
         rig.core.refresh();
-        QCOMPARE(window.findChild<QAction*>(QStringLiteral("actionRecent0"))->text(),
-                 m_one + QStringLiteral("/A&&B.hrp"));
+        QCOMPARE(actions[A::Recent0]->text(), m_one + QStringLiteral("/A&&B.hrp"));
     }
 };
 

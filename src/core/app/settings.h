@@ -3,7 +3,13 @@
 // The program's settings record and "settings.ini". The record exists once
 // per run; commands consult it as "the settings". The file lies in the
 // application-data folder and also keeps the main window's layout and each
-// dialog's place.
+// dialog's place (the dialogs' sections go through WindowStore).
+//
+// Every key the record and the layout keep is one row of the settings
+// table in settings.cpp: section, key, field and default, the field's type
+// saying how the value is written. Reading, saving and the defaults of a
+// new record all walk that table, so a new setting is a field here and one
+// row there.
 
 #include <QRect>
 #include <QString>
@@ -13,33 +19,36 @@ class IniFile;
 
 struct tsettingsdata
 {
+    // The stored fields start at the table's defaults.
+    tsettingsdata();
+
     QString appfolder;  // not stored: the program's folder, with a trailing separator
     QString mainpath;   // not stored: the application-data folder, with a trailing separator
     QString tempfolder; // not stored: the temporary folder, with a trailing separator
-    bool firstafterinstall = true;
+    bool firstafterinstall;
     QString projectpath; // backup location of the open project
-    int backuplocations = 0;
+    int backuplocations; // the count of `backuplocation` as read
     QVector<QString> backuplocation;
-    bool enablelogfile = false;
+    bool enablelogfile;
     QString logfile;
-    bool nosourcebackup = false;
-    bool maximizeonstartup = false;
-    bool disablecreatingbaks = false;
-    bool openlastproject = true;
+    bool nosourcebackup;
+    bool maximizeonstartup;
+    bool disablecreatingbaks;
+    bool openlastproject;
     QString lastproject;
     QString user;
-    bool rememberusername = true;
-    bool saveprojectonrevision = true;
-    bool disablemonitoring = true;
-    bool exportautomatically = false;
-    bool allowcustomizelocation = true;
-    bool clearonextract = true;
+    bool rememberusername;
+    bool saveprojectonrevision;
+    bool disablemonitoring;
+    bool exportautomatically;
+    bool allowcustomizelocation;
+    bool clearonextract;
     QString recent0;
     QString recent1;
     QString recent2;
     QString recent3;
     QString lastupdatenotifyfile; // not stored
-    bool exportchanges = false;
+    bool exportchanges;
 };
 
 // What "settings.ini" remembers of the main window besides the record.
@@ -49,27 +58,31 @@ struct MainWindowLayout
     static const QVector<int> DesignedRevisionColumns;
     static const QVector<int> DesignedReleaseColumns;
 
-    QRect geometry = DesignedGeometry;                      // "form": left, top, width, height
-    int activepage = 0;                                     // 0 revisions, 1 releases, 2 notes, 3 to-do
-    QVector<int> revisionColumns = DesignedRevisionColumns; // "list" sec<i>
-    QVector<int> releaseColumns = DesignedReleaseColumns;   // "list2" sec<i>
+    // Every field starts at the table's default.
+    MainWindowLayout();
+
+    QRect geometry;               // "form": left, top, width, height
+    int activepage;               // 0 revisions, 1 releases, 2 notes, 3 to-do
+    QVector<int> revisionColumns; // "list" sec<i>
+    QVector<int> releaseColumns;  // "list2" sec<i>
     // Which of the sizes 8, 10, 12 the memos (font1) and tables (font2) use.
-    bool font1size8 = false;
-    bool font1size10 = true;
-    bool font1size12 = false;
-    bool font2size8 = true;
-    bool font2size10 = false;
-    bool font2size12 = false;
+    bool font1size8;
+    bool font1size10;
+    bool font1size12;
+    bool font2size8;
+    bool font2size10;
+    bool font2size12;
 };
 
 QString SettingsFileName(const tsettingsdata& settings);
 
-// Reads the record (whose folders are already set) and the layout in the
-// order the program always has, then moves a lone "projectpath" into the
-// list of backup locations when that list is empty.
+// Reads the record (whose folders are already set) and the layout, then
+// moves a lone "projectpath" into the list of backup locations when that
+// list is empty, and forgets the user unless asked to remember them.
 void ReadSettings(const IniFile& ini, tsettingsdata& settings, MainWindowLayout& layout);
 
-// Writes the record and the layout into "settings.ini" in one step.
+// Writes the record and the layout into "settings.ini" in one step, into
+// the keys already there and in the table's order for new ones.
 // `error` receives "Unable to write to <file>..." on failure.
 bool SaveSettings(const tsettingsdata& settings, const MainWindowLayout& layout, QString* error = nullptr);
 
@@ -77,13 +90,3 @@ bool SaveSettings(const tsettingsdata& settings, const MainWindowLayout& layout,
 // the "8" item becomes checked.
 int MemoFontSize(MainWindowLayout& layout);
 int TableFontSize(MainWindowLayout& layout);
-
-// A window's stored place, pulled back onto a screen of the given size: a
-// negative left or top becomes 0, a left or top beyond the screen ends the
-// window at the screen's edge.
-QRect CorrectWindowPosition(const QRect& stored, const QSize& screen);
-
-// A dialog's place in its own section of "settings.ini" (keys "left",
-// "top", "width", "height"), with the current geometry as defaults.
-QRect ReadWindowPlacement(const IniFile& ini, const QString& section, const QRect& current);
-void WriteWindowPlacement(IniFile& ini, const QString& section, const QRect& geometry);

@@ -4,22 +4,13 @@
 #include "app/prompt.h"
 #include "app/settings.h"
 #include "app/vellumcore.h"
+#include "app/windowstore.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
 #include "platform/autostart.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-QRect PlaceOnScreen(const QRect& stored, const QRect& screen)
-{
-    if (screen.isEmpty())
-        return stored;
-    // The correction works on sizes; a screen that does not start at 0,0
-    // (a panel on the left, a second monitor) is corrected in its own frame.
-    const QRect local = CorrectWindowPosition(stored.translated(-screen.topLeft()), screen.size());
-    return local.translated(screen.topLeft());
-}
 
 StartupResult RunStartup(VellumCore& core, const QRect& screen)
 {

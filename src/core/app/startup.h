@@ -23,6 +23,3 @@ struct StartupResult
 StartupResult RunStartup(VellumCore& core, const QRect& screen);
 // The same once the three working folders are set (tests choose them).
 StartupResult RunStartupInFolders(VellumCore& core, const QRect& screen);
-
-// The stored window rectangle moved back onto `screen` (see CorrectWindowPosition).
-QRect PlaceOnScreen(const QRect& stored, const QRect& screen);

@@ -7,6 +7,7 @@ VellumCore::VellumCore(Prompt& prompt, QObject* parent)
     : QObject(parent)
     , m_prompt(prompt)
     , m_log(settings, prompt)
+    , m_windows(settings)
 {
     ResetProject(project);
 }

@@ -7,6 +7,7 @@
 
 #include "app/applog.h"
 #include "app/settings.h"
+#include "app/windowstore.h"
 #include "common/zip/zipcomponent.h"
 #include "model/projectrecords.h"
 
@@ -47,6 +48,8 @@ public:
     AppLog& log() { return m_log; }
     void addtolog(const QString& text, int type) { m_log.addtolog(text, type); }
     DesktopServices& desktop() const;
+    // The dialogs' own sections of "settings.ini".
+    WindowStore& windows() { return m_windows; }
 
     // The record index a table row stands for, or -1.
     int selectedRevisionIndex() const;
@@ -73,6 +76,7 @@ Q_SIGNALS:
 private:
     Prompt& m_prompt;
     AppLog m_log;
+    WindowStore m_windows;
     std::optional<QString> m_rememberedUser;
     std::optional<bool> m_rememberedSaving;
 };

@@ -16,40 +16,23 @@ constexpr int kPauseMs = 2;
 // hold the program for longer than this.
 constexpr qint64 kLongestWaitMs = 5000;
 
-// Any of CR LF, LF and CR ends a line; a final line break adds no empty line.
-QStringList splitLines(const QString& text)
+QByteArray firstLineBreak(const QString& text)
 {
-    QStringList lines;
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(from, i - from));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        from = i + 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            return "\n";
+        if (text[i] == QLatin1Char('\r'))
+            return i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? "\r\n" : "\r";
     }
-    if (from < n)
-        lines.append(text.mid(from));
-    return lines;
+    return "\n";
 }
 
 bool loadOnce(const QString& fileName, QStringList& list)
 {
-    list.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    // A byte-order mark names the encoding; without one the text is the locale's.
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
-    QStringDecoder decode(marked.value_or(QStringConverter::System));
-    list = splitLines(decode(data));
-    return true;
+    TextFileLines text;
+    const bool read = ReadTextLines(fileName, text);
+    list = std::move(text.lines);
+    return read;
 }
 
 bool saveOnce(const QString& fileName, const QByteArray& data)
@@ -67,6 +50,73 @@ bool saveOnce(const QString& fileName, const QByteArray& data)
 }
 
 } // namespace
+
+bool ReadTextFile(const QString& fileName, QString& text, TextFormat& format, QString* error)
+{
+    text.clear();
+    format = TextFormat();
+    QFile file(fileName);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    format.marked = QStringConverter::encodingForData(data);
+    QStringDecoder decode(format.marked.value_or(QStringConverter::System));
+    text = decode(data);
+    format.lineBreak = firstLineBreak(text);
+    return true;
+}
+
+QVector<qsizetype> LineBounds(const QString& text)
+{
+    QVector<qsizetype> bounds;
+    // Growing a list of many lines step by step moves it again and again.
+    bounds.reserve(2 * (text.count(QLatin1Char('\n')) + 1));
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        bounds << from << i;
+        if (c == u'\r' && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    if (from < n)
+        bounds << from << n;
+    return bounds;
+}
+
+bool ReadTextLines(const QString& fileName, TextFileLines& text, QString* error)
+{
+    text = TextFileLines();
+    QString whole;
+    if (!ReadTextFile(fileName, whole, text.format, error))
+        return false;
+    const QVector<qsizetype> bounds = LineBounds(whole);
+    text.lines.reserve(bounds.size() / 2);
+    for (qsizetype i = 0; i < bounds.size(); i += 2)
+        text.lines.append(whole.mid(bounds[i], bounds[i + 1] - bounds[i]));
+    return true;
+}
+
+bool WriteTextLines(const QString& fileName, const TextFileLines& text)
+{
+    const TextFormat& format = text.format;
+    QStringEncoder encode(format.marked.value_or(QStringConverter::System),
+                          format.marked ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    const QString lineBreak = QString::fromLatin1(format.lineBreak);
+    QString whole;
+    for (const QString& line : text.lines)
+        whole += line + lineBreak;
+    return saveOnce(fileName, encode(whole));
+}
 
 bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, int timeoutMs)
 {

@@ -1,6 +1,7 @@
 #include "projectbrowser.h"
 
 #include "app/settings.h"
+#include "app/windowstore.h"
 #include "common/columntext.h"
 #include "common/fileutils.h"
 #include "common/localeformat.h"
@@ -30,6 +31,44 @@ QStringList headerCaptions()
 QList<int> designedWidths()
 {
     return {240, 75, 125, 150, 50, 100};
+}
+
+namespace {
+
+QString widthKey(int section)
+{
+    return QStringLiteral("hc1w") + QString::number(section);
+}
+
+const QString kSortBy = QStringLiteral("sortby");
+const QString kLocationFilter = QStringLiteral("locationfilter");
+
+} // namespace
+
+QString settingsSection()
+{
+    return QStringLiteral("browseproject");
+}
+
+StoredState readStoredState(const WindowStore& store)
+{
+    const QString section = settingsSection();
+    StoredState state;
+    state.widths = designedWidths();
+    for (int i = 0; i < ColumnCount; ++i)
+        state.widths[i] = store.readInteger(section, widthKey(i), state.widths.at(i));
+    state.sortby = qBound(0, store.readInteger(section, kSortBy, 0), ColumnCount - 1);
+    state.locationfilter = store.readString(section, kLocationFilter);
+    return state;
+}
+
+void writeStoredState(WindowStore& store, const StoredState& state)
+{
+    const QString section = settingsSection();
+    for (int i = 0; i < state.widths.size(); ++i)
+        store.writeInteger(section, widthKey(i), state.widths.at(i));
+    store.writeInteger(section, kSortBy, state.sortby);
+    store.writeString(section, kLocationFilter, state.locationfilter);
 }
 
 QStringList locationItems(const tsettingsdata& settings)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 struct tsettingsdata;
+class WindowStore;
 
 struct BrowseProjectRequest : DialogRequest
 {
@@ -26,6 +27,18 @@ constexpr int ColumnCount = 6;
 QString allLocations(); // "All Locations"
 QStringList headerCaptions();
 QList<int> designedWidths();
+
+// The browser's section of "settings.ini": its place, and what it keeps
+// besides, read when it is created and written when it is destroyed.
+QString settingsSection(); // "browseproject"
+struct StoredState
+{
+    QList<int> widths; // of the header sections, "hc1w" + i
+    int sortby = 0;    // a column, 0 to ColumnCount - 1
+    QString locationfilter;
+};
+StoredState readStoredState(const WindowStore& store);
+void writeStoredState(WindowStore& store, const StoredState& state);
 
 // The "Location(s):" list: "All Locations", then every backup location.
 QStringList locationItems(const tsettingsdata& settings);

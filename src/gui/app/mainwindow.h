@@ -7,15 +7,17 @@
 // commands; the commands are core code working on the VellumCore.
 
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "app/settingswitches.h"
 #include "app/startup.h"
 #include "buildinfo.h"
 
-#include <QAction>
-#include <QHash>
 #include <QMainWindow>
 
-class QGroupBox;
+class LogPanel;
+class ProgressDisplay;
+class ProjectHeader;
+class ProjectPages;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -32,17 +34,6 @@ class TOrb_stringgrid;
 class TOrb_trayicon;
 class VellumCore;
 struct LogLine;
-
-// A menu item that knows whether a command has been connected to it, so
-// that items whose command is not built stay disabled.
-class TMenuAction : public QAction
-{
-    Q_OBJECT
-
-public:
-    using QAction::QAction;
-    bool HasCommand() const;
-};
 
 struct TFVellumOptions
 {
@@ -81,30 +72,36 @@ public:
     bool EndSession();
     void SetShuttingDown(bool value) { FShuttingDown = value; }
 
-    // Parts tests and the subsystems' binders reach.
-    QAction* Action(const QString& objectName) const;
-    TOrb_stringgrid* RevisionGrid() const { return fRevisionGrid; }
-    TOrb_stringgrid* ReleaseGrid() const { return fReleaseGrid; }
-    TOrb_headercontrol* RevisionHeader() const { return fRevisionHeader; }
-    TOrb_headercontrol* ReleaseHeader() const { return fReleaseHeader; }
-    TOrb_memo* NotesMemo() const { return fNotes; }
-    TOrb_memo* TodoMemo() const { return fTodo; }
-    TLogBox* LogBox() const { return fLogBox; }
-    TOrb_PageControl* Pages() const { return fPages; }
+    // The menu items; subsystems bind their commands here.
+    MainActions& Actions() { return *fActions; }
+    QAction* Action(MainAction id) const { return (*fActions)[id]; }
+
+    // The window's areas, and parts of them tests reach.
+    ProjectHeader* Header() const { return fHeader; }
+    ProjectPages* Pages() const { return fPages; }
+    ProgressDisplay* Progress() const { return fProgress; }
+    LogPanel* Log() const { return fLogPanel; }
+    TOrb_stringgrid* RevisionGrid() const;
+    TOrb_stringgrid* ReleaseGrid() const;
+    TOrb_headercontrol* RevisionHeader() const;
+    TOrb_headercontrol* ReleaseHeader() const;
+    TOrb_memo* NotesMemo() const;
+    TOrb_memo* TodoMemo() const;
+    TLogBox* LogBox() const;
     TOrb_trayicon* Tray() const { return fTray; }
-    QLabel* LockImage() const { return fLockImage; }
-    TOrb_statusbar* ProgressStatusBar() const { return fStatusBar; }
-    TOrb_progressbar* ProgressBar() const { return fProgressBar; }
-    QLabel* ProgressText() const { return fProgressText; }
+    QLabel* LockImage() const;
+    TOrb_statusbar* ProgressStatusBar() const;
+    TOrb_progressbar* ProgressBar() const;
+    QLabel* ProgressText() const;
     QLabel* ValueLabel(const QString& caption) const;
-    TOrb_label* DescriptionLabel() const { return fDescription; }
-    QToolButton* ProjectInfoButton() const { return fInfoButton; }
-    QToolButton* FileListButton() const { return fFileListButton; }
-    QToolButton* ExtractButton() const { return fExtractButton; }
+    TOrb_label* DescriptionLabel() const;
+    QToolButton* ProjectInfoButton() const;
+    QToolButton* FileListButton() const;
+    QToolButton* ExtractButton() const;
     int MemoFontPointSize() const { return fMemoFontSize; }
     int TableFontPointSize() const { return fTableFontSize; }
     // The lock picture shown: "lock", "unlock" or empty.
-    QString LockPicture() const { return fLockPicture; }
+    QString LockPicture() const;
 
 Q_SIGNALS:
     // After every refresh (folder monitoring follows the backup location here).
@@ -116,11 +113,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TMenuAction* makeAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
-    void createActions();
     void createLayout();
     void createMenus();
-    void connectCommands();
+    void bindOwnCommands();
     void bindSubsystems();
     void applyFonts();
     void applyLayout();
@@ -128,8 +123,6 @@ private:
     void applyAvailability();
     void fillTables();
     void loadSideFiles();
-    void setLockPicture(const QString& name);
-    void setRule(const QString& action, bool allowed);
     void onRevisionCell(int row);
     void onReleaseCell(int row);
     void onPageRequested(int page, int row);
@@ -140,40 +133,19 @@ private:
     VellumCore& fCore;
     TFVellumOptions fOptions;
     DialogRegistry fDialogs;
-    QHash<QString, TMenuAction*> fActions;
-    QHash<QAction*, SettingSwitch> fSwitches;
-    QHash<QString, QLabel*> fValues;
+    MainActions* fActions = nullptr;
     bool ffirsttime = true;
     bool FShuttingDown = false;
     bool firsttimeontimer = true;
     bool fRefreshing = false;
 
-    QGroupBox* fProjectBox = nullptr;
-    TOrb_label* fDescription = nullptr;
-    QToolButton* fInfoButton = nullptr;
-    QToolButton* fFileListButton = nullptr;
-    QToolButton* fExtractButton = nullptr;
-    TOrb_PageControl* fPages = nullptr;
-    TOrb_headercontrol* fRevisionHeader = nullptr;
-    TOrb_headercontrol* fReleaseHeader = nullptr;
-    TOrb_stringgrid* fRevisionGrid = nullptr;
-    TOrb_stringgrid* fReleaseGrid = nullptr;
-    TOrb_memo* fNotes = nullptr;
-    TOrb_memo* fTodo = nullptr;
-    TOrb_statusbar* fStatusBar = nullptr;
-    TOrb_progressbar* fProgressBar = nullptr;
-    QLabel* fProgressText = nullptr;
+    ProjectHeader* fHeader = nullptr;
+    ProjectPages* fPages = nullptr;
+    ProgressDisplay* fProgress = nullptr;
     QSplitter* fSplitter = nullptr;
-    QGroupBox* fLogGroup = nullptr;
-    TLogBox* fLogBox = nullptr;
-    QLabel* fLockImage = nullptr;
-    QString fLockPicture;
+    LogPanel* fLogPanel = nullptr;
     TOrb_trayicon* fTray = nullptr;
     QTimer* fTimer = nullptr;
-    QMenu* fRevisionMenu = nullptr;
-    QMenu* fReleaseMenu = nullptr;
-    QMenu* fLocationMenu = nullptr;
-    QMenu* fMemoMenu = nullptr;
     int fMemoFontSize = 10;
     int fTableFontSize = 8;
 };

@@ -1,19 +1,16 @@
 #include "shelldialogs.h"
-#include "app/windowplacement.h"
 
 #include "app/dialogregistry.h"
 #include "app/settings.h"
 #include "app/shellcommands.h"
 #include "app/shellresources.h"
-#include "app/startup.h"
 #include "app/vellumcore.h"
-#include "common/inifile.h"
+#include "app/windowplacement.h"
 #include "components/checkbox.h"
 #include "components/gradientbutton.h"
 #include "components/typededit.h"
 
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -157,18 +154,7 @@ Tf_logbook::Tf_logbook(VellumCore& core, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fMemo);
 
-    const IniFile ini(SettingsFileName(fCore.settings));
-    const QRect designed(160, 120, 640, 440);
-    RestoreWindowPlacement(*this, ini, QStringLiteral("logbook"), designed);
-}
-
-Tf_logbook::~Tf_logbook()
-{
-    if (fCore.settings.mainpath.isEmpty())
-        return;
-    IniFile ini(SettingsFileName(fCore.settings));
-    WriteWindowPlacement(ini, QStringLiteral("logbook"), geometry());
-    ini.save();
+    KeepPlacement(*this, fCore, QStringLiteral("logbook"), QRect(160, 120, 640, 440));
 }
 
 void Tf_logbook::Load(const QString& logfile)

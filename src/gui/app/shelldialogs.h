@@ -51,7 +51,6 @@ class Tf_logbook : public QDialog
 
 public:
     Tf_logbook(VellumCore& core, QWidget* parent = nullptr);
-    ~Tf_logbook() override;
     void Execute(LogBookRequest& request);
     // Fills the memo as every activation does.
     void Load(const QString& logfile);

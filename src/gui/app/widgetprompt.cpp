@@ -1,10 +1,7 @@
 #include "widgetprompt.h"
 
-#include "revision/revisionarchive.h"
-
 #include "app/dialogregistry.h"
-#include "components/progressbar.h"
-#include "components/statusbar.h"
+#include "app/progressdisplay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,11 +9,9 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-void WidgetPrompt::setProgressDisplay(TOrb_statusbar* bar, TOrb_progressbar* progress, QLabel* text)
+void WidgetPrompt::setProgressDisplay(ProgressDisplay* display)
 {
-    m_statusBar = bar;
-    m_progress = progress;
-    m_progressText = text;
+    m_progress = display;
 }
 
 QWidget* WidgetPrompt::parentWidget() const
@@ -142,38 +137,20 @@ void WidgetPrompt::showDialog(DialogRequest& request)
 
 void WidgetPrompt::progressShow()
 {
-    if (!m_statusBar)
-        return;
-    if (m_progress) {
-        m_progress->SetPosition(0);
-        m_progress->SetCaption(QString());
-    }
-    if (m_progressText)
-        m_progressText->clear();
-    m_statusBar->show();
-    m_statusBar->repaint();
+    if (m_progress)
+        m_progress->begin();
 }
 
 void WidgetPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
 {
-    if (!m_statusBar || !m_progress)
-        return;
-    // Only a change of the total percentage is worth a repaint.
-    if (qRound(m_progress->Position()) == percent && !m_progress->Caption().isEmpty())
-        return;
-    m_progress->SetPosition(percent);
-    m_progress->SetCaption(QString::number(qBound(0, percent, 100)) + u'%');
-    // The final report names no item; the last item's text stays.
-    if (m_progressText && !item.isEmpty())
-        m_progressText->setText(ArchiveProgressText(item, position, size));
-    // Archive work runs on this thread: paint now rather than at the next event loop turn.
-    m_statusBar->repaint();
+    if (m_progress)
+        m_progress->update(percent, item, position, size);
 }
 
 void WidgetPrompt::progressHide()
 {
-    if (m_statusBar)
-        m_statusBar->hide();
+    if (m_progress)
+        m_progress->end();
 }
 
 void WidgetPrompt::processEvents()

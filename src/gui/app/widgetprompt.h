@@ -11,10 +11,8 @@
 #include <QPointer>
 
 class DialogRegistry;
-class QLabel;
+class ProgressDisplay;
 class QWidget;
-class TOrb_progressbar;
-class TOrb_statusbar;
 
 class WidgetPrompt : public Prompt
 {
@@ -24,8 +22,8 @@ public:
     // The window message boxes are centred over (the active window when unset).
     void setParentWidget(QWidget* parent) { m_parent = parent; }
     void setRegistry(const DialogRegistry* registry) { m_registry = registry; }
-    // The main window's status bar, its progress bar and the item text.
-    void setProgressDisplay(TOrb_statusbar* bar, TOrb_progressbar* progress, QLabel* text);
+    // The main window's status bar with its progress bar and the item text.
+    void setProgressDisplay(ProgressDisplay* display);
 
     void error(const QString& text) override;
     void warning(const QString& text) override;
@@ -48,7 +46,6 @@ public:
 
     // "Text Files (*.txt)|*.txt|All (*.*)|*.*" as Qt's name filters.
     static QStringList NameFilters(const QString& filter);
-    // The text of the progress display: "<item> (<position> of <size>)".
 
 private:
     QWidget* parentWidget() const;
@@ -56,8 +53,6 @@ private:
 
     QPointer<QWidget> m_parent;
     const DialogRegistry* m_registry = nullptr;
-    QPointer<TOrb_statusbar> m_statusBar;
-    QPointer<TOrb_progressbar> m_progress;
-    QPointer<QLabel> m_progressText;
+    QPointer<ProgressDisplay> m_progress;
     int m_busyDepth = 0;
 };

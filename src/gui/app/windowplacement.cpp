@@ -1,16 +1,54 @@
 #include "windowplacement.h"
 
-#include "app/settings.h"
-#include "app/startup.h"
+#include "app/vellumcore.h"
+#include "app/windowstore.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
-void RestoreWindowPlacement(QWidget& window, const IniFile& ini, const QString& section, const QRect& defaults)
+namespace {
+
+// A child of the window, so it goes when the window goes. Its destructor
+// runs while the window's own parts are still there, after the dialog's
+// destructor has handed its other values to the store.
+class PlacementKeeper : public QObject
 {
-    QRect place = ReadWindowPlacement(ini, section, defaults);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        place = PlaceOnScreen(place, screen->availableGeometry());
+public:
+    PlacementKeeper(QWidget& window, VellumCore& core, const QString& section)
+        : QObject(&window)
+        , m_window(window)
+        , m_core(&core)
+        , m_section(section)
+    {
+    }
+
+    ~PlacementKeeper() override
+    {
+        // Tests may end the core before a window they forgot.
+        if (!m_core)
+            return;
+        m_core->windows().setPlace(m_section, m_window.geometry());
+        m_core->windows().save();
+    }
+
+private:
+    QWidget& m_window;
+    QPointer<VellumCore> m_core;
+    QString m_section;
+};
+
+} // namespace
+
+void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect place = core.windows().place(section, designed.isNull() ? window.geometry() : designed,
+                                             screen ? screen->availableGeometry() : QRect());
     window.setGeometry(place);
+    // Handed over now, so that the section starts with the place in a file
+    // that has none yet, before any value the dialog keeps besides.
+    core.windows().setPlace(section, place);
+    new PlacementKeeper(window, core, section);
 }

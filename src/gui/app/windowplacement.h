@@ -5,8 +5,8 @@
 #include <QRect>
 #include <QString>
 
-class IniFile;
 class QWidget;
+class VellumCore;
 
 // Gives a widget its object name (tests and bindings find widgets by it).
 template <typename W>
@@ -16,6 +16,9 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-// Reads a window's place from its section of "settings.ini" (the given
-// rectangle as defaults) and pulls it back onto the primary screen.
-void RestoreWindowPlacement(QWidget& window, const IniFile& ini, const QString& section, const QRect& defaults);
+// The one call a dialog that remembers its place makes, at the end of its
+// constructor: the place kept in `section` of "settings.ini" (`designed`,
+// or the window's current geometry, where nothing is kept), pulled back
+// onto the screen; when the window is destroyed its place goes back to the
+// store with whatever the dialog wrote there itself (core WindowStore).
+void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed = QRect());

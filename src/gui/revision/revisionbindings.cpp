@@ -1,6 +1,7 @@
 #include "revisionbindings.h"
 
 #include "app/dialogregistry.h"
+#include "app/mainactions.h"
 #include "app/vellumcore.h"
 #include "revision/backuplocations.h"
 #include "revision/revisioncommands.h"
@@ -8,10 +9,6 @@
 #include "revisiondialogs.h"
 
 #include <QAbstractItemView>
-#include <QAction>
-#include <QMainWindow>
-
-#include <functional>
 
 void RegisterRevisionDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core)
 {
@@ -22,38 +19,30 @@ void RegisterRevisionDialogs(DialogRegistry& registry, QWidget* parent, VellumCo
     registry.add<BackupLocationsRequest>([locations](BackupLocationsRequest& request) { locations->Execute(request); });
 }
 
-void BindRevisionActions(QMainWindow& window, VellumCore& core)
+void BindRevisionActions(MainActions& actions, VellumCore& core, QAbstractItemView* releaseGrid)
 {
-    const auto bind = [&window](const char* name, std::function<void()> run) {
-        QAction* action = window.findChild<QAction*>(QLatin1String(name));
-        if (!action)
-            return;
-        action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &window, [run = std::move(run)] { run(); });
-    };
+    using A = MainAction;
     VellumCore* c = &core;
-    bind("actionNewRevision", [c] { RevisionCommands(*c).newRevision(); });
-    bind("actionViewModify", [c] { RevisionCommands(*c).viewModify(); });
-    bind("actionViewModifyRelease", [c] { RevisionCommands(*c).viewModifyRelease(); });
-    bind("actionRelease", [c] { RevisionCommands(*c).release(); });
-    bind("actionDeleteRelease", [c] { RevisionCommands(*c).deleteRelease(); });
-    bind("actionExtractTo", [c] { RevisionCommands(*c).extractTo(); });
-    bind("actionDeleteRevision", [c] { RevisionCommands(*c).deleteRevision(); });
-    bind("actionExportRevisionHistory", [c] { RevisionCommands(*c).exportHistory(); });
-    bind("actionSetBackupLocations", [c] { RevisionCommands(*c).setBackupLocations(); });
+    actions.bind(A::NewRevision, [c] { RevisionCommands(*c).newRevision(); });
+    actions.bind(A::ViewModify, [c] { RevisionCommands(*c).viewModify(); });
+    actions.bind(A::ViewModifyRelease, [c] { RevisionCommands(*c).viewModifyRelease(); });
+    actions.bind(A::Release, [c] { RevisionCommands(*c).release(); });
+    actions.bind(A::DeleteRelease, [c] { RevisionCommands(*c).deleteRelease(); });
+    actions.bind(A::ExtractTo, [c] { RevisionCommands(*c).extractTo(); });
+    actions.bind(A::DeleteRevision, [c] { RevisionCommands(*c).deleteRevision(); });
+    actions.bind(A::ExportRevisionHistory, [c] { RevisionCommands(*c).exportHistory(); });
+    actions.bind(A::SetBackupLocations, [c] { RevisionCommands(*c).setBackupLocations(); });
 
     // "Delete Release" waits for a press on a release the user may delete.
-    if (QAction* remove = window.findChild<QAction*>(QStringLiteral("actionDeleteRelease")))
-        remove->setEnabled(false);
-    if (auto* grid = window.findChild<QAbstractItemView*>(QStringLiteral("gridReleases"))) {
-        QObject::connect(grid, &QAbstractItemView::pressed, &window, [&window, c](const QModelIndex& index) {
-            UpdateDeleteReleaseAction(window, *c, index.row());
+    actions.setAllowed(A::DeleteRelease, false);
+    if (releaseGrid) {
+        QObject::connect(releaseGrid, &QAbstractItemView::pressed, &actions, [&actions, c](const QModelIndex& index) {
+            UpdateDeleteReleaseAction(actions, *c, index.row());
         });
     }
 }
 
-void UpdateDeleteReleaseAction(QMainWindow& window, const VellumCore& core, int pressedRow)
+void UpdateDeleteReleaseAction(MainActions& actions, const VellumCore& core, int pressedRow)
 {
-    if (QAction* remove = window.findChild<QAction*>(QStringLiteral("actionDeleteRelease")))
-        remove->setEnabled(RevisionCommands::canDeleteRelease(core, pressedRow));
+    actions.setAllowed(MainAction::DeleteRelease, RevisionCommands::canDeleteRelease(core, pressedRow));
 }

@@ -1,9 +1,8 @@
 #include "revisiondialogs.h"
 
-#include "app/settings.h"
 #include "app/vellumcore.h"
+#include "app/windowplacement.h"
 #include "common/clock.h"
-#include "common/inifile.h"
 #include "components/columnlistbox.h"
 #include "components/gradientbutton.h"
 #include "components/memo.h"
@@ -11,11 +10,8 @@
 #include "revision/backuplocations.h"
 #include "revision/revisiondialog.h"
 
-#include "app/windowplacement.h"
 #include <QFormLayout>
-
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -24,6 +20,7 @@
 namespace {
 
 const QString kRevisionSection = QStringLiteral("revform");
+const QString kNotesHeight = QStringLiteral("notesheight");
 const QString kLocationsSection = QStringLiteral("backuploc");
 
 QFont boldVerdana(const QFont& base)
@@ -52,11 +49,6 @@ TOrb_grbutton* makeButton(const QString& caption, const char* name)
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
-}
-
-void restorePlacement(QDialog& dialog, const IniFile& ini, const QString& section)
-{
-    RestoreWindowPlacement(dialog, ini, section, dialog.geometry());
 }
 
 } // namespace
@@ -134,18 +126,14 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     for (TOrb_edit* edit : {edName, edModifier, edHours, edTestedBy, edAcceptedBy})
         connect(edit, &QLineEdit::returnPressed, this, [this] { meDescription->setFocus(Qt::OtherFocusReason); });
 
-    const IniFile ini(SettingsFileName(fCore.settings));
-    restorePlacement(*this, ini, kRevisionSection);
-    fNotesHeight = ini.readInteger(kRevisionSection, QStringLiteral("notesheight"), -1);
+    KeepPlacement(*this, fCore, kRevisionSection);
+    fNotesHeight = fCore.windows().readInteger(kRevisionSection, kNotesHeight, -1);
 }
 
 Tf_newrevision::~Tf_newrevision()
 {
-    IniFile ini(SettingsFileName(fCore.settings));
-    WriteWindowPlacement(ini, kRevisionSection, geometry());
-    ini.writeInteger(kRevisionSection, QStringLiteral("notesheight"),
-                     fNotesHeightApplied ? splitter->sizes().value(1) : fNotesHeight);
-    ini.save();
+    fCore.windows().writeInteger(kRevisionSection, kNotesHeight,
+                                 fNotesHeightApplied ? splitter->sizes().value(1) : fNotesHeight);
 }
 
 int Tf_newrevision::CorrectNotesHeight(int notesHeight, int panelHeight, int handleWidth)
@@ -271,14 +259,7 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
             edLocation->setText(chosen);
     });
 
-    restorePlacement(*this, IniFile(SettingsFileName(fCore.settings)), kLocationsSection);
-}
-
-Tf_backuplocations::~Tf_backuplocations()
-{
-    IniFile ini(SettingsFileName(fCore.settings));
-    WriteWindowPlacement(ini, kLocationsSection, geometry());
-    ini.save();
+    KeepPlacement(*this, fCore, kLocationsSection);
 }
 
 void Tf_backuplocations::refill()

@@ -61,7 +61,6 @@ class Tf_backuplocations : public QDialog
 
 public:
     Tf_backuplocations(VellumCore& core, QWidget* parent = nullptr);
-    ~Tf_backuplocations() override;
 
     void Execute(BackupLocationsRequest& request);
 

@@ -1,31 +1,17 @@
 #include "browseprojectdialog.h"
-#include "app/windowplacement.h"
 
-#include "app/settings.h"
 #include "app/vellumcore.h"
-#include "common/inifile.h"
+#include "app/windowplacement.h"
 #include "components/columnlistbox.h"
 #include "components/headercontrol.h"
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kSection = QStringLiteral("browseproject");
-
-QString widthKey(int section)
-{
-    return QStringLiteral("hc1w") + QString::number(section);
-}
-
-} // namespace
 
 Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
     : QDialog(parent)
@@ -74,16 +60,14 @@ Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
     layout->addWidget(lbProjects, 1);
     layout->addLayout(buttons);
 
-    // The stored layout, with the current values as defaults.
-    const IniFile ini(SettingsFileName(m_core.settings));
-    RestoreWindowPlacement(*this, ini, kSection, geometry());
+    KeepPlacement(*this, m_core, ProjectBrowser::settingsSection());
+    const ProjectBrowser::StoredState stored = ProjectBrowser::readStoredState(m_core.windows());
     const QStringList captions = ProjectBrowser::headerCaptions();
-    const QList<int> widths = ProjectBrowser::designedWidths();
     for (int i = 0; i < ProjectBrowser::ColumnCount; ++i)
-        hdProjects->AddSection(captions.at(i), ini.readInteger(kSection, widthKey(i), widths.at(i)));
+        hdProjects->AddSection(captions.at(i), stored.widths.at(i));
     lbProjects->FormatColumns(hdProjects);
-    m_sortbycol = qBound(0, ini.readInteger(kSection, QStringLiteral("sortby"), 0), ProjectBrowser::ColumnCount - 1);
-    cbLocations->addItem(ini.readString(kSection, QStringLiteral("locationfilter")));
+    m_sortbycol = stored.sortby;
+    cbLocations->addItem(stored.locationfilter);
 
     connect(hdProjects, &QHeaderView::sectionClicked, this, [this](int section) {
         m_sortbycol = section;
@@ -103,13 +87,12 @@ Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
 
 Tf_browseforproject::~Tf_browseforproject()
 {
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
+    ProjectBrowser::StoredState stored;
     for (int i = 0; i < hdProjects->count(); ++i)
-        ini.writeInteger(kSection, widthKey(i), hdProjects->sectionSize(i));
-    ini.writeInteger(kSection, QStringLiteral("sortby"), m_sortbycol);
-    ini.writeString(kSection, QStringLiteral("locationfilter"), cbLocations->currentText());
-    ini.save();
+        stored.widths << hdProjects->sectionSize(i);
+    stored.sortby = m_sortbycol;
+    stored.locationfilter = cbLocations->currentText();
+    ProjectBrowser::writeStoredState(m_core.windows(), stored);
 }
 
 void Tf_browseforproject::run(BrowseProjectRequest& request)

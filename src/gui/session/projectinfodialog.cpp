@@ -2,13 +2,11 @@
 
 #include "app/settings.h"
 #include "app/vellumcore.h"
-#include "common/inifile.h"
-
 #include "app/windowplacement.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,14 +131,7 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     moveTo(edShortDescr, edSourceFolder);
     moveTo(edSourceFolder, edSourceFolder);
 
-    RestoreWindowPlacement(*this, IniFile(SettingsFileName(m_core.settings)), kSection, geometry());
-}
-
-Tf_newproject::~Tf_newproject()
-{
-    IniFile ini(SettingsFileName(m_core.settings));
-    WriteWindowPlacement(ini, kSection, geometry());
-    ini.save();
+    KeepPlacement(*this, m_core, kSection);
 }
 
 void Tf_newproject::run(ProjectInfoRequest& request)

@@ -24,7 +24,6 @@ class Tf_newproject : public QDialog
 
 public:
     Tf_newproject(VellumCore& core, QWidget* parent = nullptr);
-    ~Tf_newproject() override;
 
     // Shows the dialog modally for the request; its fields carry the outcome.
     void run(ProjectInfoRequest& request);

@@ -10,6 +10,20 @@ constexpr size_t kReadBuffer = size_t(1) << 20;
 constexpr size_t kWriteBuffer = size_t(1) << 20;
 } // namespace
 
+QString ZipArchiveFile::errorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+QString ZipArchiveFile::errorText(int zipErrorCode)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, zipErrorCode);
+    const QString text = errorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
 ZipArchiveFile::ZipArchiveFile(const QString& path)
     : m_path(path)
 {

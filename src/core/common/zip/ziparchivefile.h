@@ -42,6 +42,10 @@ public:
     // The last input/output failure, in words, or empty.
     QString ioError() const { return m_ioError; }
 
+    // libzip's words for an error.
+    static QString errorText(zip_error_t* error);
+    static QString errorText(int zipErrorCode);
+
 private:
     static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
     zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t command);

@@ -1,6 +1,7 @@
 #include "common/zip/zipcentraldir.h"
 
 #include "common/daycount.h"
+#include "common/zip/zipformat.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,33 +12,9 @@
 
 namespace {
 
-constexpr quint32 kEndSignature = 0x06054b50;
-constexpr quint32 kZip64EndSignature = 0x06064b50;
-constexpr quint32 kZip64LocatorSignature = 0x07064b50;
-constexpr quint32 kCentralSignature = 0x02014b50;
-constexpr int kEndSize = 22;
-constexpr int kCentralSize = 46;
-constexpr int kLocalSize = 30;
-constexpr int kMaxCommentSize = 0xffff;
+using namespace ZipFormat;
 
 using ReadAt = std::function<bool(quint64 offset, quint64 length, QByteArray& out)>;
-
-quint16 le16(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return quint16(u[0] | (u[1] << 8));
-}
-
-quint32 le32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
-}
-
-quint64 le64(const char* p)
-{
-    return quint64(le32(p)) | (quint64(le32(p + 4)) << 32);
-}
 
 const char16_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
@@ -90,156 +67,197 @@ bool isValidUtf8(const char* p, int n)
     return true;
 }
 
-bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QString& error)
+// Where the end record says the directory is, and how large it is.
+struct DirectoryPlace
 {
-    out = ZipCentralDirectory();
-    out.fileSize = fileSize;
-    if (fileSize < quint64(kEndSize)) {
-        error = QStringLiteral("not a ZIP archive (too short)");
-        return false;
-    }
-    const quint64 tailSize = std::min<quint64>(fileSize, kEndSize + kMaxCommentSize);
+    quint64 diskNumber = 0;
+    quint64 directoryDisk = 0;
+    quint64 entriesOnDisk = 0;
+    quint64 entries = 0;
+    quint64 offset = 0;
+    quint64 size = 0;
+    quint64 limit = 0; // the directory must end before this
+};
+
+// The last end record whose comment fits the file wins, as in other readers.
+bool findEndRecord(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, DirectoryPlace& place,
+                   quint64& endOffset, QString& error)
+{
+    const quint64 tailSize = std::min<quint64>(fileSize, End::FixedSize + End::MaxCommentSize);
     const quint64 tailStart = fileSize - tailSize;
     QByteArray tail;
     if (!readAt(tailStart, tailSize, tail)) {
         error = QStringLiteral("read error");
         return false;
     }
-    // The last end record whose comment fits the file wins, as in other readers.
-    qint64 endPos = -1;
-    for (qint64 p = qint64(tailSize) - kEndSize; p >= 0; --p) {
-        if (le32(tail.constData() + p) != kEndSignature)
+    qint64 at = -1;
+    for (qint64 p = qint64(tailSize) - End::FixedSize; p >= 0; --p) {
+        if (le32(tail.constData() + p) != End::Signature)
             continue;
-        const quint16 commentLength = le16(tail.constData() + p + 20);
-        if (p + kEndSize + commentLength <= qint64(tailSize)) {
-            endPos = p;
+        if (p + End::FixedSize + le16(tail.constData() + p + End::CommentLength) <= qint64(tailSize)) {
+            at = p;
             break;
         }
     }
-    if (endPos < 0) {
+    if (at < 0) {
         error = QStringLiteral("not a ZIP archive");
         return false;
     }
-    const char* end = tail.constData() + endPos;
-    const quint64 endOffset = tailStart + quint64(endPos);
-    quint64 diskNumber = le16(end + 4);
-    quint64 directoryDisk = le16(end + 6);
-    quint64 entriesOnDisk = le16(end + 8);
-    quint64 entries = le16(end + 10);
-    quint64 directorySize = le32(end + 12);
-    quint64 directoryOffset = le32(end + 16);
-    out.comment = QByteArray(end + kEndSize, le16(end + 20));
+    const char* end = tail.constData() + at;
+    endOffset = tailStart + quint64(at);
+    place.diskNumber = le16(end + End::DiskNumber);
+    place.directoryDisk = le16(end + End::DirectoryDisk);
+    place.entriesOnDisk = le16(end + End::EntriesOnDisk);
+    place.entries = le16(end + End::Entries);
+    place.size = le32(end + End::DirectorySize);
+    place.offset = le32(end + End::DirectoryOffset);
+    place.limit = endOffset;
+    out.comment = QByteArray(end + End::FixedSize, le16(end + End::CommentLength));
+    return true;
+}
 
-    quint64 directoryLimit = endOffset;
-    if (endOffset >= 20) {
-        QByteArray locator;
-        if (!readAt(endOffset - 20, 20, locator)) {
-            error = QStringLiteral("read error");
-            return false;
-        }
-        if (le32(locator.constData()) == kZip64LocatorSignature) {
-            const quint64 zip64EndOffset = le64(locator.constData() + 8);
-            QByteArray zip64End;
-            if (zip64EndOffset > endOffset - 20 || endOffset - 20 - zip64EndOffset < 56
-                || !readAt(zip64EndOffset, 56, zip64End) || le32(zip64End.constData()) != kZip64EndSignature) {
-                error = QStringLiteral("damaged ZIP64 end record");
-                return false;
-            }
-            diskNumber = le32(zip64End.constData() + 16);
-            directoryDisk = le32(zip64End.constData() + 20);
-            entriesOnDisk = le64(zip64End.constData() + 24);
-            entries = le64(zip64End.constData() + 32);
-            directorySize = le64(zip64End.constData() + 40);
-            directoryOffset = le64(zip64End.constData() + 48);
-            directoryLimit = zip64EndOffset;
-        }
-    }
-    if (diskNumber != 0 || directoryDisk != 0 || entriesOnDisk != entries) {
-        error = QStringLiteral("multi-volume archives are not supported");
-        return false;
-    }
-    if (directoryOffset > directoryLimit || directorySize > directoryLimit - directoryOffset) {
-        error = QStringLiteral("damaged archive: central directory outside the file");
-        return false;
-    }
-    if (entries > directorySize / kCentralSize) {
-        error = QStringLiteral("damaged archive: entry count does not fit the central directory");
-        return false;
-    }
-    out.directoryOffset = directoryOffset;
-    out.directorySize = directorySize;
-    QByteArray directory;
-    if (!readAt(directoryOffset, directorySize, directory)) {
+// A ZIP64 locator just before the end record replaces its counts and offsets.
+bool readZip64End(quint64 endOffset, const ReadAt& readAt, DirectoryPlace& place, QString& error)
+{
+    if (endOffset < quint64(Zip64Locator::FixedSize))
+        return true;
+    const quint64 locatorOffset = endOffset - Zip64Locator::FixedSize;
+    QByteArray locator;
+    if (!readAt(locatorOffset, Zip64Locator::FixedSize, locator)) {
         error = QStringLiteral("read error");
         return false;
     }
-    out.entries.reserve(qsizetype(entries));
+    if (le32(locator.constData()) != Zip64Locator::Signature)
+        return true;
+    const quint64 zip64EndOffset = le64(locator.constData() + Zip64Locator::EndOffset);
+    QByteArray record;
+    if (zip64EndOffset > locatorOffset || locatorOffset - zip64EndOffset < quint64(Zip64End::FixedSize)
+        || !readAt(zip64EndOffset, Zip64End::FixedSize, record) || le32(record.constData()) != Zip64End::Signature) {
+        error = QStringLiteral("damaged ZIP64 end record");
+        return false;
+    }
+    const char* p = record.constData();
+    place.diskNumber = le32(p + Zip64End::DiskNumber);
+    place.directoryDisk = le32(p + Zip64End::DirectoryDisk);
+    place.entriesOnDisk = le64(p + Zip64End::EntriesOnDisk);
+    place.entries = le64(p + Zip64End::Entries);
+    place.size = le64(p + Zip64End::DirectorySize);
+    place.offset = le64(p + Zip64End::DirectoryOffset);
+    place.limit = zip64EndOffset;
+    return true;
+}
+
+// The ZIP64 sizes and offset, and the exact modification time, from the
+// extra fields; a field that does not fit its block ends the reading.
+void readExtraFields(const char* extra, const char* const extraEnd, ZipCentralEntry& e)
+{
+    while (extraEnd - extra >= ExtraField::HeaderSize) {
+        const quint16 id = le16(extra);
+        const quint16 length = le16(extra + 2);
+        const char* data = extra + ExtraField::HeaderSize;
+        if (extraEnd - data < length)
+            break;
+        if (id == ExtraField::Zip64) {
+            const char* q = data;
+            const char* const qEnd = data + length;
+            // only the fields whose 32-bit value is the marker are present, in this order
+            const auto take = [&](quint64& value) {
+                if (value == Zip64Marker && qEnd - q >= 8) {
+                    value = le64(q);
+                    q += 8;
+                }
+            };
+            take(e.size);
+            take(e.compressedSize);
+            take(e.localOffset);
+        } else if (id == ExtraField::ExtendedTimestamp && length >= 5 && (static_cast<unsigned char>(data[0]) & 1)) {
+            e.hasUnixTime = true;
+            e.unixTime = qint32(le32(data + 1));
+        }
+        extra = data + length;
+    }
+}
+
+bool readCentralRecord(const char* p, const char* limit, quint64 index, quint64 offset, ZipCentralEntry& e,
+                       QString& error)
+{
+    if (limit - p < Central::FixedSize || le32(p) != Central::Signature) {
+        error = QStringLiteral("damaged archive: bad central directory record %1").arg(index + 1);
+        return false;
+    }
+    e.hostSystem = quint8(static_cast<unsigned char>(p[Central::HostSystem]));
+    e.flags = le16(p + Central::Flags);
+    e.method = le16(p + Central::Method);
+    e.dosTime = le16(p + Central::DosTime);
+    e.dosDate = le16(p + Central::DosDate);
+    e.crc = le32(p + Central::Crc);
+    e.compressedSize = le32(p + Central::CompressedSize);
+    e.size = le32(p + Central::Size);
+    const quint16 nameLength = le16(p + Central::NameLength);
+    const quint16 extraLength = le16(p + Central::ExtraLength);
+    const quint16 commentLength = le16(p + Central::CommentLength);
+    const quint32 startDisk = le16(p + Central::StartDisk);
+    e.externalAttributes = le32(p + Central::ExternalAttributes);
+    e.localOffset = le32(p + Central::LocalOffset);
+    const qint64 recordSize = qint64(Central::FixedSize) + nameLength + extraLength + commentLength;
+    if (limit - p < recordSize) {
+        error = QStringLiteral("damaged archive: central directory record %1 is cut short").arg(index + 1);
+        return false;
+    }
+    if (startDisk != 0 && startDisk != 0xffff) {
+        error = QStringLiteral("multi-volume archives are not supported");
+        return false;
+    }
+    e.rawNameLength = nameLength;
+    e.centralOffset = offset;
+    e.centralSize = quint32(recordSize);
+    e.name = DecodeZipName(QByteArray(p + Central::FixedSize, nameLength), e.flags & Flag::Utf8);
+    const char* extra = p + Central::FixedSize + nameLength;
+    readExtraFields(extra, extra + extraLength, e);
+    return true;
+}
+
+bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QString& error)
+{
+    out = ZipCentralDirectory();
+    out.fileSize = fileSize;
+    if (fileSize < quint64(End::FixedSize)) {
+        error = QStringLiteral("not a ZIP archive (too short)");
+        return false;
+    }
+    DirectoryPlace place;
+    quint64 endOffset = 0;
+    if (!findEndRecord(fileSize, readAt, out, place, endOffset, error)
+        || !readZip64End(endOffset, readAt, place, error))
+        return false;
+    if (place.diskNumber != 0 || place.directoryDisk != 0 || place.entriesOnDisk != place.entries) {
+        error = QStringLiteral("multi-volume archives are not supported");
+        return false;
+    }
+    if (place.offset > place.limit || place.size > place.limit - place.offset) {
+        error = QStringLiteral("damaged archive: central directory outside the file");
+        return false;
+    }
+    if (place.entries > place.size / Central::FixedSize) {
+        error = QStringLiteral("damaged archive: entry count does not fit the central directory");
+        return false;
+    }
+    out.directoryOffset = place.offset;
+    out.directorySize = place.size;
+    QByteArray directory;
+    if (!readAt(place.offset, place.size, directory)) {
+        error = QStringLiteral("read error");
+        return false;
+    }
+    out.entries.reserve(qsizetype(place.entries));
     const char* p = directory.constData();
     const char* const limit = p + directory.size();
-    for (quint64 i = 0; i < entries; ++i) {
-        if (limit - p < kCentralSize || le32(p) != kCentralSignature) {
-            error = QStringLiteral("damaged archive: bad central directory record %1").arg(i + 1);
-            return false;
-        }
+    for (quint64 i = 0; i < place.entries; ++i) {
         ZipCentralEntry e;
-        e.hostSystem = quint8(static_cast<unsigned char>(p[5]));
-        e.flags = le16(p + 8);
-        e.method = le16(p + 10);
-        e.dosTime = le16(p + 12);
-        e.dosDate = le16(p + 14);
-        e.crc = le32(p + 16);
-        e.compressedSize = le32(p + 20);
-        e.size = le32(p + 24);
-        const quint16 nameLength = le16(p + 28);
-        const quint16 extraLength = le16(p + 30);
-        const quint16 commentLength = le16(p + 32);
-        const quint32 startDisk = le16(p + 34);
-        e.externalAttributes = le32(p + 38);
-        e.localOffset = le32(p + 42);
-        const qint64 recordSize = qint64(kCentralSize) + nameLength + extraLength + commentLength;
-        if (limit - p < recordSize) {
-            error = QStringLiteral("damaged archive: central directory record %1 is cut short").arg(i + 1);
+        if (!readCentralRecord(p, limit, i, place.offset + quint64(p - directory.constData()), e, error))
             return false;
-        }
-        e.rawNameLength = nameLength;
-        e.centralOffset = directoryOffset + quint64(p - directory.constData());
-        e.centralSize = quint32(recordSize);
-        e.name = DecodeZipName(QByteArray(p + kCentralSize, nameLength), e.flags & 0x0800);
-        const char* extra = p + kCentralSize + nameLength;
-        const char* const extraEnd = extra + extraLength;
-        while (extraEnd - extra >= 4) {
-            const quint16 id = le16(extra);
-            const quint16 length = le16(extra + 2);
-            const char* data = extra + 4;
-            if (extraEnd - data < length)
-                break;
-            if (id == 0x0001) {
-                const char* q = data;
-                const char* const qEnd = data + length;
-                auto take = [&](quint64& value) {
-                    if (qEnd - q >= 8) {
-                        value = le64(q);
-                        q += 8;
-                    }
-                };
-                if (e.size == 0xffffffffu)
-                    take(e.size);
-                if (e.compressedSize == 0xffffffffu)
-                    take(e.compressedSize);
-                if (e.localOffset == 0xffffffffu)
-                    take(e.localOffset);
-            } else if (id == 0x5455 && length >= 5 && (static_cast<unsigned char>(data[0]) & 1)) {
-                e.hasUnixTime = true;
-                e.unixTime = qint32(le32(data + 1));
-            }
-            extra = data + length;
-        }
-        if (startDisk != 0 && startDisk != 0xffff) {
-            error = QStringLiteral("multi-volume archives are not supported");
-            return false;
-        }
+        p += e.centralSize;
         out.entries.push_back(std::move(e));
-        p += recordSize;
     }
     return true;
 }
@@ -375,7 +393,7 @@ QString FindOverlappingEntry(const ZipCentralDirectory& dir)
     for (int k = 0; k < order.size(); ++k) {
         const ZipCentralEntry& e = dir.entries[order[k]];
         const quint64 next = k + 1 < order.size() ? dir.entries[order[k + 1]].localOffset : dir.directoryOffset;
-        const quint64 minimum = quint64(kLocalSize) + e.rawNameLength;
+        const quint64 minimum = quint64(Local::FixedSize) + e.rawNameLength;
         if (e.localOffset > next || next - e.localOffset < minimum || next - e.localOffset - minimum < e.compressedSize)
             return e.name;
     }

@@ -1,0 +1,183 @@
+#include "revisionfilelist.h"
+
+#include "app/settings.h"
+#include "app/vellumcore.h"
+#include "common/columntext.h"
+#include "common/daycount.h"
+#include "common/localeformat.h"
+#include "common/pathutils.h"
+#include "common/textutils.h"
+#include "common/zip/zipcomponent.h"
+#include "inspect/revisionchanges.h"
+#include "model/projectrecords.h"
+#include "revision/revisionarchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+// ZIP times have a two-second resolution; a copy touched within this of the
+// archived time counts as the same.
+constexpr qint64 kToleranceMs = 3000;
+
+QString joinPath(const QString& folder, const QString& storedName)
+{
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return QDir::toNativeSeparators(path + storedName);
+}
+
+} // namespace
+
+namespace RevisionFileList {
+
+QStringList headerCaptions()
+{
+    return {QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("DateTime"), QStringLiteral("Notes")};
+}
+
+QList<int> designedWidths()
+{
+    return {200, 95, 125, 200};
+}
+
+QString workFolder(const tsettingsdata& settings)
+{
+    const QString folder = AddBackslash(settings.mainpath) + QStringLiteral("view");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool read(VellumCore& core, const QString& archive, FileListing& listing)
+{
+    listing = FileListing();
+    listing.archive = archive;
+    const QFileInfo info(archive);
+    listing.exists = info.isFile();
+    if (!listing.exists)
+        return true;
+    listing.archiveSize = info.size();
+    listing.archiveDateTime = DateTimeToDays(info.lastModified());
+    listing.workingFolder = GetProjectLocationForUser(core.project, core.settings.user);
+
+    ArchiveScope scope(core.zip, core.settings);
+    scope.setArchive(archive);
+    ZipComponent& zip = core.zip;
+    zip.FSpecArgs = QStringLiteral("*.*");
+    zip.FSpecArgsExcl.clear();
+    int result;
+    {
+        ArchiveProgress progress(core.prompt(), zip);
+        result = zip.List();
+    }
+    if (result != ZipOk) {
+        core.prompt().error(zip.ErrMessage());
+        return false;
+    }
+
+    listing.entries.reserve(zip.Count());
+    for (int i = 0; i < zip.Count(); ++i) {
+        const ZipDirEntry dirEntry = zip.DirEntry(i);
+        if (dirEntry.IsDirOnly)
+            continue;
+        FileListEntry entry;
+        entry.name = dirEntry.FileName;
+        entry.size = dirEntry.UncompressedSize;
+        entry.dateTime = dirEntry.DateTime;
+        const QFileInfo copy(listing.workingFolder.isEmpty() ? QString() : joinPath(listing.workingFolder, entry.name));
+        if (!copy.exists()) {
+            entry.state = EntryState::ArchiveOnly;
+        } else {
+            const QDateTime modified = copy.lastModified();
+            if (modified.isValid()) {
+                entry.workingDateTime = DateTimeToDays(modified);
+                // Whole milliseconds: a day count cannot hold an exact 3 s difference.
+                const qint64 ms = qRound64((entry.workingDateTime - entry.dateTime) * 86400000.0);
+                if (ms > kToleranceMs)
+                    entry.state = EntryState::OlderInArchive;
+                else if (ms < -kToleranceMs)
+                    entry.state = EntryState::LaterInArchive;
+            }
+        }
+        listing.entries.append(entry);
+    }
+    return true;
+}
+
+bool compareWith(FileListing& listing, const QString& otherName, const QString& otherArchive, QString& error)
+{
+    // This revision is the later side: what it added, changed, or lacks.
+    QVector<ArchiveChange> changes;
+    if (!CompareArchiveEntries(otherArchive, listing.archive, changes, error))
+        return false;
+    QHash<QString, const ArchiveChange*> byName;
+    byName.reserve(changes.size());
+    for (const ArchiveChange& change : changes)
+        byName.insert(change.name, &change);
+
+    listing.entries.removeIf([](const FileListEntry& entry) { return entry.onlyInOther; });
+    for (FileListEntry& entry : listing.entries) {
+        const ArchiveChange* change = byName.value(entry.name);
+        entry.state = !change                            ? EntryState::Same
+            : change->kind == ArchiveChange::Kind::Added ? EntryState::NotInOther
+                                                         : EntryState::DiffersFromOther;
+    }
+    for (const ArchiveChange& change : changes) {
+        if (change.kind != ArchiveChange::Kind::Removed)
+            continue;
+        FileListEntry entry;
+        entry.name = change.name;
+        entry.size = change.fromSize;
+        entry.dateTime = change.fromDateTime;
+        entry.onlyInOther = true;
+        listing.entries.append(entry);
+    }
+    listing.otherName = otherName;
+    listing.otherArchive = otherArchive;
+    return true;
+}
+
+QString note(const FileListEntry& entry, const QString& otherName)
+{
+    if (entry.onlyInOther)
+        return QStringLiteral("Only in ") + otherName + QLatin1Char('.');
+    switch (entry.state) {
+    case EntryState::Same: return QString();
+    case EntryState::ArchiveOnly: return QStringLiteral("Exists in archive only.");
+    case EntryState::OlderInArchive:
+        return QStringLiteral("Older in archive (") + LocaleFormat::DateTimeToStr(entry.workingDateTime)
+            + QStringLiteral(").");
+    case EntryState::LaterInArchive:
+        return QStringLiteral("Later in archive (") + LocaleFormat::DateTimeToStr(entry.workingDateTime)
+            + QStringLiteral(").");
+    case EntryState::NotInOther: return QStringLiteral("Not in ") + otherName + QLatin1Char('.');
+    case EntryState::DiffersFromOther: return QStringLiteral("Differs from ") + otherName + QLatin1Char('.');
+    }
+    return QString();
+}
+
+QString line(const FileListEntry& entry, const QString& otherName)
+{
+    const QString separator = ColumnText::defaultSeparator();
+    return entry.name + separator + FormatByteSize(entry.size) + separator + LocaleFormat::DateTimeToStr(entry.dateTime)
+        + separator + note(entry, otherName) + separator;
+}
+
+QStringList lines(const FileListing& listing)
+{
+    QStringList result;
+    result.reserve(listing.entries.size());
+    for (const FileListEntry& entry : listing.entries)
+        result.append(line(entry, listing.otherName));
+    return result;
+}
+
+QString missingArchiveLine()
+{
+    return QStringLiteral("Error: File not found.");
+}
+
+} // namespace RevisionFileList

@@ -1,0 +1,53 @@
+#include "progressdisplay.h"
+
+#include "components/label.h"
+#include "components/progressbar.h"
+#include "revision/revisionarchive.h"
+
+ProgressDisplay::ProgressDisplay(QWidget* parent)
+    : TOrb_statusbar(parent)
+{
+    setObjectName(QStringLiteral("statusBar"));
+    SetAutoHide(false);
+    auto* text = new TOrb_label(this);
+    text->setObjectName(QStringLiteral("progressText"));
+    text->SetColorMouse(Qt::blue);
+    m_text = text;
+    m_bar = new TOrb_progressbar(this);
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_bar->SetMax(100);
+    m_bar->SetValueAsText(false);
+    m_bar->SetAddToText(QStringLiteral("%"));
+    m_bar->setFixedSize(200, 18);
+    addWidget(m_bar);
+    addWidget(m_text, 1);
+    hide();
+}
+
+void ProgressDisplay::begin()
+{
+    m_bar->SetPosition(0);
+    m_bar->SetCaption(QString());
+    m_text->clear();
+    show();
+    repaint();
+}
+
+void ProgressDisplay::update(int percent, const QString& item, qint64 position, qint64 size)
+{
+    // Only a change of the total percentage is worth a repaint.
+    if (qRound(m_bar->Position()) == percent && !m_bar->Caption().isEmpty())
+        return;
+    m_bar->SetPosition(percent);
+    m_bar->SetCaption(QString::number(qBound(0, percent, 100)) + u'%');
+    // The final report names no item; the last item's text stays.
+    if (!item.isEmpty())
+        m_text->setText(ArchiveProgressText(item, position, size));
+    // Archive work runs on this thread: paint now rather than at the next event loop turn.
+    repaint();
+}
+
+void ProgressDisplay::end()
+{
+    hide();
+}

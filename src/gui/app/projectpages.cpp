@@ -1,0 +1,152 @@
+#include "projectpages.h"
+
+#include "app/mainfonts.h"
+#include "app/mainview.h"
+#include "components/headercontrol.h"
+#include "components/memo.h"
+#include "components/stringgrid.h"
+#include "model/projectrecords.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+ProjectPages::ProjectPages(QWidget* parent)
+    : TOrb_PageControl(parent)
+{
+    setObjectName(QStringLiteral("pageControl"));
+    setDocumentMode(false);
+    SetFontActive(TOrb_font(TahomaFont(font()), Qt::white));
+    QFont highlight = TahomaFont(font());
+    highlight.setBold(true);
+    SetFontHighlight(TOrb_font(highlight, Qt::black));
+    SetColorActive(Qt::black);
+    SetColorHighlight(QColor(240, 240, 240));
+
+    addTab(makeTable(QStringLiteral("Revisions"),
+                     {{QStringLiteral("Date"), 125},
+                      {QStringLiteral("Revision"), 90},
+                      {QStringLiteral("By"), 125},
+                      {QStringLiteral("Description"), 370},
+                      {QStringLiteral("Notes"), 220}},
+                     m_revisionHeader, m_revisionGrid),
+           QStringLiteral("Revisions"));
+    addTab(makeTable(QStringLiteral("Releases"),
+                     {{QStringLiteral("Date"), 125},
+                      {QStringLiteral("Release"), 90},
+                      {QStringLiteral("Revision"), 90},
+                      {QStringLiteral("By"), 125},
+                      {QStringLiteral("Description"), 350},
+                      {QStringLiteral("Notes"), 220}},
+                     m_releaseHeader, m_releaseGrid),
+           QStringLiteral("Releases"));
+    m_notes = makeMemo(QStringLiteral("memoNotes"));
+    m_todo = makeMemo(QStringLiteral("memoTodo"));
+    addTab(m_notes, QStringLiteral("Notes"));
+    addTab(m_todo, QStringLiteral("Todo"));
+}
+
+QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString, int>>& columns,
+                                 TOrb_headercontrol*& header, TOrb_stringgrid*& grid)
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header = new TOrb_headercontrol(page);
+    header->setObjectName(QStringLiteral("header") + name);
+    for (const auto& c : columns)
+        header->AddSection(c.first, c.second);
+    header->setFixedHeight(header->fontMetrics().height() + 8);
+    grid = new TOrb_stringgrid(page);
+    grid->setObjectName(QStringLiteral("grid") + name);
+    grid->SetFixedRows(0);
+    grid->SetFixedCols(0);
+    grid->SetDefaultRowHeight(24);
+    grid->SetOptions(TOrb_stringgrid::goFixedVertLine | TOrb_stringgrid::goFixedHorzLine | TOrb_stringgrid::goHorzLine
+                     | TOrb_stringgrid::goRangeSelect | TOrb_stringgrid::goRowSelect
+                     | TOrb_stringgrid::goThumbTracking);
+    QFont gridFont = VerdanaFont(grid->font());
+    gridFont.setPixelSize(11);
+    grid->setFont(gridFont);
+    grid->setFrameShape(QFrame::NoFrame);
+    grid->SetMultilineCells(true);
+    grid->SetWordWrap(true);
+    grid->SetFontFixed(palette().color(QPalette::WindowText));
+    grid->SetFontFocused(QColor(128, 0, 128));
+    grid->SetFontSelected(QColor(0, 0, 128));
+    grid->SetColorFocused(QColor(192, 192, 192));
+    grid->SetColorSelected(palette().color(QPalette::Button));
+    grid->SetVerAlign(TOrb_stringgrid::taAlignTop);
+    grid->SetHorAlign(TOrb_stringgrid::taLeftJustify);
+    grid->SetColCount(int(columns.size()));
+    grid->SetRowCount(1);
+    header->FollowScrollBar(grid->horizontalScrollBar());
+    TOrb_stringgrid* target = grid;
+    TOrb_headercontrol* source = header;
+    connect(header, &QHeaderView::sectionResized, grid, [source, target]() { target->FormatColumns(source); });
+    layout->addWidget(header);
+    layout->addWidget(grid, 1);
+    grid->FormatColumns(header);
+    return page;
+}
+
+TOrb_memo* ProjectPages::makeMemo(const QString& name)
+{
+    auto* memo = new TOrb_memo(this);
+    memo->setObjectName(name);
+    memo->SetMaxLines(0);
+    memo->SetMouseOverColor(memo->Color());
+    memo->setFrameShape(QFrame::NoFrame);
+    return memo;
+}
+
+std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int revisionRow, int releaseRow)
+{
+    const bool listed = IsProjectOpen(project) && !project.revision.isEmpty();
+    const qsizetype revisions = listed ? project.revision.size() : 0;
+    const qsizetype releases = listed ? project.release.size() : 0;
+
+    auto fill = [](TOrb_stringgrid* grid, TOrb_headercontrol* header, qsizetype count, auto rowTexts) {
+        grid->BeginUpdate();
+        grid->Clear(true);
+        grid->SetColCount(header->count());
+        // A table without records keeps one empty row, as the grid always has one.
+        grid->SetRowCount(int(std::max<qsizetype>(1, count)));
+        for (qsizetype r = 0; r < count; ++r)
+            grid->SetRowTexts(int(r), rowTexts(count - 1 - r));
+        grid->EndUpdate();
+        grid->FormatColumns(header);
+    };
+    fill(m_revisionGrid, m_revisionHeader, revisions,
+         [&project](qsizetype i) { return RevisionRowTexts(project.revision.at(i)); });
+    fill(m_releaseGrid, m_releaseHeader, releases,
+         [&project](qsizetype i) { return ReleaseRowTexts(project.release.at(i)); });
+
+    const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : -1;
+    const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : -1;
+    if (keptRevision >= 0)
+        m_revisionGrid->SetRow(keptRevision);
+    if (keptRelease >= 0)
+        m_releaseGrid->SetRow(keptRelease);
+    return {keptRevision, keptRelease};
+}
+
+void ProjectPages::showRow(int page, int row)
+{
+    setCurrentIndex(qBound(0, page, 3));
+    TOrb_stringgrid* grid = page == 0 ? m_revisionGrid : page == 1 ? m_releaseGrid : nullptr;
+    if (!grid || row < 0)
+        return;
+    grid->SetRow(row);
+    grid->scrollTo(grid->model()->index(row, 0));
+}
+
+void ProjectPages::setTableFontSize(int points)
+{
+    for (TOrb_stringgrid* grid : {m_revisionGrid, m_releaseGrid}) {
+        QFont f = grid->font();
+        f.setPointSize(points);
+        grid->setFont(f);
+        grid->viewport()->update();
+    }
+}

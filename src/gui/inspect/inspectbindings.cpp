@@ -1,0 +1,27 @@
+#include "inspectbindings.h"
+
+#include "app/dialogregistry.h"
+#include "app/mainactions.h"
+#include "app/vellumcore.h"
+#include "comparefilesdialog.h"
+#include "filelistdialog.h"
+#include "inspect/inspectcommands.h"
+#include "viewfiledialog.h"
+
+void RegisterInspectDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core)
+{
+    // Created once, hidden, for the whole run; the parent owns them.
+    auto* fileList = new Tf_filelist(core, parent);
+    registry.add<FileListRequest>([fileList](FileListRequest& request) { fileList->run(request); });
+    auto* compare = new Tf_comparefiles(core, parent);
+    registry.add<CompareFilesRequest>([compare](CompareFilesRequest& request) { compare->run(request); });
+    auto* viewer = new TF_ViewFile(core, parent);
+    registry.add<ViewFileRequest>([viewer](ViewFileRequest& request) { viewer->run(request); });
+}
+
+void BindInspectActions(MainActions& actions, VellumCore& core)
+{
+    VellumCore* c = &core;
+    actions.bind(MainAction::ViewFiles, [c] { InspectCommands(*c).viewFiles(); });
+    actions.bind(MainAction::CompareFiles, [c] { InspectCommands(*c).compareFiles(); });
+}

@@ -1,0 +1,177 @@
+// Comparing two files as the compare window does: loading in any of the
+// encodings a byte-order mark names, the list items, the walk from one
+// difference to the next, and the changed characters of a changed pair.
+
+#include "../revision/revisiontesthelpers.h"
+#include "app/settings.h"
+#include "inspect/filecomparison.h"
+#include "testenvironment.h"
+
+#include <QStringEncoder>
+
+using namespace RevisionTest;
+
+namespace {
+
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding, bool bom)
+{
+    QStringEncoder encode(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(text);
+}
+
+QStringList items(const FileComparison& comparison)
+{
+    QStringList result;
+    for (int i = 0; i < comparison.outcome.steps.size(); ++i)
+        result << CompareFiles::itemText(comparison, i);
+    return result;
+}
+
+QString rangesText(const CharRanges& ranges)
+{
+    QStringList parts;
+    for (const auto& range : ranges)
+        parts << QString::number(range.first) + QLatin1Char('+') + QString::number(range.second);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestFileComparison : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void encodingsAndLineBreaks_data();
+    void encodingsAndLineBreaks();
+    void itemsAndDifferences();
+    void unreadableFile();
+    void changedCharacters_data();
+    void changedCharacters();
+    void openDialogStartsBesideTheField();
+};
+
+void TestFileComparison::encodingsAndLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("differences");
+
+    const QString text = QStringLiteral("Grüße\nline two\n\nend");
+    const QByteArray utf8 = text.toUtf8();
+    QTest::newRow("UTF-8 with and without a mark") << encoded(text, QStringConverter::Utf8, true) << utf8 << 0;
+    QTest::newRow("UTF-16 LE and BE") << encoded(text, QStringConverter::Utf16LE, true)
+                                      << encoded(text, QStringConverter::Utf16BE, true) << 0;
+    QTest::newRow("CR LF, CR, LF and a final break")
+        << QByteArray("Grüße\r\nline two\r\n\r\nend\r\n") << QByteArray("Grüße\rline two\r\rend") << 0;
+    QTest::newRow("a changed umlaut") << utf8 << QString(text).replace(u'ü', u'u').toUtf8() << 2;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << 0;
+}
+
+void TestFileComparison::encodingsAndLineBreaks()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, differences);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
+    const FileComparison comparison =
+        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    QCOMPARE(comparison.result, FileComparison::Result::Compared);
+    QCOMPARE(comparison.outcome.differences, differences);
+    if (differences == 0 && !first.isEmpty())
+        QCOMPARE(comparison.first.line(0), QStringLiteral("Grüße"));
+}
+
+void TestFileComparison::itemsAndDifferences()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), "A\nsame\nold\nend\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), "B\nsame\nnew\nextra\nend\n"));
+    const FileComparison comparison =
+        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    QCOMPARE(items(comparison),
+             (QStringList{"|--]||B||", "|--]A||||", "same||same||", "|--]||new||", "|--]||extra||", "|--]old||||",
+                          "end||end||"}));
+    QCOMPARE(comparison.outcome.differences, 5);
+    QCOMPARE(CompareFiles::statusText(5), QStringLiteral("5 differences found."));
+
+    // From nothing selected, the first row; then each following difference; -1 past the last.
+    const QVector<DiffStep>& steps = comparison.outcome.steps;
+    QList<int> visited;
+    for (int row = CompareFiles::nextDifference(steps, -1); row >= 0; row = CompareFiles::nextDifference(steps, row))
+        visited << row;
+    QCOMPARE(visited, (QList<int>{0, 1, 3, 4, 5}));
+
+    // Within a run of differences the k-th line of each file makes a pair.
+    QCOMPARE(CompareFiles::changedPairs(steps), (QVector<int>{1, 0, -1, 5, -1, 3, -1}));
+}
+
+void TestFileComparison::unreadableFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), "a\n"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    FileComparison comparison = CompareFiles::compare(dir.filePath(QStringLiteral("1")), missing);
+    QCOMPARE(comparison.result, FileComparison::Result::Unreadable);
+    QVERIFY(comparison.error.startsWith(QLatin1String("Failed to open source files for comparision.\n")
+                                        + QDir::toNativeSeparators(missing) + QStringLiteral(": ")));
+    // A folder cannot be read as a text file either.
+    comparison = CompareFiles::compare(dir.path(), dir.filePath(QStringLiteral("1")));
+    QCOMPARE(comparison.result, FileComparison::Result::Unreadable);
+    QVERIFY(!CompareFiles::bothExist(dir.path(), dir.filePath(QStringLiteral("1"))));
+}
+
+void TestFileComparison::changedCharacters_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("inFirst");
+    QTest::addColumn<QString>("inSecond");
+
+    QTest::newRow("one character") << "int a = 1;"
+                                   << "int a = 2;" << true << "8+1"
+                                   << "8+1";
+    QTest::newRow("added comment") << "}"
+                                   << "} // end" << true << ""
+                                   << "1+7";
+    QTest::newRow("two places") << "call(x, y);"
+                                << "call(x2, z);" << true << "8+1"
+                                << "6+1 9+1";
+    QTest::newRow("nothing alike") << "abc"
+                                   << "xyz" << false << ""
+                                   << "";
+    QTest::newRow("too little alike") << "while (i < n)"
+                                      << "return;" << false << ""
+                                      << "";
+}
+
+void TestFileComparison::changedCharacters()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, marked);
+    QFETCH(QString, inFirst);
+    QFETCH(QString, inSecond);
+    CharRanges a;
+    CharRanges b;
+    QCOMPARE(CompareFiles::changedCharacters(first, second, a, b), marked);
+    QCOMPARE(rangesText(a), inFirst);
+    QCOMPARE(rangesText(b), inSecond);
+}
+
+void TestFileComparison::openDialogStartsBesideTheField()
+{
+    tsettingsdata settings;
+    settings.appfolder = QStringLiteral("/opt/vellum/");
+    FileDialogRequest request = CompareFiles::openRequest(QString(), settings);
+    QCOMPARE(request.startFolder, settings.appfolder);
+    QCOMPARE(request.filter, QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"));
+    request = CompareFiles::openRequest(QStringLiteral("/home/ann/src/main.c"), settings);
+    QCOMPARE(request.startFolder, QStringLiteral("/home/ann/src"));
+}
+
+VELLUM_TEST_MAIN(TestFileComparison)
+#include "tst_filecomparison.moc"

@@ -11,6 +11,7 @@
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
 #include "platform/desktopservices.h"
+#include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
 #include "revision/archivestaging.h"
 #include "revision/backuplocations.h"
@@ -42,11 +43,16 @@ bool fileExists(const QString& path)
 }
 
 // True when `path` is `folder` itself or lies below it.
-bool isWithin(const QString& path, const QString& folder)
+// Clearing a folder that holds (or is) the backup location, the project
+// file or the archive would throw into one user's trash what the whole
+// team stores there.
+bool holdsStoredWork(const QString& folder, const QStringList& stored)
 {
-    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    for (const QString& path : stored) {
+        if (!path.isEmpty() && FolderHoldsPath(folder, path))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -681,17 +687,18 @@ bool RevisionCommands::extractTo()
     }
 
     if (s.clearonextract && QFileInfo(chosen).isDir()) {
-        // Clearing a folder that holds the archive itself would throw away what
-        // is about to be extracted: such a folder is left as it is.
-        const bool cleared = !isWithin(archive, chosen) && ShellDeleteFolder(chosen, true, false, true);
-        if (cleared) {
-            QDir().mkpath(chosen);
-        } else {
-            if (!prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
-                                                "extracting to specified location anyway?")))
-                return false;
-            QDir().mkpath(chosen);
+        if (holdsStoredWork(chosen, {archive, p.filename, s.projectpath})) {
+            const QString text = QStringLiteral("Folder ") + quoted(chosen)
+                + QStringLiteral(" holds the backup location or the project file, so it is not cleared before "
+                                 "extracting.");
+            prompt.information(text);
+            m_core.addtolog(text, LogType::Normal);
+        } else if (!ShellDeleteFolder(chosen, true, false, true)
+                   && !prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
+                                                      "extracting to specified location anyway?"))) {
+            return false;
         }
+        QDir().mkpath(chosen);
     }
 
     ZipComponent& zip = m_core.zip;

@@ -152,7 +152,10 @@ private Q_SLOTS:
     void keysNoLongerWrittenStayInTheFile();
     void savingKeepsPreviousVersionAsBak();
     void missingFileFallsBackToBak();
+    void unreadableFileLeavesRecordAlone_data();
     void unreadableFileLeavesRecordAlone();
+    void valuesReadBackAsWritten();
+    void fileOfAnotherCodePageSurvivesSaves();
     void badFilesLoadWithoutHarm_data();
     void badFilesLoadWithoutHarm();
     void failedWriteLosesNothing_data();
@@ -403,16 +406,71 @@ void TestProjectFile::missingFileFallsBackToBak()
     QCOMPARE(none.name, QStringLiteral("kept"));
 }
 
+void TestProjectFile::unreadableFileLeavesRecordAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
+}
+
 void TestProjectFile::unreadableFileLeavesRecordAlone()
 {
     // A project file that exists but cannot be read must not open as an
-    // empty project that a later save would write over the real one.
-    const QString file = path(QStringLiteral("dir.hrp"));
-    QVERIFY(QDir().mkpath(file));
+    // empty project that a later save would write over the real one; a pipe
+    // or a device must not hang or exhaust the program.
+    QFETCH(QString, kind);
+    const QString file = path(QStringLiteral("x.hrp"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file}), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
     tprojectrecord p = fullProject();
-    QVERIFY(!ReadProjectFile(p, file));
+    QString error;
+    QVERIFY(!ReadProjectFile(p, file, &error));
+    QCOMPARE(error, QStringLiteral("Cannot read ") + file + QStringLiteral(": it is not a regular file"));
     QCOMPARE(p.name, QStringLiteral("Tool"));
     QCOMPARE(p.revisions, 3);
+}
+
+void TestProjectFile::valuesReadBackAsWritten()
+{
+    // A name with a blank at either end names an archive; read back without
+    // it, the archive could never be found again.
+    const QString file = path(QStringLiteral("q.hrp"));
+    tprojectrecord p = fullProject();
+    p.revision[0].name = QStringLiteral(" 1.0");
+    p.revision[1].name = QStringLiteral("1.1 ");
+    p.release[0].name = QStringLiteral("\"R1\"");
+    p.publisher = QStringLiteral("  ");
+    QVERIFY(WriteProjectFile(p, file));
+    tprojectrecord back;
+    QVERIFY(ReadProjectFile(back, file));
+    QCOMPARE(back.revision[0].name, QStringLiteral(" 1.0"));
+    QCOMPARE(back.revision[1].name, QStringLiteral("1.1 "));
+    QCOMPARE(back.release[0].name, QStringLiteral("\"R1\""));
+    QCOMPARE(back.publisher, QStringLiteral("  "));
+}
+
+void TestProjectFile::fileOfAnotherCodePageSurvivesSaves()
+{
+    // Written by an older copy on Windows in its code page.
+    const QString file = path(QStringLiteral("w.hrp"));
+    const QByteArray old("[project]\r\nname=Tool\r\npublisher=M\xfcller\r\n");
+    writeAllTo(file, old);
+    tprojectrecord p;
+    QVERIFY(ReadProjectFile(p, file));
+    QCOMPARE(p.publisher, QStringLiteral("Müller"));
+    QVERIFY(WriteProjectFile(p, file));
+    QCOMPARE(readAll(file + QStringLiteral(".bak")), old);
+    QVERIFY(readAll(file).contains("publisher=M\xc3\xbcller\r\n"));
+    tprojectrecord again;
+    QVERIFY(ReadProjectFile(again, file));
+    QCOMPARE(again.publisher, QStringLiteral("Müller"));
+    QVERIFY(WriteProjectFile(again, file));
+    QVERIFY(readAll(file + QStringLiteral(".bak")).contains("publisher=M\xc3\xbcller\r\n"));
 }
 
 void TestProjectFile::badFilesLoadWithoutHarm_data()
@@ -424,19 +482,24 @@ void TestProjectFile::badFilesLoadWithoutHarm_data()
                                           "ELF\x02\x01\x01\x00\x00[project]\x00revisions=9",
                                           30)
                             << 0;
+    // Counts are bounded by the sections of their kind that the file holds.
     QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna")
-                               << 3;
+                               << 2;
     QTest::newRow("absurd count") << QByteArray("[project]\nname=A\nrevisions=2000000000\nreleases=2000000000\n"
                                                 "custom_locations=2000000000\n[rev0]\nname=x\n"
                                                 "[distrib]\nfnames=2000000000\ndestinations=2000000000\n")
-                                  << 3;
+                                  << 1;
     QTest::newRow("negative count") << QByteArray("[project]\nname=N\nrevisions=-5\nreleases=-1\n") << 0;
     QTest::newRow("duplicate sections") << QByteArray("[project]\nname=A\nrevisions=1\n[project]\nname=B\n"
                                                       "revisions=9\n[rev0]\nname=x\n[rev0]\nname=y\n")
                                         << 1;
     QTest::newRow("hex count") << QByteArray("[project]\nrevisions=0x2\n[rev0]\n[rev1]\n") << 2;
-    QTest::newRow("long lines") << (QByteArray("[project]\nname=") + QByteArray(100000, 'n') + "\nrevisions=1\n["
-                                    + QByteArray(100000, 'r') + "]\n")
+    QTest::newRow("sections of other kinds") << (QByteArray("[project]\nrevisions=999999\nreleases=999999\n"
+                                                            "custom_locations=999999\n[rev0]\n")
+                                                 + QByteArray("[x]\n").repeated(100000) + "[rel]\n[revx]\n[rev-1]\n")
+                                             << 1;
+    QTest::newRow("long lines") << (QByteArray("[project]\nname=") + QByteArray(100000, 'n') + "\nrevisions=1\n[rev"
+                                    + QByteArray(100000, '0') + "]\n")
                                 << 1;
 }
 

@@ -386,9 +386,11 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(!ProjectSession(rig.core).openProject(file));
         QVERIFY(clock.elapsed() < 5000);
-        QVERIFY(rig.prompt.has(Kind::Error,
-                               QStringLiteral("Failed to open project file \"") + QFileInfo(file).fileName()
-                                   + QStringLiteral("\".")));
+        QString message =
+            QStringLiteral("Failed to open project file \"") + QFileInfo(file).fileName() + QStringLiteral("\".");
+        if (kind == QLatin1String("folder"))
+            message += QStringLiteral("\nCannot read ") + file + QStringLiteral(": it is not a regular file.");
+        QVERIFY(rig.prompt.has(Kind::Error, message));
         QCOMPARE(rig.core.project.name, QStringLiteral("First"));
         QCOMPARE(rig.core.project.notes, QStringLiteral("not saved yet^"));
         QVERIFY(HasUnsavedChanges(rig.core.project));

@@ -146,7 +146,8 @@ bool ProjectSession::openProject(const QString& knownFile)
     const FileStamp stamp = TakeFileStamp(file);
     tprojectrecord loaded = m_core.project;
     loaded.modified = 0;
-    if (!ReadProjectFile(loaded, file)) {
+    QString reason;
+    if (!ReadProjectFile(loaded, file, &reason)) {
         if (!QFileInfo::exists(file) && QFileInfo::exists(file + QStringLiteral(".bak"))) {
             // The backup copy beside a missing file stands in for it, so a
             // save can restore the file.
@@ -155,8 +156,10 @@ bool ProjectSession::openProject(const QString& knownFile)
         } else {
             settings.projectpath = previousPath;
         }
-        m_core.prompt().error(QStringLiteral("Failed to open project file \"") + bareName(file)
-                              + QStringLiteral("\"."));
+        QString text = QStringLiteral("Failed to open project file \"") + bareName(file) + QStringLiteral("\".");
+        if (!reason.isEmpty())
+            text += u'\n' + reason + u'.';
+        m_core.prompt().error(text);
         return false;
     }
     m_core.project = loaded;

@@ -110,14 +110,20 @@ void TestInterruptedCli::killedAtRandomMoments()
         case 1:
         case 2:
         case 3: // mostly the same few names again: the archive is replaced
-            args = QStringList{"revision", "new", project, "--name", QStringLiteral("K%1").arg(random.bounded(3)),
-                               "--description", QString::number(i), "--yes"};
+            args = QStringList{"revision",
+                               "new",
+                               project,
+                               "--name",
+                               QStringLiteral("K%1").arg(random.bounded(3)),
+                               "--description",
+                               QString::number(i),
+                               "--yes"};
             break;
         case 4: {
             tprojectrecord p;
             ReadProjectFile(p, project);
-            const QString victim = p.revisions > 1 ? p.revision[1 + int(random.bounded(p.revisions - 1))].name
-                                                   : QStringLiteral("base");
+            const QString victim =
+                p.revisions > 1 ? p.revision[1 + int(random.bounded(p.revisions - 1))].name : QStringLiteral("base");
             args = QStringList{"revision", "delete", project, "--revision", victim, "--yes"};
             if (victim == QLatin1String("base"))
                 args = QStringList{"revision", "new", project, "--name", QStringLiteral("N%1").arg(i), "--yes"};

@@ -6,19 +6,20 @@
 #include "model/projectfile.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
+// A private folder, removed when the run ends.
 QString scratchFile()
 {
-    static const QString path =
-        QDir::tempPath() + QStringLiteral("/vellum-fuzz-ini-") + QString::number(::getpid()) + QStringLiteral(".hrp");
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        std::abort();
+    static const QString path = dir.filePath(QStringLiteral("input.hrp"));
     return path;
 }
 

@@ -1,8 +1,11 @@
 #include "clicommand.h"
 
 #include "app/vellumcore.h"
+#include "common/utf8bytes.h"
 #include "session/projectfilehold.h"
+#include "session/projectsession.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -17,7 +20,8 @@ QString CliPrompt::oneLine(const QString& text)
     QString copy = text;
     copy.replace(u'\n', u' ');
     copy.replace(u'\r', u' ');
-    return copy.simplified();
+    // Nothing from a file or an archive may steer the terminal.
+    return PrintableText(copy.simplified());
 }
 
 void CliPrompt::error(const QString& text)
@@ -79,7 +83,9 @@ QString CliPrompt::browseForFolder(const QString& title, const QString& startFol
 
 QString CliPrompt::saveFileName(const FileDialogRequest& request)
 {
-    Q_UNUSED(request)
+    // A bare name typed into a save dialog lands in the folder it opened in.
+    if (!m_file.isEmpty() && QFileInfo(m_file).fileName() == m_file && !request.startFolder.isEmpty())
+        return QDir(request.startFolder).filePath(m_file);
     return m_file;
 }
 
@@ -176,6 +182,39 @@ bool CliContext::holdProjectFile(const QString& file, bool writesOnlyPerhaps)
 int CliContext::result(bool ok) const
 {
     return ok && !prompt.failed() ? Exit::Ok : Exit::Refused;
+}
+
+bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
+                         QStringList& values, int& exitCode, Access access)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
+    for (const auto& argument : more)
+        parser.addPositionalArgument(argument.first, argument.second);
+    if (!ctx.parse(parser, exitCode) || !ctx.positional(parser, int(more.size()) + 1, values, exitCode))
+        return false;
+    const QString file = QFileInfo(values.first()).absoluteFilePath();
+    if (access != Access::Read && !ctx.holdProjectFile(file, access == Access::PerhapsChange)) {
+        exitCode = Exit::Refused;
+        return false;
+    }
+    // Opening logs and updates the recent list; nothing of that is this command's output.
+    if (!ProjectSession(ctx.core).openProject(file)) {
+        exitCode = Exit::Refused;
+        return false;
+    }
+    return true;
+}
+
+int FinishProjectCommand(CliContext& ctx, bool ok)
+{
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ProjectSession(ctx.core).saveProject();
+        if (HasUnsavedChanges(ctx.core.project)) {
+            ctx.err << "error: the project's changes were not saved" << Qt::endl;
+            return Exit::Refused;
+        }
+    }
+    return ctx.result(ok);
 }
 
 namespace {

@@ -52,6 +52,7 @@ public:
     // The pause before a repeated Yes grows by this much each time.
     void setRepeatDelay(int milliseconds) { m_repeatDelayMs = milliseconds; }
     void setFolderAnswer(const QString& folder) { m_folder = folder; }
+    // The answer to a file dialog; a bare name is taken in the dialog's start folder.
     void setFileAnswer(const QString& file) { m_file = file; }
     // Something was refused or failed: an error, or a question nobody answered.
     bool failed() const { return m_failed; }
@@ -115,6 +116,20 @@ struct CliContext
 inline const char* const QuestionRule =
     "A question not answered by --yes or --no stops the command before it changes anything.\n"
     "Exit codes: 0 done, 1 refused or failed (nothing or not everything done), 2 bad usage.\n";
+
+// What a command does to the project: read it, change it, or change it
+// only in some cases (extracting may store a custom source folder).
+enum class Access { Read, Change, PerhapsChange };
+
+// Adds FILE.hrp and the `more` positional arguments (name, description
+// pairs), parses, and opens the project file through the open command.
+// `values` receives every positional argument, the file first. A command
+// that changes the project holds the file's lock from here to its end, so
+// the copies of the program take turns.
+bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
+                         QStringList& values, int& exitCode, Access access = Access::Read);
+// The command ran: what it changed and did not save yet is saved now.
+int FinishProjectCommand(CliContext& ctx, bool ok);
 
 struct CliCommand
 {

@@ -4,14 +4,14 @@
 #include "inspect/inspectcommands.h"
 #include "app/vellumcore.h"
 #include "clicommand.h"
-#include "common/localeformat.h"
+#include "common/daycount.h"
 #include "common/textutils.h"
 #include "inspect/filecomparison.h"
 #include "inspect/revisionchanges.h"
 #include "inspect/revisionfilelist.h"
 #include "model/projectrecords.h"
+#include "platform/textencoding.h"
 #include "projectargs.h"
-#include "projectjson.h"
 #include "revision/revisionarchive.h"
 
 #include <QFileInfo>
@@ -36,7 +36,7 @@ constexpr int Trouble = 2;
 void printResult(QTextStream& out, const FileComparison& comparison)
 {
     out.flush();
-    QStringEncoder encode(QStringConverter::System);
+    QStringEncoder encode(LocaleTextEncoding());
     QString block;
     constexpr qsizetype kBlock = qsizetype(1) << 18;
     block.reserve(kBlock + 1024);
@@ -58,6 +58,16 @@ void printResult(QTextStream& out, const FileComparison& comparison)
     }
     block += QString::number(comparison.outcome.differences) + QLatin1Char('\n');
     flush();
+    std::fflush(stdout);
+}
+
+// UTF-8 straight to the standard output: a text stream would decode and
+// encode megabytes of a long listing again.
+void printJson(QTextStream& out, const QJsonObject& json)
+{
+    out.flush();
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -83,16 +93,23 @@ int diffFiles(CliContext& ctx)
     return comparison.outcome.differences == 0 ? DiffExit::Equal : DiffExit::Different;
 }
 
+// The entry's local date and time without the time zone's say, as stored.
+QString isoDateTime(double days)
+{
+    QDate date;
+    QTime time;
+    if (days == 0 || !DaysToDateAndTime(days, date, time))
+        return QString();
+    return date.toString(Qt::ISODate) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
 QJsonObject entryJson(const FileListEntry& entry, const QString& otherName)
 {
-    QJsonObject json;
-    json.insert(QStringLiteral("name"), entry.name);
-    json.insert(QStringLiteral("size"), entry.size);
-    json.insert(QStringLiteral("sizeText"), FormatByteSize(entry.size));
-    json.insert(QStringLiteral("dateTime"), DateToJson(entry.dateTime));
-    json.insert(QStringLiteral("dateTimeText"), LocaleFormat::DateTimeToStr(entry.dateTime));
-    json.insert(QStringLiteral("note"), RevisionFileList::note(entry, otherName));
-    return json;
+    // Few keys: a listing holds tens of thousands of entries.
+    return QJsonObject{{QStringLiteral("name"), entry.name},
+                       {QStringLiteral("size"), entry.size},
+                       {QStringLiteral("dateTime"), isoDateTime(entry.dateTime)},
+                       {QStringLiteral("note"), RevisionFileList::note(entry, otherName)}};
 }
 
 int revisionFiles(CliContext& ctx)
@@ -123,11 +140,10 @@ int revisionFiles(CliContext& ctx)
         json.insert(QStringLiteral("archive"), listing.archive);
         json.insert(QStringLiteral("size"), listing.archiveSize);
         json.insert(QStringLiteral("sizeText"), FormatByteSize(listing.archiveSize));
-        json.insert(QStringLiteral("dateTime"), DateToJson(listing.archiveDateTime));
+        json.insert(QStringLiteral("dateTime"), isoDateTime(listing.archiveDateTime));
         json.insert(QStringLiteral("workingFolder"), listing.workingFolder);
         json.insert(QStringLiteral("entries"), entries);
-        ctx.out << QJsonDocument(json).toJson(QJsonDocument::Indented);
-        ctx.out.flush();
+        printJson(ctx.out, json);
     };
     return ctx.result(InspectCommands(core).viewFiles() && listed);
 }
@@ -197,8 +213,7 @@ int revisionChanges(CliContext& ctx)
     json.insert(QStringLiteral("added"), added);
     json.insert(QStringLiteral("removed"), removed);
     json.insert(QStringLiteral("changed"), changed);
-    ctx.out << QJsonDocument(json).toJson(QJsonDocument::Indented);
-    ctx.out.flush();
+    printJson(ctx.out, json);
     return Exit::Ok;
 }
 

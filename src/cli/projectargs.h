@@ -6,10 +6,6 @@
 
 #include "clicommand.h"
 
-// What a command does to the project: read it, change it, or change it
-// only in some cases (extracting may store a custom source folder).
-enum class Access { Read, Change, PerhapsChange };
-
 // Parses, then opens the project file given as the one argument through
 // the open command. A command that changes the project holds the file's
 // lock from here to its end, so the copies of the program take turns.

@@ -52,72 +52,115 @@ int projectShow(CliContext& ctx)
     return read ? Exit::Ok : Exit::Refused;
 }
 
+// "--set key=value" options: the fields of the project information dialog
+// by their record names. False (with the exit code set) for a malformed one.
+bool fieldChanges(CliContext& ctx, const QStringList& items, QList<QPair<QString, QString>>& changes, int& exitCode)
+{
+    for (const QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq <= 0) {
+            exitCode = ctx.usageError(QStringLiteral("--set takes key=value, not \"") + item + u'"');
+            return false;
+        }
+        QString value = item.mid(eq + 1);
+        value.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        changes.append({item.left(eq), value});
+    }
+    return true;
+}
+
+QString setOptionHelp(const QString& what)
+{
+    return what + QStringLiteral(" Fields: ") + ProjectInfoFieldKeys().join(QStringLiteral(", "))
+        + QStringLiteral(". Multi-line fields take \\n between lines; Booleans 1/0, yes/no, on/off.");
+}
+
+// "New Project" and then "Save As", as the File menu runs them: the
+// project information dialog is answered with the given fields (its
+// defaults for the rest), and the save dialog with FILE.
 int projectNew(CliContext& ctx)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Writes a new project file with the defaults of New Project (state \"Started\", "
-                       "exclusions \"*.bak\" and \"*.~*\" unless given, creator and modifier = the user)."));
-    parser.addPositionalArgument(QStringLiteral("FILE.hrp"),
-                                 QStringLiteral("The project file; a bare name goes into --backup-location."));
+    parser.setApplicationDescription(setOptionHelp(
+        QStringLiteral("Creates a project as New Project does (state \"Started\", exclusions \"*.bak\" and "
+                       "\"*.~*\", the user as creator) and saves it as Save Project As does.")));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE.hrp"),
+        QStringLiteral("The project file; a bare name goes into the backup location; default: NAME.hrp there."),
+        QStringLiteral("[FILE.hrp]"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Project name (required)."),
                                   QStringLiteral("name"));
-    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source folder (required)."),
-                                    QStringLiteral("dir"));
+    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Source folder."), QStringLiteral("dir"));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Wildcard mask left out of revisions; repeatable."),
                                      QStringLiteral("mask"));
     const QCommandLineOption location(QStringLiteral("backup-location"),
-                                      QStringLiteral("Backup location holding the project file."),
+                                      QStringLiteral("One of the backup locations (default: the first)."),
                                       QStringLiteral("dir"));
-    parser.addOptions({name, source, exclude, location});
+    const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Set a field; repeatable."),
+                                 QStringLiteral("key=value"));
+    parser.addOptions({name, source, exclude, location, set});
     int code = Exit::Ok;
-    QStringList files;
-    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
+    if (!ctx.parse(parser, code))
         return code;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return ctx.usageError(QStringLiteral("too many arguments"));
     if (parser.value(name).trimmed().isEmpty())
         return ctx.usageError(QStringLiteral("--name is required"));
-    if (!parser.isSet(source))
-        return ctx.usageError(QStringLiteral("--source is required"));
-    if (const QString refusal = ProjectNameRefusal(parser.value(name).trimmed()); !refusal.isEmpty()) {
+    QList<QPair<QString, QString>> changes;
+    if (!fieldChanges(ctx, parser.values(set), changes, code))
+        return code;
+    if (parser.isSet(source))
+        changes.append({QStringLiteral("location"), QFileInfo(parser.value(source)).absoluteFilePath()});
+    if (parser.isSet(exclude))
+        changes.append({QStringLiteral("excludefilter"), parser.values(exclude).join(u'\n')});
+
+    VellumCore& core = ctx.core;
+    QString refusal;
+    ctx.prompt.dialogHandler = [&](DialogRequest& r) {
+        auto* request = dynamic_cast<ProjectInfoRequest*>(&r);
+        if (!request)
+            return;
+        ProjectInfoForm form(core.settings);
+        form.open(*request);
+        form.fields.name = parser.value(name).trimmed();
+        if (parser.isSet(location)) {
+            const QString wanted = QFileInfo(parser.value(location)).absoluteFilePath();
+            int index = -1;
+            for (int i = 0; i < form.fields.locations.size() && index < 0; ++i) {
+                if (QFileInfo(form.fields.locations.at(i)).absoluteFilePath() == wanted)
+                    index = i;
+            }
+            if (index < 0) {
+                refusal = QStringLiteral("\"") + parser.value(location)
+                    + QStringLiteral("\" is not a backup location (see vellum-cli locations list)");
+                return;
+            }
+            form.fields.locationIndex = index;
+        }
+        for (const auto& [key, value] : changes) {
+            if (!SetProjectInfoField(form.fields, key, value, &refusal))
+                return;
+        }
+        form.confirm(*request, ctx.prompt);
+    };
+    ProjectSession session(core);
+    const bool created = session.newProject();
+    if (!refusal.isEmpty()) {
         ctx.prompt.error(refusal);
         return Exit::Refused;
     }
-
-    QString file = files.first();
-    if (parser.isSet(location) && QFileInfo(file).fileName() == file)
-        file = QDir(parser.value(location)).filePath(file);
-    file = QFileInfo(file).absoluteFilePath();
-    if (QFileInfo::exists(file)
-        && !ctx.prompt.question(QStringLiteral("File \"") + file
-                                + QStringLiteral("\" already exists.\nOverwrite existing file?")))
+    if (!created)
         return Exit::Refused;
 
-    const QString user = ctx.core.settings.user;
-    tprojectrecord project;
-    ResetProject(project);
-    project.name = parser.value(name).trimmed();
-    project.creator = user;
-    project.modifier = user;
-    project.state = QStringLiteral("Started");
-    project.location = QFileInfo(parser.value(source)).absoluteFilePath();
-    const QStringList masks =
-        parser.isSet(exclude) ? parser.values(exclude) : QStringList{QStringLiteral("*.bak"), QStringLiteral("*.~*")};
-    project.excludefilter = JoinCaretList(masks);
-    project.allowupdate = true;
-    project.requiretestforrelease = true;
-    project.requireacceptedforrelease = false;
-    project.date = Clock::now();
-    project.filename = file;
-
-    QString error;
-    if (!WriteProjectFile(project, file, &error)) {
-        ctx.prompt.error(QStringLiteral("Failed to save project file \"") + QFileInfo(file).fileName()
-                         + QStringLiteral("\".\n") + error);
+    // The save dialog opens in the backup location, as a bare name lands there.
+    const QString file = files.value(0, core.project.name + QStringLiteral(".hrp"));
+    ctx.prompt.setFileAnswer(QFileInfo(file).fileName() == file ? file : QFileInfo(file).absoluteFilePath());
+    if (!session.saveProjectAs())
         return Exit::Refused;
-    }
-    ctx.out << file << Qt::endl;
-    return Exit::Ok;
+    ctx.out << core.project.filename << Qt::endl;
+    return ctx.result(true);
 }
 
 QJsonObject fieldsToJson(const ProjectInfoFields& f)
@@ -147,12 +190,10 @@ QJsonObject fieldsToJson(const ProjectInfoFields& f)
 int projectInfo(CliContext& ctx)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    parser.setApplicationDescription(setOptionHelp(
         QStringLiteral("Prints the fields of Project Information as JSON or, with --set, changes them as its Apply "
                        "button does and saves the project. Options and the source folder belong to the project's "
-                       "creator. Fields: ")
-        + ProjectInfoFieldKeys().join(QStringLiteral(", "))
-        + QStringLiteral(". Multi-line fields take \\n between lines; Booleans 1/0, yes/no, on/off."));
+                       "creator.")));
     parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Change a field; repeatable."),
                                  QStringLiteral("key=value"));
@@ -162,14 +203,8 @@ int projectInfo(CliContext& ctx)
     if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
         return code;
     QList<QPair<QString, QString>> changes;
-    for (const QString& item : parser.values(set)) {
-        const qsizetype eq = item.indexOf(u'=');
-        if (eq <= 0)
-            return ctx.usageError(QStringLiteral("--set takes key=value, not \"") + item + u'"');
-        QString value = item.mid(eq + 1);
-        value.replace(QLatin1String("\\n"), QLatin1String("\n"));
-        changes.append({item.left(eq), value});
-    }
+    if (!fieldChanges(ctx, parser.values(set), changes, code))
+        return code;
 
     VellumCore& core = ctx.core;
     ProjectSession session(core);

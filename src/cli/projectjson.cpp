@@ -12,7 +12,9 @@ QJsonValue DateToJson(double days)
     QDate d;
     QTime t;
     if (days != 0 && DaysToDateAndTime(days, d, t))
-        date.insert(QStringLiteral("iso"), QDateTime(d, t.addMSecs(-t.msec())).toString(Qt::ISODate).left(19));
+        // Date and time apart: a local QDateTime would consult the time zone for every date.
+        date.insert(QStringLiteral("iso"),
+                    QString(d.toString(Qt::ISODate) + QLatin1Char('T') + t.toString(QStringLiteral("HH:mm:ss"))));
     else
         date.insert(QStringLiteral("iso"), QJsonValue::Null);
     date.insert(QStringLiteral("days"), days);

@@ -108,39 +108,15 @@ struct FormOptions
 
 } // namespace
 
-// Parses, then opens the project file given as the one argument through
-// the open command. A command that changes the project holds the file's
-// lock from here to its end, so the copies of the program take turns.
 bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code, Access access)
 {
-    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     QStringList files;
-    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
-        return false;
-    const QString file = QFileInfo(files.first()).absoluteFilePath();
-    if (access != Access::Read && !ctx.holdProjectFile(file, access == Access::PerhapsChange)) {
-        code = Exit::Refused;
-        return false;
-    }
-    // Opening logs and updates the recent list; nothing of that is this command's output.
-    if (!ProjectSession(ctx.core).openProject(file)) {
-        code = Exit::Refused;
-        return false;
-    }
-    return true;
+    return OpenProjectArgument(ctx, parser, {}, files, code, access);
 }
 
-// The command ran: what it changed and did not save yet is saved now.
 int finish(CliContext& ctx, bool ok)
 {
-    if (HasUnsavedChanges(ctx.core.project)) {
-        ProjectSession(ctx.core).saveProject();
-        if (HasUnsavedChanges(ctx.core.project)) {
-            ctx.err << "error: the project's changes were not saved" << Qt::endl;
-            return Exit::Refused;
-        }
-    }
-    return ctx.result(ok);
+    return FinishProjectCommand(ctx, ok);
 }
 
 bool selectRevision(CliContext& ctx, const QString& name)

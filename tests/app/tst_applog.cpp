@@ -5,6 +5,7 @@
 #include "model/projectrecords.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -74,9 +75,8 @@ void TestAppLog::fileGetsPlainLines()
     log.addtolog(QStringLiteral("two\nlines"), LogType::Failure);
     settings.enablelogfile = false;
     log.addtolog(QStringLiteral("screen only"), LogType::Normal);
-    QFile file(settings.logfile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("12/15/2026 2:05:06 PM; bob> first\r\n12/15/2026 2:05:06 PM; bob> two\r\n"));
+    QCOMPARE(readFile(settings.logfile),
+             QByteArray("12/15/2026 2:05:06 PM; bob> first\r\n12/15/2026 2:05:06 PM; bob> two\r\n"));
     QVERIFY(prompt.entries().isEmpty());
 }
 

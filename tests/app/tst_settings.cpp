@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "common/inifile.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,18 +18,6 @@ tsettingsdata freshSettings(const QString& folder)
 QString fixturePath(const QString& name)
 {
     return QStringLiteral(VELLUM_TEST_DATA "/settings/") + name;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 IniFile iniFrom(const QByteArray& text)
@@ -168,9 +157,7 @@ void TestSettings::saveWritesKeysInOrderAndRoundTrips()
     layout.font2size12 = true;
     QVERIFY(SaveSettings(s, layout));
 
-    QFile file(SettingsFileName(s));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(readFile(SettingsFileName(s)));
     const QStringList order = {"[form]",
                                "left=1",
                                "top=2",

@@ -9,6 +9,7 @@
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -300,19 +301,17 @@ void TestShellCommands::logBook()
 {
     QCOMPARE(LogBookText(m_dir->filePath(QStringLiteral("none.txt"))), QStringLiteral("No log file defined."));
     QCOMPARE(LogBookText(QString()), QStringLiteral("No log file defined."));
-    QFile file(m_dir->filePath(QStringLiteral("log.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("first\r\nsecond\r\n");
-    file.close();
-    QCOMPARE(LogBookText(file.fileName()), QStringLiteral("first\nsecond\n"));
+    const QString log = m_dir->filePath(QStringLiteral("log.txt"));
+    QVERIFY(writeFile(log, "first\r\nsecond\r\n"));
+    QCOMPARE(LogBookText(log), QStringLiteral("first\nsecond\n"));
 
     ScriptedPrompt prompt;
     VellumCore core(prompt);
-    core.settings.logfile = file.fileName();
+    core.settings.logfile = log;
     QString shown;
     prompt.answerDialog([&shown](DialogRequest& request) { shown = dynamic_cast<LogBookRequest&>(request).logfile; });
     ShowLogBook(core);
-    QCOMPARE(shown, file.fileName());
+    QCOMPARE(shown, log);
 }
 
 void TestShellCommands::homePage_data()

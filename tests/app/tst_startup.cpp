@@ -4,6 +4,7 @@
 #include "platform/autostart.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,9 +49,7 @@ void TestStartup::setFolders(VellumCore& core)
 
 void TestStartup::writeSettings(const QString& text)
 {
-    QFile file(m_dir->filePath(QStringLiteral("data/settings.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("data/settings.ini")), text.toUtf8()));
 }
 
 void TestStartup::firstRunWelcomesAndUsesDefaults()

@@ -2,21 +2,12 @@
 #include "app/windowstore.h"
 #include "common/inifile.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestWindowStore : public QObject
 {
@@ -103,11 +94,7 @@ void TestWindowStore::unchangedValuesWriteNothing()
     ini.writeBool(QStringLiteral("distribute"), QStringLiteral("includesubfolders"), true);
     QVERIFY(ini.save());
     const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
-    {
-        QFile file(m_file);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(setModified(m_file, old));
 
     WindowStore store(m_settings);
     store.setPlace(QStringLiteral("logbook"), QRect(1, 2, 3, 4));

@@ -2,10 +2,12 @@
 // must satisfy unzip, what it reads may be hostile.
 
 #include "common/daycount.h"
+#include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,10 +16,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,27 +29,30 @@ namespace {
 
 const qint64 kBaseTime = 1600000001; // odd second: DOS time alone would lose it
 
-void writeFile(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
+// Every source file gets a known time, an odd second by default.
+bool writeSource(const QString& path, const QByteArray& data, qint64 mtime = kBaseTime)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(f.write(data), data.size());
-    QVERIFY(f.flush()); // a later flush would move the time again
-    QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
+    return writeFile(path, data, QDateTime::fromSecsSinceEpoch(mtime));
 }
 
 qint64 mtimeOf(const QString& path)
 {
     return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+}
+
+void setFolderTime(const QString& path, qint64 mtime)
+{
+    const struct timespec times[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A file whose name is bytes that are not UTF-8 (Qt's own file classes cannot make one).
+void writeRawNamedFile(const QByteArray& path, const QByteArray& data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -169,16 +176,17 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/readme.txt", "read me\n");
-        writeFile(src + "/.hidden", "hidden file\n", kBaseTime + 2);
-        writeFile(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4);
-        writeFile(src + "/sub/picture.png", randomBytes(50000, 1));
-        writeFile(src + "/sub/noise.bin", randomBytes(600000, 2)); // incompressible, not by extension
-        writeFile(src + "/large.log", textBytes(9 << 20));         // compressed in chunks
-        writeFile(src + "/large.jpg", randomBytes(9 << 20, 3));    // stored and streamed
-        writeFile(src + "/empty.txt", QByteArray());
-        writeFile(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n");
+        QVERIFY(writeSource(src + "/readme.txt", "read me\n"));
+        QVERIFY(writeSource(src + "/.hidden", "hidden file\n", kBaseTime + 2));
+        QVERIFY(writeSource(src + "/sub/deep/code.cpp", textBytes(200000), kBaseTime + 4));
+        QVERIFY(writeSource(src + "/sub/picture.png", randomBytes(50000, 1)));
+        QVERIFY(writeSource(src + "/sub/noise.bin", randomBytes(600000, 2))); // incompressible, not by extension
+        QVERIFY(writeSource(src + "/large.log", textBytes(9 << 20)));         // compressed in chunks
+        QVERIFY(writeSource(src + "/large.jpg", randomBytes(9 << 20, 3)));    // stored and streamed
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        QVERIFY(writeSource(src + QStringLiteral("/ünïcödé ä.txt"), "nordic\n"));
         QVERIFY(QDir().mkpath(src + "/empty/inner"));
+        setFolderTime(src + "/empty/inner", kBaseTime + 6);
         QVERIFY(QFile::setPermissions(src + "/readme.txt",
                                       QFile::permissions(src + "/readme.txt") | QFile::ExeOwner | QFile::ExeUser));
         const QString archive = work.filePath(QStringLiteral("out.zip"));
@@ -242,6 +250,7 @@ private Q_SLOTS:
         for (const QString& rel : original.files.keys())
             QCOMPARE(mtimeOf(ours + '/' + rel), mtimeOf(src + '/' + rel));
         QVERIFY(QFileInfo(ours + "/readme.txt").permissions() & QFile::ExeOwner);
+        QCOMPARE(mtimeOf(ours + "/empty/inner"), kBaseTime + 6); // an empty folder gets its time back
 
         // single entries of a larger archive are read through a view of just them
         for (const QString& entry : {QStringLiteral("sub/deep/code.cpp"), QStringLiteral("large.log")}) {
@@ -270,8 +279,8 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/a.txt", textBytes(30000));
-        writeFile(src + "/d/b.png", randomBytes(2000, 4));
+        QVERIFY(writeSource(src + "/a.txt", textBytes(30000)));
+        QVERIFY(writeSource(src + "/d/b.png", randomBytes(2000, 4)));
         QVERIFY(QDir().mkpath(src + "/e"));
         const QString archive = work.filePath(QStringLiteral("zip.zip"));
         const ToolResult r = runTool(QStringLiteral("zip"),
@@ -319,7 +328,7 @@ private Q_SLOTS:
         const QString src = work.filePath(QStringLiteral("src"));
         for (const char* name :
              {"build/x.o", "keep.bak.txt", "notes.txt", "old.bak", "sub/deep/x.tmp", "sub/old.BAK", "sub/x.tmp"})
-            writeFile(src + '/' + QLatin1String(name), name);
+            QVERIFY(writeSource(src + '/' + QLatin1String(name), name));
         const QString archive = work.filePath(QStringLiteral("m.zip"));
         QCOMPARE(addFolder(src, archive, masks), 0);
         QStringList names = entryNames(archive);
@@ -333,16 +342,16 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/same.txt", "same v1");
-        writeFile(src + "/newer.txt", "newer v1");
-        writeFile(src + "/sametime.txt", "content v1");
-        writeFile(src + "/deleted.txt", "deleted v1");
+        QVERIFY(writeSource(src + "/same.txt", "same v1"));
+        QVERIFY(writeSource(src + "/newer.txt", "newer v1"));
+        QVERIFY(writeSource(src + "/sametime.txt", "content v1"));
+        QVERIFY(writeSource(src + "/deleted.txt", "deleted v1"));
         const QString archive = work.filePath(QStringLiteral("u.zip"));
         QCOMPARE(addFolder(src, archive, QString(), QStringLiteral("first")), 0);
 
-        writeFile(src + "/newer.txt", "newer v2", kBaseTime + 1); // one second: only the exact time tells
-        writeFile(src + "/sametime.txt", "content v2");           // changed, same time: not newer
-        writeFile(src + "/added/new.txt", "new");
+        QVERIFY(writeSource(src + "/newer.txt", "newer v2", kBaseTime + 1)); // one second: only the exact time tells
+        QVERIFY(writeSource(src + "/sametime.txt", "content v2"));           // changed, same time: not newer
+        QVERIFY(writeSource(src + "/added/new.txt", "new"));
         QVERIFY(QFile::remove(src + "/deleted.txt"));
         ZipComponent zip;
         zip.ZipFileName = archive;
@@ -373,13 +382,13 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/a.txt", "version 1");
-        writeFile(src + "/b.txt", "b");
+        QVERIFY(writeSource(src + "/a.txt", "version 1"));
+        QVERIFY(writeSource(src + "/b.txt", "b"));
         const QString archive = work.filePath(QStringLiteral("keep.zip"));
         QCOMPARE(addFolder(src, archive), 0);
         const QByteArray before = readFile(archive);
 
-        writeFile(src + "/a.txt", "version 2", kBaseTime + 100);
+        QVERIFY(writeSource(src + "/a.txt", "version 2", kBaseTime + 100));
         // The walk meets the pipe after a.txt and reports it as skipped; the
         // handler removes a.txt before anything reads it.
         QCOMPARE(mkfifo(QFile::encodeName(src + "/zz.pipe").constData(), 0600), 0);
@@ -401,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
 
         // The same with no earlier archive: nothing at all is left.
-        writeFile(src + "/a.txt", "again");
+        QVERIFY(writeSource(src + "/a.txt", "again"));
         const QString fresh = work.filePath(QStringLiteral("fresh.zip"));
         zip.ZipFileName = fresh;
         QVERIFY(zip.Add() != 0);
@@ -430,7 +439,7 @@ private Q_SLOTS:
         } unmount{disk};
 
         const QString small = work.filePath(QStringLiteral("small"));
-        writeFile(small + "/a.txt", "small");
+        QVERIFY(writeSource(small + "/a.txt", "small"));
         const QString archive = disk + QStringLiteral("/keep.zip");
         QCOMPARE(addFolder(small, archive), 0);
         const QByteArray before = readFile(archive);
@@ -440,13 +449,14 @@ private Q_SLOTS:
         QByteArray noise(1 << 20, Qt::Uninitialized);
         QRandomGenerator generator(7);
         generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(big + "/noise.bin", noise);
+        QVERIFY(writeSource(big + "/noise.bin", noise));
         ZipComponent zip;
         zip.ZipFileName = archive;
         zip.RootDir = big;
         zip.FSpecArgs = QStringLiteral("*.*");
         QVERIFY(zip.Add() != 0);
         QVERIFY2(zip.ErrMessage().contains(QLatin1String("No space left")), qPrintable(zip.ErrMessage()));
+        QVERIFY2(!zip.ErrMessage().contains(QLatin1String("Unknown error")), qPrintable(zip.ErrMessage()));
         QCOMPARE(readFile(archive), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("keep.zip")});
@@ -482,7 +492,7 @@ private Q_SLOTS:
         QCOMPARE(zip.Count(), 0);
         QCOMPARE(zip.ArchiveComment(), QStringLiteral("nothing here"));
         // and it can be updated later
-        writeFile(src + "/late.txt", "late");
+        QVERIFY(writeSource(src + "/late.txt", "late"));
         QCOMPARE(zip.Add(), 0);
         QCOMPARE(entryNames(archive), QStringList{QStringLiteral("late.txt")});
     }
@@ -492,8 +502,8 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/real.txt", "real");
-        writeFile(work.filePath(QStringLiteral("outside/secret.txt")), "secret");
+        QVERIFY(writeSource(src + "/real.txt", "real"));
+        QVERIFY(writeSource(work.filePath(QStringLiteral("outside/secret.txt")), "secret"));
         QVERIFY(QFile::link(src + "/real.txt", src + "/inside-link.txt"));
         QVERIFY(QFile::link(work.filePath(QStringLiteral("outside/secret.txt")), src + "/outside-link.txt"));
         QVERIFY(QFile::link(work.filePath(QStringLiteral("outside")), src + "/folder-link"));
@@ -513,13 +523,13 @@ private Q_SLOTS:
     {
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        writeFile(src + "/sub/deep/file.txt", "from archive");
-        writeFile(src + "/other.txt", "other");
+        QVERIFY(writeSource(src + "/sub/deep/file.txt", "from archive"));
+        QVERIFY(writeSource(src + "/other.txt", "other"));
         const QString archive = work.filePath(QStringLiteral("s.zip"));
         QCOMPARE(addFolder(src, archive), 0);
 
         const QString view = work.filePath(QStringLiteral("view"));
-        writeFile(view + "/file.txt", "older local copy", kBaseTime + 5000);
+        QVERIFY(writeSource(view + "/file.txt", "older local copy", kBaseTime + 5000));
         for (const QString& spec : {QStringLiteral("sub/deep/file.txt"), QStringLiteral("sub\\deep\\file.txt")}) {
             ZipComponent zip;
             zip.ZipFileName = archive;
@@ -530,7 +540,7 @@ private Q_SLOTS:
             QCOMPARE(readFile(view + "/file.txt"), QByteArray("from archive"));
             QCOMPARE(QDir(view).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      QStringList{QStringLiteral("file.txt")});
-            writeFile(view + "/file.txt", "changed again", kBaseTime + 5000);
+            QVERIFY(writeSource(view + "/file.txt", "changed again", kBaseTime + 5000));
         }
         ZipComponent zip;
         zip.ZipFileName = archive;
@@ -566,12 +576,12 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
         for (const char* name : {"older.txt", "newer.txt", "missing.txt"})
-            writeFile(src + '/' + QLatin1String(name), "archive", kBaseTime + 100);
+            QVERIFY(writeSource(src + '/' + QLatin1String(name), "archive", kBaseTime + 100));
         const QString archive = work.filePath(QStringLiteral("f.zip"));
         QCOMPARE(addFolder(src, archive), 0);
         const QString out = work.filePath(QStringLiteral("out"));
-        writeFile(out + "/older.txt", "local", kBaseTime);
-        writeFile(out + "/newer.txt", "local", kBaseTime + 200);
+        QVERIFY(writeSource(out + "/older.txt", "local", kBaseTime));
+        QVERIFY(writeSource(out + "/newer.txt", "local", kBaseTime + 200));
         ZipComponent zip;
         zip.ZipFileName = archive;
         zip.ExtrBaseDir = out;
@@ -655,7 +665,7 @@ private Q_SLOTS:
         QTemporaryDir work;
         const QString target = work.filePath(QStringLiteral("target"));
         const QString outside = work.filePath(QStringLiteral("outside"));
-        writeFile(outside + "/file.txt", "outside stays");
+        QVERIFY(writeSource(outside + "/file.txt", "outside stays"));
         QVERIFY(QDir().mkpath(target));
 
         QStringList skipped;
@@ -664,7 +674,9 @@ private Q_SLOTS:
         zip.ExtrBaseDir = target;
         zip.ExtrOptions = kWholeOptions;
         zip.OnSkipped = [&](const QString& item, const QString&) { skipped.append(item); };
-        QCOMPARE(zip.Extract(), 0);
+        // The link is refused and named; everything else is extracted.
+        QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("\"link\"")), qPrintable(zip.ErrMessage()));
         QCOMPARE(skipped, QStringList{QStringLiteral("link")});
         QVERIFY(!QFileInfo(target + "/link").isSymLink());
         QCOMPARE(readFile(target + "/link/evil.txt"), QByteArray("evil"));
@@ -695,6 +707,8 @@ private Q_SLOTS:
         QTest::newRow("crc mismatch") << "crc.zip" << 0 << int(ZipErrCorrupt) << "damaged.txt";
         QTest::newRow("longer than declared") << "longer.zip" << 0 << int(ZipErrCorrupt) << "long.txt";
         QTest::newRow("overlapping entries") << "overlap.zip" << 0 << int(ZipErrCorrupt) << "overlaps";
+        QTest::newRow("overlap by the local header's lengths")
+            << "local_overlap.zip" << 0 << int(ZipErrCorrupt) << "overlaps the next entry";
         QTest::newRow("needs a password") << "encrypted.zip" << 0 << int(ZipErrUnsupported) << "password";
         QTest::newRow("truncated") << "truncated.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "truncated.zip";
         QTest::newRow("not a zip") << "notzip.zip" << int(ZipErrOpen) << int(ZipErrOpen) << "not a ZIP archive";
@@ -769,6 +783,163 @@ private Q_SLOTS:
         QCOMPARE(entryNames(hostile(QStringLiteral("cp437.zip"))), QStringList{QStringLiteral("käse.txt")});
     }
 
+    // A file name that is not UTF-8 goes in as its bytes, without the UTF-8
+    // flag, and comes back out byte for byte, through us and through unzip.
+    void rawByteNamesRoundTrip()
+    {
+        QTemporaryDir work;
+        // Qt cannot remove files with such names: the shell does, before the folder goes.
+        struct RemoveAll
+        {
+            QString path;
+            ~RemoveAll() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
+        } removeAll{work.path()};
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src + "/sub"));
+        const QByteArray rawName("caf\xe9.txt");
+        const QByteArray rawPath = QByteArray("sub/").append(rawName);
+        const auto below = [&rawPath](const QString& folder) {
+            return QFile::encodeName(folder).append('/').append(rawPath);
+        };
+        writeRawNamedFile(below(src), "latin-1 name\n");
+        writeFile(src + "/plain.txt", "plain");
+        const QString archive = work.filePath(QStringLiteral("raw.zip"));
+        QString error;
+        QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
+        const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.contains(rawPath));
+
+        ZipCentralDirectory dir;
+        QVERIFY(ReadZipCentralDirectory(archive, dir, error));
+        const QString stored = DecodeUtf8Bytes(rawPath);
+        const auto entry = std::find_if(dir.entries.cbegin(), dir.entries.cend(),
+                                        [&](const ZipCentralEntry& e) { return e.name == stored; });
+        QVERIFY(entry != dir.entries.cend());
+        QVERIFY(!(entry->flags & 0x0800));
+
+        const QString out = work.filePath(QStringLiteral("out"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = out;
+        zip.ExtrOptions = kWholeOptions;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        struct stat st;
+        QCOMPARE(::stat(below(out).constData(), &st), 0);
+        QCOMPARE(qint64(st.st_size), qint64(13));
+
+        // the listed name takes the entry out on its own, too
+        zip.FSpecArgs = stored;
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("one"));
+        zip.ExtrOptions = kSingleOptions | ZipExtrOption::ForceDirs;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        QCOMPARE(::stat(QFile::encodeName(zip.ExtrBaseDir).append('/').append(rawName).constData(), &st), 0);
+
+        const QString theirs = work.filePath(QStringLiteral("theirs"));
+        QCOMPARE(
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs}).exitCode,
+            0);
+        QCOMPARE(::stat(below(theirs).constData(), &st), 0);
+    }
+
+    // Control characters in a name never reach a message or a file name.
+    void refusesControlCharacters()
+    {
+        QTemporaryDir work;
+        const QString target = work.filePath(QStringLiteral("target"));
+        for (bool whole : {true, false}) {
+            ZipComponent zip;
+            zip.ZipFileName = hostile(QStringLiteral("control.zip"));
+            zip.FSpecArgs = whole ? QStringLiteral("*.*") : QStringLiteral("\x1b]0;pwned\x07.txt");
+            zip.ExtrBaseDir = target;
+            zip.ExtrOptions = (whole ? kWholeOptions : kSingleOptions) | ZipExtrOption::ForceDirs;
+            QCOMPARE(zip.Extract(), int(ZipErrUnsafe));
+            QVERIFY2(zip.ErrMessage().contains(QLatin1String("\\x1B]0;pwned\\x07.txt")), qPrintable(zip.ErrMessage()));
+            QVERIFY(!zip.ErrMessage().contains(QChar(0x1b)));
+            QVERIFY(readTree(work.path()).files.isEmpty());
+        }
+        // a source file with such a name is refused when adding, named the same way
+        const QString src = work.filePath(QStringLiteral("src"));
+        writeFile(src + "/ok.txt", "ok");
+        writeFile(src + "/line\nbreak.txt", "x");
+        const QString archive = work.filePath(QStringLiteral("c.zip"));
+        QString error;
+        QCOMPARE(addFolder(src, archive, QString(), QString(), &error), int(ZipErrRead));
+        QVERIFY2(error.contains(QLatin1String("line\\x0Abreak.txt")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(archive));
+        // left out by a mask, it is no obstacle
+        QCOMPARE(addFolder(src, archive, QStringLiteral("line*|")), 0);
+    }
+
+    // Masks leave out files; only a mask ending in a separator leaves out folders.
+    void folderMasks_data()
+    {
+        QTest::addColumn<QString>("masks");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{".git/config",           "node_modules.txt",    "node_modules/a.js",    "old.bak",
+                              "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/node_modules/b.js"};
+        QTest::newRow("a name mask leaves out files only")
+            << QStringLiteral("*.bak|") << QStringList(all).filter(QRegularExpression(QStringLiteral("^(?!old.bak)")));
+        QTest::newRow("a bare folder name leaves out no folder") << QStringLiteral(".git|node_modules|") << all;
+        QTest::newRow("a trailing separator names folders at any depth")
+            << QStringLiteral("node_modules/|")
+            << QStringList{".git/config",           "node_modules.txt",    "old.bak",
+                           "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/"};
+        QTest::newRow("a folder with its path")
+            << QStringLiteral("web/node_modules/|")
+            << QStringList{".git/config", "node_modules.txt",      "node_modules/a.js",
+                           "old.bak",     "pkg.egg-info/PKG-INFO", "site.bak/index.html",
+                           "web/"};
+        QTest::newRow("wildcards and a backslash") << QStringLiteral("*.EGG-INFO\\|.git/|")
+                                                   << QStringList{"node_modules.txt", "node_modules/a.js", "old.bak",
+                                                                  "site.bak/index.html", "web/node_modules/b.js"};
+    }
+
+    void folderMasks()
+    {
+        QFETCH(QString, masks);
+        QFETCH(QStringList, expected);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {".git/config", "node_modules.txt", "node_modules/a.js", "old.bak",
+                                 "pkg.egg-info/PKG-INFO", "site.bak/index.html", "web/node_modules/b.js"})
+            writeFile(src + '/' + QLatin1String(name), name);
+        const QString archive = work.filePath(QStringLiteral("m.zip"));
+        QCOMPARE(addFolder(src, archive, masks), 0);
+        QCOMPARE(entryNames(archive), expected);
+    }
+
+    // An entry too large to be checked in memory is written under a
+    // temporary name and takes its own only once its CRC is right.
+    void largeEntryTakesItsNameWhenChecked()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray big = textBytes(33 << 20);
+        writeFile(src + "/big.log", big);
+        const QString archive = work.filePath(QStringLiteral("big.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("good"));
+        zip.ExtrOptions = kWholeOptions;
+        QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
+        QVERIFY(readFile(zip.ExtrBaseDir + "/big.log") == big);
+
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        const char byte = file.read(1).at(0);
+        QVERIFY(file.seek(file.size() / 2));
+        QCOMPARE(file.write(QByteArray(1, char(byte ^ 0x55))), qint64(1));
+        file.close();
+        zip.ExtrBaseDir = work.filePath(QStringLiteral("bad"));
+        QCOMPARE(zip.Extract(), int(ZipErrCorrupt));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("big.log")), qPrintable(zip.ErrMessage()));
+        QCOMPARE(QDir(zip.ExtrBaseDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
     void argumentErrors()
     {
         QTemporaryDir work;
@@ -783,8 +954,8 @@ private Q_SLOTS:
         zip.ZipFileName = work.filePath(QStringLiteral("no/such/folder/x.zip"));
         QCOMPARE(zip.Add(), int(ZipErrArguments));
         // an existing file that is not an archive is not overwritten by an add
-        writeFile(work.filePath(QStringLiteral("src/a.txt")), "a");
-        writeFile(work.filePath(QStringLiteral("plain.zip")), "not an archive");
+        QVERIFY(writeSource(work.filePath(QStringLiteral("src/a.txt")), "a"));
+        QVERIFY(writeSource(work.filePath(QStringLiteral("plain.zip")), "not an archive"));
         zip.RootDir = work.filePath(QStringLiteral("src"));
         zip.ZipFileName = work.filePath(QStringLiteral("plain.zip"));
         QCOMPARE(zip.Add(), int(ZipErrOpen));

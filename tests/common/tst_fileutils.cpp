@@ -1,9 +1,9 @@
 #include "common/daycount.h"
 #include "common/fileutils.h"
-#include "filetesthelpers.h"
 #include "platform/lockfiles.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #ifdef Q_OS_LINUX
 #include "platform/linux/filesystemtypes.h"

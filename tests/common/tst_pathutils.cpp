@@ -2,8 +2,8 @@
 #include "common/daycount.h"
 #include "common/pathutils.h"
 #include "common/textfiles.h"
-#include "filetesthelpers.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -16,6 +16,7 @@
 #include "guitestmain.h"
 #include "inspect/comparefilesdialog.h"
 #include "inspect/compareresultview.h"
+#include "inspect/filehistorywindow.h"
 #include "inspect/filelistdialog.h"
 #include "inspect/inspectbindings.h"
 #include "inspect/selectedlineswindow.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTreeWidget>
 
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void viewerEditsAndSaves();
     void placesAreKept();
     void menuEntriesOpenTheWindows();
+    void fileHistoryFromTheFileList();
 };
 
 void TestInspectDialogs::init()
@@ -483,6 +486,87 @@ void TestInspectDialogs::menuEntriesOpenTheWindows()
     });
     actions[MainAction::ViewFiles]->trigger();
     QVERIFY(shown);
+    QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+// The file list's "File History" shows the file through the revisions; two
+// versions that exist are compared, older first, and one is saved.
+void TestInspectDialogs::fileHistoryFromTheFileList()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/keep.txt"), "k\n"));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "one\n"));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "two\n"));
+    QVERIFY(f.makeRevision(QStringLiteral("1.1")));
+    QVERIFY(QFile::remove(f.source + QStringLiteral("/a.txt")));
+    QVERIFY(f.makeRevision(QStringLiteral("1.2")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "three\n"));
+    QVERIFY(f.makeRevision(QStringLiteral("1.3")));
+
+    QWidget window;
+    DialogRegistry registry;
+    RegisterInspectDialogs(registry, &window, f.core);
+    auto* list = window.findChild<Tf_filelist*>();
+    auto* history = window.findChild<Tf_filehistory*>();
+    QVERIFY(list && history);
+    auto* action = list->findChild<QAction*>(QStringLiteral("acFileHistory"));
+    QVERIFY(action && list->contextMenu()->actions().contains(action));
+    QCOMPARE(action->text(), QStringLiteral("File History"));
+    f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
+
+    QStringList changes;
+    QByteArray first;
+    QByteArray second;
+    bool compareWithAbsent = true;
+    const QString saved = f.root + QStringLiteral("/saved.txt");
+    const auto useHistory = [&] {
+        QTRY_VERIFY(!history->reading());
+        QCOMPARE(child<QLabel>(history, "lbPath")->text(), QStringLiteral("a.txt"));
+        auto* versions = child<QTreeWidget>(history, "lvVersions");
+        for (int i = 0; i < versions->topLevelItemCount(); ++i)
+            changes << versions->topLevelItem(i)->text(1);
+        auto* compare = child<QPushButton>(history, "btCompare");
+        auto* save = child<QPushButton>(history, "btSaveFileAs");
+        versions->topLevelItem(0)->setSelected(true);
+        versions->topLevelItem(2)->setSelected(true);
+        compareWithAbsent = compare->isEnabled();
+        versions->clearSelection();
+        versions->topLevelItem(3)->setSelected(true);
+        versions->topLevelItem(0)->setSelected(true);
+        QVERIFY(compare->isEnabled());
+        QVERIFY(!save->isEnabled());
+        f.prompt.answerDialog([&](DialogRequest& r) {
+            auto* files = dynamic_cast<CompareFilesRequest*>(&r);
+            QVERIFY(files);
+            first = readFile(files->file1);
+            second = readFile(files->file2);
+        });
+        QTest::mouseClick(compare, Qt::LeftButton);
+        versions->clearSelection();
+        versions->topLevelItem(1)->setSelected(true);
+        QVERIFY(save->isEnabled());
+        f.prompt.answerFile(saved);
+        QTest::mouseClick(save, Qt::LeftButton);
+        history->accept();
+    };
+    whileShown(list, [&] {
+        auto* lines = child<TOrb_listbox>(list, "lbFiles");
+        QCOMPARE(columnTexts(lines, 0), (QStringList{"a.txt", "keep.txt"}));
+        lines->SetItemIndex(0);
+        whileShown(history, useHistory);
+        action->trigger();
+        list->reject();
+    });
+    FileListRequest request;
+    request.filename = f.archive(QStringLiteral("1.1"));
+    list->run(request);
+
+    QCOMPARE(changes, (QStringList{"appeared", "changed", "disappeared", "appeared"}));
+    QVERIFY(!compareWithAbsent);
+    QCOMPARE(first, QByteArray("one\n"));
+    QCOMPARE(second, QByteArray("three\n"));
+    QCOMPARE(readFile(saved), QByteArray("two\n"));
     QCOMPARE(f.prompt.unexpected(), 0);
 }
 

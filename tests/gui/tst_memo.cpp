@@ -1,6 +1,7 @@
 #include "components/memo.h"
 #include "components/richedit.h"
 #include "guitestmain.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -297,10 +298,7 @@ void TestMemo::richOpenFileFast()
     QVERIFY(!edit.OpenFileFast(dir.filePath(QStringLiteral("missing.txt"))));
     QCOMPARE(edit.toPlainText(), QStringLiteral("unchanged"));
     const QString path = dir.filePath(QStringLiteral("file.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("one\ntwo \xc3\xa4\n");
-    file.close();
+    QVERIFY(writeFile(path, "one\ntwo \xc3\xa4\n"));
     QVERIFY(edit.OpenFileFast(path));
     QCOMPARE(edit.Lines(), (QStringList{"one", QStringLiteral("two \u00e4")}));
 }

@@ -10,6 +10,7 @@
 #include "guitestmain.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -161,11 +162,9 @@ void TestShellDialogs::logBookShowsTheFile()
     QCOMPARE(book.windowTitle(), QStringLiteral("Log Book"));
     book.Load(m_dir.filePath(QStringLiteral("none.txt")));
     QCOMPARE(book.Memo()->toPlainText(), QStringLiteral("No log file defined."));
-    QFile file(m_dir.filePath(QStringLiteral("log.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("1 Mar 2026 10:00:00; alice> Project \"Tool\" saved.\r\n");
-    file.close();
-    book.Load(file.fileName());
+    const QString log = m_dir.filePath(QStringLiteral("log.txt"));
+    QVERIFY(writeFile(log, "1 Mar 2026 10:00:00; alice> Project \"Tool\" saved.\r\n"));
+    book.Load(log);
     QCOMPARE(book.Memo()->toPlainText(), QStringLiteral("1 Mar 2026 10:00:00; alice> Project \"Tool\" saved.\n"));
 }
 

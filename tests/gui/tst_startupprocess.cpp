@@ -2,21 +2,12 @@
 // and a project named on the command line is opened at start.
 
 #include "guitestmain.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-namespace {
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-}
-
-} // namespace
 
 class TestStartupProcess : public QObject
 {
@@ -29,7 +20,10 @@ private Q_SLOTS:
 
 private:
     // The lock the running copy holds names its process.
-    QString lockHolder() const { return readFile(m_runtime + QStringLiteral("/Vellum.lock")).trimmed(); }
+    QString lockHolder() const
+    {
+        return QString::fromLocal8Bit(readFile(m_runtime + QStringLiteral("/Vellum.lock"))).trimmed();
+    }
     QProcess* start(const QStringList& arguments);
 
     QString m_runtime;
@@ -87,9 +81,9 @@ void TestStartupProcess::secondCopyEndsAndFirstKeepsRunning()
     QProcess& first = *start({m_projects.filePath(QStringLiteral("Tool.hrp"))});
     QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 20000);
     // The project named on the command line was opened by the first activation.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        readFile(m_data + QStringLiteral("/log.txt")).contains(QLatin1String("alice> Project \"Tool\" opened.")),
-        20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QString::fromLocal8Bit(readFile(m_data + QStringLiteral("/log.txt")))
+                                 .contains(QLatin1String("alice> Project \"Tool\" opened.")),
+                             20000);
 
     QProcess& second = *start({});
     QVERIFY(second.waitForFinished(20000));
@@ -99,7 +93,7 @@ void TestStartupProcess::secondCopyEndsAndFirstKeepsRunning()
     // and the second wrote nothing into the shared log.
     QCOMPARE(first.state(), QProcess::Running);
     QCOMPARE(lockHolder(), QString::number(first.processId()));
-    QCOMPARE(readFile(m_data + QStringLiteral("/log.txt")).count(QLatin1String("opened.")), 1);
+    QCOMPARE(QString::fromLocal8Bit(readFile(m_data + QStringLiteral("/log.txt"))).count(QLatin1String("opened.")), 1);
 
     // Once the first copy has ended, a new one starts normally.
     first.kill();

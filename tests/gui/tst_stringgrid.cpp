@@ -1,6 +1,7 @@
 #include "components/headercontrol.h"
 #include "components/stringgrid.h"
 #include "guitestmain.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -467,9 +468,7 @@ void TestStringGrid::exportFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.html"));
     QVERIFY(grid.ExportHtmlFile(path, false));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(),
+    QCOMPARE(readFile(path),
              QByteArray("<table width=100% border=0>\r\n"
                         "<tr><td bgcolor=#ffffff><font size=2 color=#000000>a</td>"
                         "<td bgcolor=#ffffff><font size=2 color=#000000>b</td></tr>\r\n"

@@ -139,7 +139,8 @@ void TestInspectCli::revisionFiles()
     QCOMPARE(notes.value(QStringLiteral("sub/gone.txt")), QStringLiteral("Exists in archive only."));
     const QJsonObject same = entries.at(int(names(entries).indexOf(QStringLiteral("same.txt")))).toObject();
     QCOMPARE(same[QStringLiteral("size")].toInt(), 5);
-    QCOMPARE(same[QStringLiteral("dateTime")][QStringLiteral("iso")].toString(), QStringLiteral("2024-03-10T09:30:00"));
+    QCOMPARE(same[QStringLiteral("dateTime")].toString(), QStringLiteral("2024-03-10T09:30:00"));
+    QCOMPARE(listing[QStringLiteral("dateTime")].toString().size(), 19);
 
     run = cli({"revision", "files", m_project, "--revision", "7", "--user", "alice"});
     QCOMPARE(run.exitCode, 1);

@@ -6,6 +6,7 @@
 #include "platform/safefile.h"
 #include "smalldisk.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAllTo(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 tprojectrecord fullProject()
 {
@@ -243,7 +231,7 @@ void TestProjectFile::roundTripKeepsEveryStoredField()
     // Not part of the file.
     QCOMPARE(p.lastexportlocation, QStringLiteral("mine"));
     QCOMPARE(p.modified, 5.0);
-    QVERIFY(!readAll(file).contains("/tmp/history.txt"));
+    QVERIFY(!readFile(file).contains("/tmp/history.txt"));
 }
 
 void TestProjectFile::newFileHasTheKeyOrder()
@@ -274,7 +262,7 @@ void TestProjectFile::newFileHasTheKeyOrder()
         "[custom_location0]\r\nfolder=u^/f\r\n"
         "[distrib]\r\nfnames=0\r\ndestinations=1\r\ndest0host=h\r\ndest0port=21\r\ndest0user=\r\n"
         "dest0pass=\r\ndest0fold=\r\nlast=12/30/1899\r\nlastby=\r\nlastversion=\r\nhistory=\r\n";
-    QCOMPARE(readAll(file), expected);
+    QCOMPARE(readFile(file), expected);
 }
 
 void TestProjectFile::everyFieldAsStoredByEarlierVersions_data()
@@ -304,7 +292,7 @@ void TestProjectFile::everyFieldAsStoredByEarlierVersions()
     QLocale::setDefault(QLocale(locale));
     const QString file = path(QStringLiteral("Tool.hrp"));
     if (!existing.isEmpty())
-        writeAllTo(file, existing);
+        QVERIFY(writeFile(file, existing));
     tprojectrecord p = fullProject();
     treleaserecord second = p.release.at(0);
     second.name = QStringLiteral("R2");
@@ -317,16 +305,16 @@ void TestProjectFile::everyFieldAsStoredByEarlierVersions()
     p.custom_locations = 2;
     QVERIFY(WriteProjectFile(p, file));
     const QString stored = QStringLiteral(VELLUM_TEST_DATA "/project/") + fixture;
-    QCOMPARE(readAll(file), readAll(stored));
-    QVERIFY(!readAll(stored).isEmpty());
+    QCOMPARE(readFile(file), readFile(stored));
+    QVERIFY(!readFile(stored).isEmpty());
 }
 
 void TestProjectFile::missingKeysTakeTheirDefaults()
 {
     const QString file = path(QStringLiteral("d.hrp"));
-    writeAllTo(file,
-               "[project]\nname=D\nrevisions=1\nreleases=1\n[rev0]\nmodifier=m\n[rel0]\nname=R\n"
-               "[distrib]\ndestinations=1\ndest0host=h\n");
+    QVERIFY(writeFile(file,
+                      "[project]\nname=D\nrevisions=1\nreleases=1\n[rev0]\nmodifier=m\n[rel0]\nname=R\n"
+                      "[distrib]\ndestinations=1\ndest0host=h\n"));
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     QCOMPARE(p.revision.at(0).name, QStringLiteral("0.0.0.0"));
@@ -338,7 +326,7 @@ void TestProjectFile::missingKeysTakeTheirDefaults()
     QVERIFY(!p.allowdelete);
 
     // No project section at all: an empty project, and still a success.
-    writeAllTo(file, "[other]\nx=1\n");
+    QVERIFY(writeFile(file, "[other]\nx=1\n"));
     tprojectrecord empty;
     QVERIFY(ReadProjectFile(empty, file));
     QVERIFY(empty.name.isEmpty());
@@ -348,7 +336,7 @@ void TestProjectFile::missingKeysTakeTheirDefaults()
 void TestProjectFile::countsBoundWhatIsRead()
 {
     const QString file = path(QStringLiteral("c.hrp"));
-    writeAllTo(file, "[project]\nname=C\nrevisions=2\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n");
+    QVERIFY(writeFile(file, "[project]\nname=C\nrevisions=2\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n"));
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     QCOMPARE(p.revisions, 2);
@@ -359,9 +347,9 @@ void TestProjectFile::countsBoundWhatIsRead()
 void TestProjectFile::keysNoLongerWrittenStayInTheFile()
 {
     const QString file = path(QStringLiteral("k.hrp"));
-    writeAllTo(file,
-               "[project]\nname=K\nrevisions=3\nfuture=kept\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n"
-               "[plugin]\nsetting=1\n");
+    QVERIFY(writeFile(file,
+                      "[project]\nname=K\nrevisions=3\nfuture=kept\n[rev0]\nname=a\n[rev1]\nname=b\n[rev2]\nname=c\n"
+                      "[plugin]\nsetting=1\n"));
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     p.allowdelete = true;
@@ -382,18 +370,18 @@ void TestProjectFile::savingKeepsPreviousVersionAsBak()
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
     QVERIFY(!QFile::exists(file + QStringLiteral(".bak")));
-    const QByteArray first = readAll(file);
+    const QByteArray first = readFile(file);
     p.state = QStringLiteral("Released");
     QVERIFY(WriteProjectFile(p, file));
-    QCOMPARE(readAll(file + QStringLiteral(".bak")), first);
-    QVERIFY(readAll(file).contains("state=Released"));
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), first);
+    QVERIFY(readFile(file).contains("state=Released"));
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
 void TestProjectFile::missingFileFallsBackToBak()
 {
     const QString file = path(QStringLiteral("gone.hrp"));
-    writeAllTo(file + QStringLiteral(".bak"), "[project]\nname=FromBackup\n");
+    QVERIFY(writeFile(file + QStringLiteral(".bak"), "[project]\nname=FromBackup\n"));
     tprojectrecord p;
     p.lastupdated = 0;
     QVERIFY(!ReadProjectFile(p, file));
@@ -459,18 +447,18 @@ void TestProjectFile::fileOfAnotherCodePageSurvivesSaves()
     // Written by an older copy on Windows in its code page.
     const QString file = path(QStringLiteral("w.hrp"));
     const QByteArray old("[project]\r\nname=Tool\r\npublisher=M\xfcller\r\n");
-    writeAllTo(file, old);
+    QVERIFY(writeFile(file, old));
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     QCOMPARE(p.publisher, QStringLiteral("Müller"));
     QVERIFY(WriteProjectFile(p, file));
-    QCOMPARE(readAll(file + QStringLiteral(".bak")), old);
-    QVERIFY(readAll(file).contains("publisher=M\xc3\xbcller\r\n"));
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), old);
+    QVERIFY(readFile(file).contains("publisher=M\xc3\xbcller\r\n"));
     tprojectrecord again;
     QVERIFY(ReadProjectFile(again, file));
     QCOMPARE(again.publisher, QStringLiteral("Müller"));
     QVERIFY(WriteProjectFile(again, file));
-    QVERIFY(readAll(file + QStringLiteral(".bak")).contains("publisher=M\xc3\xbcller\r\n"));
+    QVERIFY(readFile(file + QStringLiteral(".bak")).contains("publisher=M\xc3\xbcller\r\n"));
 }
 
 void TestProjectFile::badFilesLoadWithoutHarm_data()
@@ -508,7 +496,7 @@ void TestProjectFile::badFilesLoadWithoutHarm()
     QFETCH(QByteArray, content);
     QFETCH(int, revisions);
     const QString file = path(QStringLiteral("bad.hrp"));
-    writeAllTo(file, content);
+    QVERIFY(writeFile(file, content));
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, file));
     QCOMPARE(p.revisions, revisions);
@@ -542,7 +530,7 @@ void TestProjectFile::failedWriteLosesNothing()
     QVERIFY(WriteProjectFile(p, file));
     p.state = QStringLiteral("second");
     QVERIFY(WriteProjectFile(p, file));
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
 
     SafeFileTesting::setRenameRetry(3, 1);
     SafeFileTesting::setFaultHook(
@@ -553,9 +541,9 @@ void TestProjectFile::failedWriteLosesNothing()
     QVERIFY(!WriteProjectFile(p, file, &error));
     QVERIFY2(error.startsWith(QStringLiteral("Unable to write to ") + file), qPrintable(error));
     QCOMPARE(p.modified, 123.0);
-    QCOMPARE(readAll(file), before);
+    QCOMPARE(readFile(file), before);
     // The ".bak" holds the version that was on disk before this save.
-    QCOMPARE(readAll(file + QStringLiteral(".bak")), before);
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), before);
     QVERIFY(leftovers(m_dir->path()).isEmpty());
 }
 
@@ -569,7 +557,7 @@ void TestProjectFile::refusedReplaceIsRetried()
     });
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
-    QVERIFY(readAll(file).contains("name=Tool"));
+    QVERIFY(readFile(file).contains("name=Tool"));
 }
 
 void TestProjectFile::abandonedTemporariesAreRemoved()
@@ -588,7 +576,7 @@ void TestProjectFile::abandonedTemporariesAreRemoved()
     const QString farOld = QStringLiteral(".t.hrp.far-host-13.abc.tmp");
     const QString otherFile = QStringLiteral(".other.hrp.%1-%2.abc.tmp").arg(here).arg(child);
     for (const QString& name : {ended, running, farFresh, farOld, otherFile})
-        writeAllTo(path(name), "partial");
+        QVERIFY(writeFile(path(name), "partial"));
     QFile old(path(farOld));
     QVERIFY(old.open(QIODevice::ReadWrite));
     QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
@@ -613,7 +601,7 @@ void TestProjectFile::fullDiskLosesNothing()
     const QString file = path(QStringLiteral("disk/p.hrp"));
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
-    const QByteArray before = readAll(file);
+    const QByteArray before = readFile(file);
     // Fill the disk, then try to save a project that no longer fits.
     QFile filler(path(QStringLiteral("disk/filler")));
     QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -632,7 +620,7 @@ void TestProjectFile::fullDiskLosesNothing()
     QVERIFY(!WriteProjectFile(p, file, &error));
     QVERIFY2(error.contains(QStringLiteral("space")), qPrintable(error));
     QCOMPARE(p.modified, 7.0);
-    QCOMPARE(readAll(file), before);
+    QCOMPARE(readFile(file), before);
     QVERIFY(leftovers(path(QStringLiteral("disk"))).isEmpty());
 }
 
@@ -647,15 +635,15 @@ void TestProjectFile::readOnlyFolderLosesNothing()
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
     QVERIFY(WriteProjectFile(p, file));
-    const QByteArray before = readAll(file);
-    const QByteArray bak = readAll(file + QStringLiteral(".bak"));
+    const QByteArray before = readFile(file);
+    const QByteArray bak = readFile(file + QStringLiteral(".bak"));
     QVERIFY(disk.remountReadOnly());
     p.state = QStringLiteral("changed");
     QString error;
     QVERIFY(!WriteProjectFile(p, file, &error));
     QVERIFY2(error.contains(QStringLiteral("Read-only")), qPrintable(error));
-    QCOMPARE(readAll(file), before);
-    QCOMPARE(readAll(file + QStringLiteral(".bak")), bak);
+    QCOMPARE(readFile(file), before);
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), bak);
 }
 
 void TestProjectFile::concurrentWritersNeverTearTheFile()
@@ -681,7 +669,7 @@ void TestProjectFile::concurrentWritersNeverTearTheFile()
     a->start();
     b->start();
     for (int i = 0; i < 200; ++i) {
-        const QByteArray seen = readAll(file);
+        const QByteArray seen = readFile(file);
         QVERIFY(seen == contents[0] || seen == contents[1]);
     }
     a->wait();
@@ -709,15 +697,15 @@ void TestProjectFile::peeks()
     const QString file = path(QStringLiteral("peek.hrp"));
     QVERIFY(ReadLastRevisionName(file).isEmpty());
     QVERIFY(ReadProjectModifier(file).isEmpty());
-    writeAllTo(file,
-               "[project]\nrevisions=2\nmodifier=carol\nlocked=bob\n[rev0]\nname=a\n[rev1]\nname=b\nmodifier=dave\n");
+    QVERIFY(writeFile(
+        file, "[project]\nrevisions=2\nmodifier=carol\nlocked=bob\n[rev0]\nname=a\n[rev1]\nname=b\nmodifier=dave\n"));
     QCOMPARE(ReadLastRevisionName(file), QStringLiteral("b"));
     QCOMPARE(ReadLastRevisionModifier(file), QStringLiteral("dave"));
     QCOMPARE(ReadProjectModifier(file), QStringLiteral("carol"));
     QCOMPARE(ReadProjectLock(file), QStringLiteral("bob"));
-    writeAllTo(file, "[project]\nrevisions=0\n[rev0]\nname=a\n");
+    QVERIFY(writeFile(file, "[project]\nrevisions=0\n[rev0]\nname=a\n"));
     QVERIFY(ReadLastRevisionName(file).isEmpty());
-    writeAllTo(file, "[project]\nrevisions=-3\n");
+    QVERIFY(writeFile(file, "[project]\nrevisions=-3\n"));
     QVERIFY(ReadLastRevisionModifier(file).isEmpty());
 }
 

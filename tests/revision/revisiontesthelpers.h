@@ -6,12 +6,14 @@
 
 #include "app/folders.h"
 #include "app/vellumcore.h"
+#include "clirun.h"
 #include "common/clock.h"
 #include "common/textutils.h"
 #include "platform/desktopservices.h"
 #include "revision/revisioncommands.h"
 #include "revision/revisiondialog.h"
 #include "scriptedprompt.h"
+#include "testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,21 +29,6 @@
 namespace RevisionTest {
 
 inline const QDateTime kNow(QDate(2024, 3, 14), QTime(15, 9, 26));
-
-inline bool writeFile(const QString& path, const QByteArray& data, const QDateTime& when = QDateTime())
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
-        return false;
-    return !when.isValid() || file.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 inline QString trashFolder()
 {
@@ -71,32 +58,11 @@ inline ToolResult runTool(const QString& program, const QStringList& args)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
 
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // The vellum-cli under test: this build's, or the one VELLUM_CLI names (to
 // run the same checks against another build).
 inline QString cliProgram()
 {
     return qEnvironmentVariable("VELLUM_CLI", QStringLiteral(VELLUM_CLI_PATH));
-}
-
-// vellum-cli with its settings in `dataFolder`.
-inline CliRun runCli(const QString& dataFolder, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
-    p.setProcessEnvironment(env);
-    p.start(cliProgram(), args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // Entry name -> storage method ("stor" or "defN") as zipinfo reports them.

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void locations();
+    void linkEntryFailsTheExtraction();
 
 private:
     CliRun cli(const QStringList& args) { return runCli(m_data, args); }
@@ -162,6 +163,29 @@ void TestRevisionCli::locations()
     IniFile settings(m_data + QStringLiteral("/settings.ini"));
     QCOMPARE(settings.readInteger(QStringLiteral("common"), QStringLiteral("backuplocations"), -1),
              int(before.size()) + 1);
+}
+
+// An archive holding a symbolic link (written by another tool): the link is
+// not made and is named, the other files are extracted, and the command
+// does not claim success.
+void TestRevisionCli::linkEntryFailsTheExtraction()
+{
+    QTemporaryDir fixtures;
+    QCOMPARE(runTool(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(VELLUM_TEST_DATA "/zip/make_hostile.py"), fixtures.path()})
+                 .exitCode,
+             0);
+    const QString archive = m_dir->filePath(QStringLiteral("backup/Tool/Tool1.0.zip"));
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(QFile::copy(fixtures.filePath(QStringLiteral("symlink.zip")), archive));
+    const QString target = m_dir->filePath(QStringLiteral("out"));
+    const CliRun run =
+        cli({"revision", "extract", m_project, "--revision", "1.0", "--to", target, "--yes", "--user", "alice"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("\"link\"")), qPrintable(run.err));
+    QVERIFY2(!run.out.contains(QStringLiteral("succesfully")), qPrintable(run.out));
+    QVERIFY(!QFileInfo(target + QStringLiteral("/link")).isSymLink());
+    QCOMPARE(readFile(target + QStringLiteral("/plain.txt")), QByteArray("plain"));
 }
 
 VELLUM_TEST_MAIN(TestRevisionCli)

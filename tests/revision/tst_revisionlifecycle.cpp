@@ -115,12 +115,10 @@ void TestRevisionLifecycle::initTestCase()
         QVERIFY(writeFile(m_source + QLatin1Char('/') + name, content, kOddSecond));
     QVERIFY(QDir().mkpath(m_source + QStringLiteral("/empty")));
 
-    const CliRun made = cli({"project", "new", m_project, "--name", "Tool", "--source", m_source});
-    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     // Deleting revisions is a project option the project dialog sets.
-    IniFile project(m_project);
-    project.writeBool(QStringLiteral("project"), QStringLiteral("allowdelete"), true);
-    QVERIFY(project.save());
+    const CliRun made =
+        cli({"project", "new", m_project, "--name", "Tool", "--source", m_source, "--set", "allowdelete=1"});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
 }
 
 void TestRevisionLifecycle::wholeLife()

@@ -9,6 +9,7 @@
 #include "model/projectfile.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,17 +92,4 @@ inline void writeProjectFile(const QString& path, tprojectrecord project)
 {
     project.filename = path;
     QVERIFY2(WriteProjectFile(project, path), qPrintable(path));
-}
-
-inline void writeBytes(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(data);
-}
-
-inline QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

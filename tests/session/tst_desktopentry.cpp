@@ -1,6 +1,7 @@
 // The install step that lets a double click on a ".hrp" file open Vellum.
 
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -25,12 +26,6 @@ int run(const QStringList& args, QByteArray* output = nullptr)
     if (output)
         *output = p.readAll();
     return p.exitCode();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -68,7 +63,7 @@ private Q_SLOTS:
         const QString program = makeProgram(QStringLiteral("my programs/vellum"));
         QByteArray output;
         QCOMPARE(run({program}, &output), 0);
-        const QByteArray entry = readAll(m_data + QStringLiteral("/applications/vellum.desktop"));
+        const QByteArray entry = readFile(m_data + QStringLiteral("/applications/vellum.desktop"));
         QVERIFY2(entry.contains(QByteArray("\nExec=\"" + program.toUtf8() + "\" %f\n")), entry.constData());
         QVERIFY(entry.contains("\nMimeType=application/x-vellum-project;\n"));
         QVERIFY(QFileInfo::exists(m_data + QStringLiteral("/mime/packages/vellum-project.xml")));
@@ -84,7 +79,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
             QSKIP("no update-mime-database: the file type cannot be looked up");
         // The shared MIME database now knows "*.hrp".
-        const QByteArray globs = readAll(m_data + QStringLiteral("/mime/globs2"));
+        const QByteArray globs = readFile(m_data + QStringLiteral("/mime/globs2"));
         QVERIFY2(globs.contains("application/x-vellum-project:*.hrp"), globs.constData());
     }
 

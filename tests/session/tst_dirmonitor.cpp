@@ -1,29 +1,66 @@
 #include "session/dirmonitor.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
-void append(const QString& path, const QByteArray& data)
+// Activates the monitor and waits until it sees changes.
+bool startWatching(TOrb_DirMonitor& monitor)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
-    f.write(data);
+    QSignalSpy watching(&monitor, &TOrb_DirMonitor::watching);
+    monitor.SetActive(true);
+    return monitor.Active() && (watching.count() > 0 || watching.wait(5000));
 }
 
-// Runs the event loop for `ms`, so the monitor's timer can tick.
-void settle(int ms)
+// A second monitor on the same folder that reports what the one under test
+// must not. Waiting for two of its events, each after a change, gives the
+// monitor under test time for more than one report of its own, so "nothing
+// reported" is a finding rather than a guess about how long to wait.
+class Witness
 {
-    QTest::qWait(ms);
-}
+public:
+    Witness(const QString& folder, bool subs, TOrb_DirMonitor::TOrb_NotifyOptions options,
+            TOrb_DirMonitor::PollMode mode = TOrb_DirMonitor::PollMode::Never,
+            const QString& mask = QStringLiteral("*"))
+    {
+        m_monitor.SetFolder(folder);
+        m_monitor.SetSubs(subs);
+        m_monitor.SetOptions(options);
+        m_monitor.setPollMode(mode);
+        m_monitor.setPollMask(mask);
+        m_monitor.setPollInterval(100);
+        m_ready = startWatching(m_monitor);
+    }
+
+    bool ready() const { return m_ready; }
+
+    // Makes the change twice (`change(0)`, `change(1)`), each time until
+    // the witness reports it.
+    bool sees(const std::function<void(int)>& change)
+    {
+        QSignalSpy changes(&m_monitor, &TOrb_DirMonitor::OnChange);
+        for (int round = 0; round < 2; ++round) {
+            change(round);
+            if (!changes.wait(5000))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    TOrb_DirMonitor m_monitor;
+    bool m_ready = false;
+};
 
 } // namespace
 
@@ -82,28 +119,26 @@ private Q_SLOTS:
         monitor.SetSubs(false);
         monitor.SetOptions(TOrb_DirMonitor::fmLastWrite);
         QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
-        monitor.SetActive(true);
-        QVERIFY(monitor.Active());
-        settle(150);
+        QVERIFY(startWatching(monitor));
+        Witness witness(m_folder, false, TOrb_DirMonitor::fmDirname);
+        QVERIFY(witness.ready());
 
         // Many small writes and replacements, as a project save makes them.
         const QString file = m_folder + QStringLiteral("/Tool.hrp");
         for (int i = 0; i < 40; ++i) {
-            append(file, QByteArray("key=value\n"));
+            QVERIFY(appendFile(file, QByteArray("key=value\n")));
             if (i % 10 == 0) {
                 QFile::remove(file + QStringLiteral(".bak"));
                 QFile::copy(file, file + QStringLiteral(".bak"));
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 3000);
-        settle(500);
-        QCOMPARE(changes.count(), 1);
 
         // Nothing more happens, no more events.
-        settle(300);
+        QVERIFY(witness.sees([this](int i) { QDir().mkdir(m_folder + QStringLiteral("/quiet%1").arg(i)); }));
         QCOMPARE(changes.count(), 1);
         // A later write is a new event.
-        append(file, QByteArray("more\n"));
+        QVERIFY(appendFile(file, QByteArray("more\n")));
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 3000);
     }
 
@@ -130,9 +165,26 @@ private Q_SLOTS:
         QFETCH(int, options);
         QFETCH(QString, change);
         QFETCH(bool, reported);
-        const QString file = m_folder + QStringLiteral("/a.hrp");
-        append(file, "x");
-        append(m_dir.path() + QStringLiteral("/outside.tmp"), "replacement");
+        // Two of each, so that a change can be made twice (see Witness).
+        const auto file = [this](int i) -> QString { return m_folder + QStringLiteral("/a%1.hrp").arg(i); };
+        const auto outside = [this](int i) -> QString {
+            return m_dir.path() + QStringLiteral("/outside%1.tmp").arg(i);
+        };
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(writeFile(file(i), "x"));
+            QVERIFY(writeFile(outside(i), "replacement"));
+        }
+        const auto makeChange = [&](int i) {
+            if (change == QLatin1String("write"))
+                QVERIFY(appendFile(file(i), "y"));
+            else if (change == QLatin1String("rename"))
+                QVERIFY(std::rename(QFile::encodeName(outside(i)).constData(), QFile::encodeName(file(i)).constData())
+                        == 0);
+            else if (change == QLatin1String("mkdir"))
+                QVERIFY(QDir().mkdir(m_folder + QStringLiteral("/sub%1").arg(i)));
+            else if (change == QLatin1String("delete"))
+                QVERIFY(QFile::remove(file(i)));
+        };
 
         TOrb_DirMonitor monitor;
         monitor.SetFolder(m_folder);
@@ -140,24 +192,17 @@ private Q_SLOTS:
         monitor.SetOptions(TOrb_DirMonitor::TOrb_NotifyOptions(options));
         monitor.setPollMode(TOrb_DirMonitor::PollMode::Never);
         QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
-        monitor.SetActive(true);
-        settle(150);
-
-        if (change == QLatin1String("write"))
-            append(file, "y");
-        else if (change == QLatin1String("rename"))
-            QVERIFY(std::rename(QFile::encodeName(m_dir.path() + QStringLiteral("/outside.tmp")).constData(),
-                                QFile::encodeName(file).constData())
-                    == 0);
-        else if (change == QLatin1String("mkdir"))
-            QVERIFY(QDir().mkdir(m_folder + QStringLiteral("/sub")));
-        else if (change == QLatin1String("delete"))
-            QVERIFY(QFile::remove(file));
+        QVERIFY(startWatching(monitor));
 
         if (reported) {
+            makeChange(0);
             QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 3000);
         } else {
-            settle(600);
+            Witness witness(m_folder, false,
+                            TOrb_DirMonitor::TOrb_NotifyOptions(TOrb_DirMonitor::fmFilename)
+                                | TOrb_DirMonitor::fmDirname | TOrb_DirMonitor::fmLastWrite);
+            QVERIFY(witness.ready());
+            QVERIFY(witness.sees(makeChange));
             QCOMPARE(changes.count(), 0);
         }
     }
@@ -172,30 +217,33 @@ private Q_SLOTS:
             monitor.SetOptions(TOrb_DirMonitor::fmLastWrite);
             monitor.setPollMode(TOrb_DirMonitor::PollMode::Never);
             QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
-            monitor.SetActive(true);
-            settle(150);
-            append(m_folder + QStringLiteral("/old/deep/f.txt"), "x");
+            QVERIFY(startWatching(monitor));
+            const QString deep = m_folder + QStringLiteral("/old/deep/f.txt");
             if (!subs) {
-                settle(600);
+                Witness witness(m_folder, true, TOrb_DirMonitor::fmLastWrite);
+                QVERIFY(witness.ready());
+                QVERIFY(witness.sees([&](int) { QVERIFY(appendFile(deep, "x")); }));
                 QCOMPARE(changes.count(), 0);
                 continue;
             }
+            QVERIFY(appendFile(deep, "x"));
             QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 3000);
-            // A folder made after the start is watched as well.
-            const QString fresh = m_folder + QStringLiteral("/fresh%1").arg(changes.count());
+            // A folder made after the start is watched as well, once the
+            // monitor has seen it appear: write into it until it reports.
+            const QString fresh = m_folder + QStringLiteral("/fresh");
             QVERIFY(QDir().mkpath(fresh + QStringLiteral("/inner")));
-            settle(500);
             const int before = int(changes.count());
-            append(fresh + QStringLiteral("/inner/g.txt"), "x");
-            QTRY_COMPARE_WITH_TIMEOUT(int(changes.count()), before + 1, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(appendFile(fresh + QStringLiteral("/inner/g.txt"), "x") && changes.wait(300)
+                                         && changes.count() > before,
+                                     5000);
         }
     }
 
     void pollingSeesWhatNotificationsMiss()
     {
         const QString file = m_folder + QStringLiteral("/Tool.hrp");
-        append(file, "[project]\n");
-        append(m_folder + QStringLiteral("/other.txt"), "x");
+        QVERIFY(writeFile(file, "[project]\n"));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/other.txt"), "x"));
 
         TOrb_DirMonitor monitor;
         monitor.SetFolder(m_folder);
@@ -206,24 +254,21 @@ private Q_SLOTS:
         // Polling alone: what a copy sees of a share that another machine writes to.
         monitor.setPollMode(TOrb_DirMonitor::PollMode::Only);
         QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
-        monitor.SetActive(true);
-        settle(500);
-        QCOMPARE(changes.count(), 0);
+        QVERIFY(startWatching(monitor));
 
         // Files outside the mask are not polled.
-        append(m_folder + QStringLiteral("/other.txt"), "y");
-        settle(900);
+        Witness witness(m_folder, false, TOrb_DirMonitor::fmLastWrite, TOrb_DirMonitor::PollMode::Only);
+        QVERIFY(witness.ready());
+        QVERIFY(witness.sees(
+            [this](int i) { QVERIFY(appendFile(m_folder + QStringLiteral("/other.txt"), QByteArray(i + 1, 'y'))); }));
         QCOMPARE(changes.count(), 0);
 
         // Same size, new time.
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime));
-        f.close();
+        QVERIFY(setModified(file, QDateTime::currentDateTime().addSecs(-30)));
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 3000);
 
         // A new project file, and one taken away.
-        append(m_folder + QStringLiteral("/New.hrp"), "x");
+        QVERIFY(writeFile(m_folder + QStringLiteral("/New.hrp"), "x"));
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 3000);
         QVERIFY(QFile::remove(file));
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 3, 3000);
@@ -249,14 +294,16 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 50); // does not wait for the worker
         QVERIFY(!monitor.Active());
         QTRY_COMPARE_WITH_TIMEOUT(TOrb_DirMonitor::runningWorkers(), 0, 1000);
-        append(file, "x");
-        settle(700);
+        {
+            Witness witness(m_folder, true, TOrb_DirMonitor::fmLastWrite);
+            QVERIFY(witness.ready());
+            QVERIFY(witness.sees([&](int) { QVERIFY(appendFile(file, "x")); }));
+        }
         QCOMPARE(changes.count(), 0);
 
         // Starting again watches again.
-        monitor.SetActive(true);
-        settle(150);
-        append(file, "y");
+        QVERIFY(startWatching(monitor));
+        QVERIFY(appendFile(file, "y"));
         QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 3000);
     }
 
@@ -282,8 +329,7 @@ private Q_SLOTS:
         monitor.setPollMode(TOrb_DirMonitor::PollMode::Always);
         monitor.setPollInterval(200);
         QSignalSpy changes(&monitor, &TOrb_DirMonitor::OnChange);
-        monitor.SetActive(true);
-        settle(150);
+        QVERIFY(startWatching(monitor));
         QVERIFY(QDir(folder).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 1, 3000);
         QElapsedTimer clock;

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(tool.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime));
         tool.close();
         saveAs(QStringLiteral("Other"), QStringLiteral("bob"));
-        writeBytes(m_backup + QStringLiteral("/Broken.hrp"), "\x01\x02 no project");
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Broken.hrp"), "\x01\x02 no project"));
         rig.log.clear();
 
         FolderMonitoring::of(rig.core).handleChange();
@@ -154,7 +154,7 @@ private Q_SLOTS:
         SessionRig rig;
         saveAs(QStringLiteral("Tool"), QStringLiteral("alice"));
         QVERIFY(ProjectSession(rig.core).openProject(projectPath(QStringLiteral("Tool"))));
-        writeBytes(projectPath(QStringLiteral("Tool")), "garbage without sections");
+        QVERIFY(writeFile(projectPath(QStringLiteral("Tool")), "garbage without sections"));
         rig.prompt.answer(false);
         rig.log.clear();
         FolderMonitoring::of(rig.core).handleChange();

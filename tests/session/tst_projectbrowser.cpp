@@ -17,13 +17,6 @@ QString col(const QString& line, int column)
     return ColumnText::GetColValue(line, column, ColumnText::defaultSeparator());
 }
 
-void setTime(const QString& path, const QDateTime& when)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
 } // namespace
 
 class TestProjectBrowser : public QObject
@@ -57,15 +50,15 @@ private Q_SLOTS:
         writeProjectFile(m_one + QStringLiteral("/Tool.hrp"), tool);
         writeProjectFile(m_one + QStringLiteral("/Empty.hrp"),
                          sampleProject(QStringLiteral("Empty"), QStringLiteral("bob")));
-        writeBytes(m_one + QStringLiteral("/Broken.hrp"), QByteArray("\x00\xff\xfe garbage", 11));
+        QVERIFY(writeFile(m_one + QStringLiteral("/Broken.hrp"), QByteArray("\x00\xff\xfe garbage", 11)));
         // Not listed: sub-folders, hidden files, side files, folders named like projects.
         writeProjectFile(m_one + QStringLiteral("/Tool/Inner.hrp"),
                          sampleProject(QStringLiteral("Inner"), QStringLiteral("bob")));
         writeProjectFile(m_one + QStringLiteral("/.Hidden.hrp"),
                          sampleProject(QStringLiteral("Hidden"), QStringLiteral("bob")));
-        writeBytes(m_one + QStringLiteral("/Tool.hrp.notes"), "notes");
+        QVERIFY(writeFile(m_one + QStringLiteral("/Tool.hrp.notes"), "notes"));
         QDir().mkpath(m_one + QStringLiteral("/Dir.hrp"));
-        setTime(m_one + QStringLiteral("/Tool.hrp"), QDateTime(QDate(2026, 2, 3), QTime(10, 20, 30)));
+        QVERIFY(setModified(m_one + QStringLiteral("/Tool.hrp"), QDateTime(QDate(2026, 2, 3), QTime(10, 20, 30))));
 
         QStringList lines = ProjectBrowser::projectLines(m_settings);
         lines.sort();

@@ -284,11 +284,11 @@ private Q_SLOTS:
         SessionRig rig;
         const QString file = projectPath(QStringLiteral("Tool"));
         writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
-        writeBytes(m_backup + QStringLiteral("/Tool1.0.zip"), "one");
-        writeBytes(m_backup + QStringLiteral("/TOOL1.1.ZIP"), "two");
-        writeBytes(m_backup + QStringLiteral("/Other1.0.zip"), "other");
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Tool1.0.zip"), "one"));
+        QVERIFY(writeFile(m_backup + QStringLiteral("/TOOL1.1.ZIP"), "two"));
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Other1.0.zip"), "other"));
         QDir().mkpath(m_backup + QStringLiteral("/Tool"));
-        writeBytes(m_backup + QStringLiteral("/Tool/TOOL1.1.ZIP"), "already there");
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Tool/TOOL1.1.ZIP"), "already there"));
 
         QVERIFY(ProjectSession(rig.core).openProject(file));
         const QString target = m_backup + QStringLiteral("/Tool");
@@ -297,11 +297,11 @@ private Q_SLOTS:
                              + QStringLiteral(
                                  "\nMoving will be executed after this dialog.\nPlease wait until it's completed.")});
         QVERIFY(rig.logged(QStringLiteral("Project files moved to ") + target + u'.', LogType::Detail));
-        QCOMPARE(readBytes(target + QStringLiteral("/Tool1.0.zip")), QByteArray("one"));
+        QCOMPARE(readFile(target + QStringLiteral("/Tool1.0.zip")), QByteArray("one"));
         QVERIFY(!QFileInfo::exists(m_backup + QStringLiteral("/Tool1.0.zip")));
         // The one already present stays in both places, and is found again next time.
-        QCOMPARE(readBytes(m_backup + QStringLiteral("/TOOL1.1.ZIP")), QByteArray("two"));
-        QCOMPARE(readBytes(target + QStringLiteral("/TOOL1.1.ZIP")), QByteArray("already there"));
+        QCOMPARE(readFile(m_backup + QStringLiteral("/TOOL1.1.ZIP")), QByteArray("two"));
+        QCOMPARE(readFile(target + QStringLiteral("/TOOL1.1.ZIP")), QByteArray("already there"));
         QVERIFY(QFileInfo::exists(m_backup + QStringLiteral("/Other1.0.zip")));
         QCOMPARE(ProjectSession(rig.core).moveProjectFiles(m_backup, target, QStringLiteral("Tool")), 1);
     }
@@ -311,9 +311,9 @@ private Q_SLOTS:
         SessionRig rig;
         const QString file = projectPath(QStringLiteral("Tool"));
         writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice")));
-        writeBytes(m_backup + QStringLiteral("/Tool1.0.zip"), "one");
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Tool1.0.zip"), "one"));
         // A file where the project folder should be.
-        writeBytes(m_backup + QStringLiteral("/Tool"), "in the way");
+        QVERIFY(writeFile(m_backup + QStringLiteral("/Tool"), "in the way"));
 
         QVERIFY(ProjectSession(rig.core).openProject(file));
         const QString target = m_backup + QStringLiteral("/Tool");
@@ -343,8 +343,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         SessionRig rig;
         const QString file = m_backup + QStringLiteral("/bad.hrp");
-        writeBytes(file, content);
-        writeBytes(m_backup + QStringLiteral("/1.0.zip"), "not to be moved");
+        QVERIFY(writeFile(file, content));
+        QVERIFY(writeFile(m_backup + QStringLiteral("/1.0.zip"), "not to be moved"));
         QCOMPARE(ProjectSession(rig.core).openProject(file), opens);
         QCOMPARE(rig.core.project.name, name);
         QCOMPARE(rig.core.project.revision.size(), rig.core.project.revisions);
@@ -419,7 +419,7 @@ private Q_SLOTS:
     {
         SessionRig rig;
         openSaved(rig, QStringLiteral("Tool"));
-        const QByteArray before = readBytes(projectPath(QStringLiteral("Tool")));
+        const QByteArray before = readFile(projectPath(QStringLiteral("Tool")));
         ProjectSession session(rig.core);
 
         rig.core.settings.user.clear();
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QCOMPARE(rig.prompt.texts(Kind::Warning),
                  (QStringList{QStringLiteral("Project is locked by another user."),
                               QStringLiteral("Project is locked by another user.")}));
-        QCOMPARE(readBytes(projectPath(QStringLiteral("Tool"))), before);
+        QCOMPARE(readFile(projectPath(QStringLiteral("Tool"))), before);
 
         // No project: Save does nothing, Save As says so.
         rig.prompt.clear();
@@ -486,7 +486,7 @@ private Q_SLOTS:
         const QString first = projectPath(QStringLiteral("Tool"));
         const QString other = projectPath(QStringLiteral("Other"));
         writeProjectFile(other, sampleProject(QStringLiteral("Other"), QStringLiteral("bob")));
-        const QByteArray otherBefore = readBytes(other);
+        const QByteArray otherBefore = readFile(other);
         ProjectSession session(rig.core);
 
         // Already saved: asks first, then proposes the current name; No to overwriting keeps everything.
@@ -504,7 +504,7 @@ private Q_SLOTS:
                                + QStringLiteral("\" will be saved as different name."),
                            LogType::Failure));
         QCOMPARE(rig.core.project.filename, first);
-        QCOMPARE(readBytes(other), otherBefore);
+        QCOMPARE(readFile(other), otherBefore);
 
         // The next Save goes to the previous file.
         rig.core.project.comments = QStringLiteral("still here");
@@ -517,7 +517,7 @@ private Q_SLOTS:
         rig.prompt.clear();
         const QString moved = m_dir.path() + QStringLiteral("/moved");
         QDir().mkpath(moved);
-        writeBytes(moved + QStringLiteral("/New.hrp"), "old");
+        QVERIFY(writeFile(moved + QStringLiteral("/New.hrp"), "old"));
         rig.prompt.answer(true);
         rig.prompt.answerFile(moved + QStringLiteral("/New.hrp"));
         rig.prompt.answer(true);
@@ -569,11 +569,9 @@ private Q_SLOTS:
         QVERIFY(ProjectSession(bob.core).saveProject());
         if (sameSize) {
             QCOMPARE(QFileInfo(file).size(), sizeBefore);
-            QFile touched(file);
-            QVERIFY(touched.open(QIODevice::ReadWrite));
-            QVERIFY(touched.setFileTime(timeBefore, QFileDevice::FileModificationTime));
+            QVERIFY(setModified(file, timeBefore));
         }
-        const QByteArray bobs = readBytes(file);
+        const QByteArray bobs = readFile(file);
 
         alice.core.project.comments = QStringLiteral("alice's change");
         alice.core.project.modified = Clock::now();
@@ -595,7 +593,7 @@ private Q_SLOTS:
             QVERIFY(alice.loggedText(QStringLiteral("Overwriting changes by bob in \"Tool.hrp\".")));
             return;
         }
-        QCOMPARE(readBytes(file), bobs);
+        QCOMPARE(readFile(file), bobs);
         QCOMPARE(alice.prompt.texts(Kind::Question),
                  QStringList{QStringLiteral("Do you want to re-open project?\nYour unsaved changes will be lost.")});
         QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by ") + other + u'.',
@@ -626,10 +624,7 @@ private Q_SLOTS:
             QVERIFY(ProjectSession(rig.core).saveProject());
         }
         // Same content, new time (a copy tool, a backup program).
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        f.close();
+        QVERIFY(setModified(file, QDateTime::currentDateTime().addSecs(-3600)));
         QVERIFY(ProjectSession(rig.core).saveProject());
         // Deleted meanwhile: nothing of anyone's to lose.
         QVERIFY(QFile::remove(file));

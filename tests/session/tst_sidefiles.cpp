@@ -28,8 +28,8 @@ private Q_SLOTS:
         QVERIFY(SideFiles::save(rig.core, SideFiles::Kind::Notes,
                                 {QStringLiteral("first"), QString(), QStringLiteral("þriðja")}));
         QVERIFY(SideFiles::save(rig.core, SideFiles::Kind::Todo, {QStringLiteral("do it")}));
-        QCOMPARE(readBytes(file + QStringLiteral(".todo")), QByteArray("do it\r\n"));
-        QCOMPARE(readBytes(file + QStringLiteral(".notes")), QByteArray("first\r\n\r\n\xc3\xberi\xc3\xb0ja\r\n"));
+        QCOMPARE(readFile(file + QStringLiteral(".todo")), QByteArray("do it\r\n"));
+        QCOMPARE(readFile(file + QStringLiteral(".notes")), QByteArray("first\r\n\r\n\xc3\xberi\xc3\xb0ja\r\n"));
         QVERIFY(SideFiles::load(rig.core, notes, todo));
         QCOMPARE(notes, (QStringList{QStringLiteral("first"), QString(), QStringLiteral("þriðja")}));
         QCOMPARE(todo, QStringList{QStringLiteral("do it")});
@@ -37,7 +37,7 @@ private Q_SLOTS:
         // Logged out: nothing is written.
         rig.core.settings.user.clear();
         QVERIFY(!SideFiles::save(rig.core, SideFiles::Kind::Todo, {QStringLiteral("changed")}));
-        QCOMPARE(readBytes(file + QStringLiteral(".todo")), QByteArray("do it\r\n"));
+        QCOMPARE(readFile(file + QStringLiteral(".todo")), QByteArray("do it\r\n"));
 
         // A project without a file name has no side files.
         rig.core.settings.user = QStringLiteral("alice");

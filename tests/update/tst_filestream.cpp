@@ -1,4 +1,5 @@
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include "update/filestream.h"
 
@@ -21,15 +22,6 @@ struct ProgressCall
     qint64 position;
     qint64 size;
 };
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
 
 } // namespace
 
@@ -65,7 +57,8 @@ void TestFileStream::reportedSize()
     QFETCH(qint64, forced);
     QFETCH(qint64, expected);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("ten.bin"), QByteArray(10, 'x'));
+    const QString path = dir.filePath(QStringLiteral("ten.bin"));
+    QVERIFY(writeFile(path, QByteArray(10, 'x')));
     TOrb_filestream stream(path, QIODevice::ReadOnly, 0, forced);
     QVERIFY(stream.isOpen());
     QList<ProgressCall> calls;
@@ -81,7 +74,8 @@ void TestFileStream::reportedSize()
 void TestFileStream::readsReportEveryChunkAndEndOfFile()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("data.bin"), QByteArray(10, 'x'));
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, QByteArray(10, 'x')));
     RecordingStream stream(path, QIODevice::ReadOnly, 0, -1);
     QList<ProgressCall> calls;
     QList<ProgressCall> abortCalls;
@@ -127,9 +121,7 @@ void TestFileStream::writesReportBytesWritten()
         QCOMPARE(stream.bytesWritten(), qint64(12));
         QVERIFY(stream.pauses.isEmpty()); // no limit: never pauses
     }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("hello world!"));
+    QCOMPARE(readFile(path), QByteArray("hello world!"));
 }
 
 void TestFileStream::rateLimitPausesForTheBudget_data()
@@ -147,7 +139,8 @@ void TestFileStream::rateLimitPausesForTheBudget()
     QFETCH(int, chunk);
     QFETCH(qint64, budget);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("data.bin"), QByteArray(chunk, 'x'));
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, QByteArray(chunk, 'x')));
     RecordingStream stream(path, QIODevice::ReadOnly, limit, -1);
     QByteArray buffer(chunk, '\0');
     QCOMPARE(stream.read(buffer.data(), chunk), qint64(chunk));
@@ -172,7 +165,8 @@ void TestFileStream::abortFailsTheTransfer()
     QFETCH(bool, writing);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("data.bin"), QByteArray(10, 'x'));
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, QByteArray(10, 'x')));
     TOrb_filestream stream(path, writing ? QIODevice::WriteOnly : QIODevice::ReadOnly, 0, -1);
     stream.OnProgressAbort = [](const QString&, qint64, qint64, const QString&, bool& abort) { abort = true; };
     char buffer[4] = {'a', 'b', 'c', 'd'};
@@ -184,7 +178,8 @@ void TestFileStream::abortFailsTheTransfer()
 void TestFileStream::destroyReportsTheSummary()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("data.bin"), QByteArray(10, 'x'));
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, QByteArray(10, 'x')));
     QString name;
     qint64 position = -1, size = -1, read = -1, written = -1;
     double ms = -1;
@@ -216,7 +211,8 @@ void TestFileStream::destroyReportsTheSummary()
 void TestFileStream::uniqueIdIsHandedOut()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("data.bin"), QByteArray(1, 'x'));
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, QByteArray(1, 'x')));
     QString id;
     TOrb_filestream stream(path, QIODevice::ReadOnly, 0, -1, &id);
     bool ok = false;

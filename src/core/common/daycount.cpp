@@ -51,3 +51,10 @@ bool DaysToDateAndTime(double days, QDate& date, QTime& time)
     time = QTime::fromMSecsSinceStartOfDay(int(msecs));
     return true;
 }
+
+double LocalSecondsToDays(qint64 localSeconds)
+{
+    constexpr qint64 kUnixEpochDay = 25569; // 1970-01-01 as a day count
+    const qint64 day = localSeconds >= 0 ? localSeconds / 86400 : -((-localSeconds + 86399) / 86400);
+    return double(day + kUnixEpochDay) + double(localSeconds - day * 86400) / 86400.0;
+}

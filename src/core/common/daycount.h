@@ -13,3 +13,6 @@ QDateTime DaysToDateTime(double days);
 // (a local time inside a daylight-saving gap still formats as written).
 bool DaysToDateAndTime(double days, QDate& date, QTime& time);
 double DateAndTimeToDays(const QDate& date, const QTime& time);
+// Seconds since 1970-01-01 00:00 of the wall clock (a UTC time plus the
+// zone's offset at that moment) as a day count.
+double LocalSecondsToDays(qint64 localSeconds);

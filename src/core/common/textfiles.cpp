@@ -1,5 +1,7 @@
 #include "textfiles.h"
 
+#include "platform/textencoding.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +67,7 @@ bool ReadTextFile(const QString& fileName, QString& text, TextFormat& format, QS
         return false;
     }
     format.marked = QStringConverter::encodingForData(data);
-    QStringDecoder decode(format.marked.value_or(QStringConverter::System));
+    QStringDecoder decode(format.marked.value_or(LocaleTextEncoding()));
     text = decode(data);
     format.lineBreak = firstLineBreak(text);
     return true;
@@ -109,7 +111,7 @@ bool ReadTextLines(const QString& fileName, TextFileLines& text, QString* error)
 bool WriteTextLines(const QString& fileName, const TextFileLines& text)
 {
     const TextFormat& format = text.format;
-    QStringEncoder encode(format.marked.value_or(QStringConverter::System),
+    QStringEncoder encode(format.marked.value_or(LocaleTextEncoding()),
                           format.marked ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     const QString lineBreak = QString::fromLatin1(format.lineBreak);
     QString whole;
@@ -144,7 +146,7 @@ bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, in
 
 bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool retry)
 {
-    QStringEncoder encode(QStringConverter::System);
+    QStringEncoder encode(LocaleTextEncoding());
     QByteArray data;
     for (const QString& line : list) {
         data += encode(line);

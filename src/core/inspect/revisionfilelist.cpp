@@ -7,14 +7,18 @@
 #include "common/localeformat.h"
 #include "common/pathutils.h"
 #include "common/textutils.h"
+#include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
 #include "inspect/revisionchanges.h"
 #include "model/projectrecords.h"
+#include "platform/dirscan.h"
 #include "revision/revisionarchive.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+
+#include <limits>
 
 namespace {
 
@@ -78,7 +82,13 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
         return false;
     }
 
+    // One status call per working copy; their times become local day counts
+    // with one look at the time zone for the whole span.
     listing.entries.reserve(zip.Count());
+    QVector<qint64> modified;
+    modified.reserve(zip.Count());
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
     for (int i = 0; i < zip.Count(); ++i) {
         const ZipDirEntry dirEntry = zip.DirEntry(i);
         if (dirEntry.IsDirOnly)
@@ -87,22 +97,30 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
         entry.name = dirEntry.FileName;
         entry.size = dirEntry.UncompressedSize;
         entry.dateTime = dirEntry.DateTime;
-        const QFileInfo copy(listing.workingFolder.isEmpty() ? QString() : joinPath(listing.workingFolder, entry.name));
-        if (!copy.exists()) {
-            entry.state = EntryState::ArchiveOnly;
+        DirScanEntry copy;
+        const bool present = !listing.workingFolder.isEmpty()
+            && StatPath(joinPath(listing.workingFolder, entry.name), copy) && !copy.isDir;
+        if (present) {
+            first = qMin(first, copy.mtime);
+            last = qMax(last, copy.mtime);
         } else {
-            const QDateTime modified = copy.lastModified();
-            if (modified.isValid()) {
-                entry.workingDateTime = DateTimeToDays(modified);
-                // Whole milliseconds: a day count cannot hold an exact 3 s difference.
-                const qint64 ms = qRound64((entry.workingDateTime - entry.dateTime) * 86400000.0);
-                if (ms > kToleranceMs)
-                    entry.state = EntryState::OlderInArchive;
-                else if (ms < -kToleranceMs)
-                    entry.state = EntryState::LaterInArchive;
-            }
+            entry.state = EntryState::ArchiveOnly;
         }
+        modified.append(present ? copy.mtime : 0);
         listing.entries.append(entry);
+    }
+    const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
+    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        FileListEntry& entry = listing.entries[i];
+        if (entry.state == EntryState::ArchiveOnly)
+            continue;
+        entry.workingDateTime = LocalSecondsToDays(modified[i] + offsets.offsetAt(modified[i]));
+        // Whole milliseconds: a day count cannot hold an exact 3 s difference.
+        const qint64 ms = qRound64((entry.workingDateTime - entry.dateTime) * 86400000.0);
+        if (ms > kToleranceMs)
+            entry.state = EntryState::OlderInArchive;
+        else if (ms < -kToleranceMs)
+            entry.state = EntryState::LaterInArchive;
     }
     return true;
 }

@@ -26,14 +26,22 @@ struct Field
     QString key;
     Type type;
     std::variant<QString R::*, int R::*, bool R::*, double R::*> member;
-    QString text;    // default of a text
-    int integer = 0; // default of an integer or a flag
+    QString text;          // default of a text
+    int integer = 0;       // default of an integer or a flag
+    bool optional = false; // an empty text is not written, and an old key goes
 };
 
 template <typename R>
 Field<R> text(const char* key, QString R::*member, const char* byDefault = "")
 {
     return {QLatin1String(key), Field<R>::Type::Text, member, QLatin1String(byDefault)};
+}
+// A key that only some records carry: files of the others keep exactly the
+// keys they always had.
+template <typename R>
+Field<R> optionalText(const char* key, QString R::*member)
+{
+    return {QLatin1String(key), Field<R>::Type::Text, member, QString(), 0, true};
 }
 template <typename R>
 Field<R> integer(const char* key, int R::*member, int byDefault = 0)
@@ -137,6 +145,8 @@ const QVector<Field<T>>& destinationFields()
         text("user", &T::username),
         text("pass", &T::password),
         text("fold", &T::folder),
+        // The server key the person chose to trust for an encrypted destination.
+        optionalText("trust", &T::trust),
     };
     return fields;
 }
@@ -189,7 +199,14 @@ void writeFields(IniFile& ini, const QString& section, const QVector<Field<R>>& 
     for (const Field<R>& f : fields) {
         const QString key = keyPrefix.isEmpty() ? f.key : keyPrefix + f.key;
         switch (f.type) {
-        case Type::Text: ini.writeString(section, key, record.*std::get<QString R::*>(f.member)); break;
+        case Type::Text: {
+            const QString& value = record.*std::get<QString R::*>(f.member);
+            if (f.optional && value.isEmpty())
+                ini.deleteKey(section, key);
+            else
+                ini.writeString(section, key, value);
+            break;
+        }
         case Type::Integer: ini.writeInteger(section, key, record.*std::get<int R::*>(f.member)); break;
         case Type::Flag: ini.writeBool(section, key, record.*std::get<bool R::*>(f.member)); break;
         case Type::Date: ini.writeDateTime(section, key, record.*std::get<double R::*>(f.member)); break;

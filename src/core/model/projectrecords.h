@@ -44,6 +44,9 @@ struct tdestinationrecord
     QString username;
     QString password;
     QString folder;
+    // The server key the person chose to trust for an encrypted
+    // destination; empty for the normal certificate and host key checks.
+    QString trust;
 };
 
 struct tdistributionrecord

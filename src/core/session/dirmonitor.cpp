@@ -55,6 +55,8 @@ struct TOrb_DirMonitor::Worker
 {
     std::atomic<bool> changed{false};
     std::atomic<bool> stop{false};
+    // The watch is set up and the first snapshot taken: later changes count.
+    std::atomic<bool> ready{false};
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -82,6 +84,7 @@ struct TOrb_DirMonitor::Worker
         if (polled)
             snapshot = takeSnapshot(setup.folder, setup.pollMask);
         auto lastPoll = std::chrono::steady_clock::now();
+        ready = notified || polled;
 
         while ((notified || polled) && !stop) {
             if (notified) {
@@ -180,6 +183,7 @@ void TOrb_DirMonitor::activate()
         worker->finished = true;
     }
     fWorker = worker;
+    fWatchingReported = false;
     fPending = false;
     fPendingTicks = 0;
     fActive = true;
@@ -206,6 +210,10 @@ void TOrb_DirMonitor::tick()
 {
     if (!fWorker)
         return;
+    if (!fWatchingReported && fWorker->ready) {
+        fWatchingReported = true;
+        Q_EMIT watching();
+    }
     // A burst of changes (one project save writes a temporary file, a
     // backup copy and the file itself) is reported once, after a quiet tick.
     if (fWorker->changed.exchange(false)) {

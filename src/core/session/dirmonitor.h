@@ -73,6 +73,9 @@ public:
 
 Q_SIGNALS:
     void OnChange();
+    // Once per activation, when changes from now on are seen (the worker
+    // has set up its watch and taken its first look at the folder).
+    void watching();
 
 private:
     struct Worker;
@@ -94,6 +97,7 @@ private:
     // Ticks since the first change of a burst that has not been reported yet.
     int fPendingTicks = 0;
     bool fPending = false;
+    bool fWatchingReported = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOrb_DirMonitor::TOrb_NotifyOptions)

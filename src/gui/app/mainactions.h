@@ -54,6 +54,7 @@
     X(CommandPrompt,          "Command &Prompt",                                   "",           Command) \
     X(Notepad,                "&Notepad",                                          "",           Command) \
     X(CompareFiles,           "&Compare Files",                                    "",           Command) \
+    X(VerifyRevisions,        "&Verify Revisions",                                 "",           Command) \
     /* Settings */ \
     X(SetBackupLocations,     "Set &backup location(s)",                           "",           Command) \
     X(ApplicationLog,         "Application &Log",                                  "",           Command) \

@@ -51,7 +51,7 @@ void FillMainMenuBar(QMenuBar& bar, const MainActions& actions)
     QMenu* tools = addMenu(bar, "&Tools", "menuTools");
     addItems(tools, actions, {A::CommandPrompt, A::Notepad});
     tools->addSeparator();
-    addItems(tools, actions, {A::CompareFiles});
+    addItems(tools, actions, {A::CompareFiles, A::VerifyRevisions});
 
     QMenu* settings = addMenu(bar, "S&ettings", "menuSettings");
     addItems(settings, actions, {A::SetBackupLocations, A::ApplicationLog});

@@ -19,6 +19,7 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
+#include "distribution/distributionbindings.h"
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
@@ -347,6 +348,8 @@ void TFVellum::bindSubsystems()
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
     RegisterInspectDialogs(fDialogs, this, fCore);
     BindInspectActions(*fActions, fCore);
+    RegisterDistributionDialogs(fDialogs, this, fCore);
+    BindDistributionActions(*fActions, fCore);
 }
 
 void TFVellum::applyLayout()

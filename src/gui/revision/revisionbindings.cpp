@@ -6,7 +6,9 @@
 #include "revision/backuplocations.h"
 #include "revision/revisioncommands.h"
 #include "revision/revisiondialog.h"
+#include "revision/revisionverify.h"
 #include "revisiondialogs.h"
+#include "verifyrevisionswindow.h"
 
 #include <QAbstractItemView>
 
@@ -17,6 +19,8 @@ void RegisterRevisionDialogs(DialogRegistry& registry, QWidget* parent, VellumCo
     registry.add<RevisionDialogRequest>([revision](RevisionDialogRequest& request) { revision->Execute(request); });
     auto* locations = new Tf_backuplocations(core, parent);
     registry.add<BackupLocationsRequest>([locations](BackupLocationsRequest& request) { locations->Execute(request); });
+    auto* verify = new Tf_verifyrevisions(parent);
+    registry.add<VerifyRevisionsRequest>([verify](VerifyRevisionsRequest& request) { verify->Execute(request); });
 }
 
 void BindRevisionActions(MainActions& actions, VellumCore& core, QAbstractItemView* releaseGrid)
@@ -32,6 +36,10 @@ void BindRevisionActions(MainActions& actions, VellumCore& core, QAbstractItemVi
     actions.bind(A::DeleteRevision, [c] { RevisionCommands(*c).deleteRevision(); });
     actions.bind(A::ExportRevisionHistory, [c] { RevisionCommands(*c).exportHistory(); });
     actions.bind(A::SetBackupLocations, [c] { RevisionCommands(*c).setBackupLocations(); });
+    actions.bind(A::VerifyRevisions, [c] {
+        VerifyReport report;
+        VerifyRevisions(*c, {}, report);
+    });
 
     // "Delete Release" waits for a press on a release the user may delete.
     actions.setAllowed(A::DeleteRelease, false);

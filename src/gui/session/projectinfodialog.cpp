@@ -96,6 +96,13 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     filesLayout->addLayout(folderRow);
     filesLayout->addWidget(new QLabel(QStringLiteral("Exclude from the Revision archive:")));
     filesLayout->addWidget(meExclude, 1);
+    auto* excludeHint = named(
+        new QLabel(QStringLiteral("One mask per line; masks match files. \"*.obj\" leaves out such files in every "
+                                  "folder, \"docs/*.pdf\" those below one folder. A mask ending in \"/\" leaves "
+                                  "out folders whole: \"node_modules/\" at any depth, \"src/gen/\" that one.")),
+        "lbExcludeHint");
+    excludeHint->setWordWrap(true);
+    filesLayout->addWidget(excludeHint);
     pages->addTab(files, QStringLiteral("Revision Files (Zip)"));
 
     meNotes = named(new QPlainTextEdit, "meNotes");

@@ -123,6 +123,40 @@ save("empty_file.zip", b"")
 raw = archive("dotname.zip", [("X", b"dot")])
 save("dotname.zip", force_name(raw, b"X", b"."))
 
-# A name in code page 437 (no UTF-8 flag): 0x84 is a-umlaut there.
-raw = archive("cp437.zip", [("k\x01se.txt", b"cp437")])
+# A name in code page 437 (no UTF-8 flag) from a DOS tool: 0x84 is
+# a-umlaut there. (A Unix tool's bytes are kept as they are instead.)
+dos = info("k\x01se.txt")
+dos.create_system = 0
+raw = archive("cp437.zip", [(dos, b"cp437")])
 save("cp437.zip", force_name(raw, b"k\x01se.txt", b"k\x84se.txt"))
+
+# A name that would set a terminal's title and ring its bell.
+archive("control.zip", [("good.txt", b"good"), ("\x1b]0;pwned\x07.txt", b"evil")])
+
+
+def stored_local(name, data, extra=b"", declared_extra=None):
+    """A local header (stored, no flags) with its name, extra field and data."""
+    extra_len = len(extra) if declared_extra is None else declared_extra
+    return struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0x5021, zlib.crc32(data), len(data),
+                       len(data), len(name), extra_len) + name + extra
+
+
+def stored_central(name, data, offset):
+    return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, 0, 0x5021, zlib.crc32(data), len(data),
+                       len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+
+
+def end_record(count, cd_size, cd_offset):
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, cd_size, cd_offset, 0)
+
+
+# Overlap that only the local header shows: its extra field is 4 bytes
+# longer than the central record says, so its data (CRC and all correct)
+# runs 4 bytes into the next entry's local header.
+payload = b"shared " * 20
+second = stored_local(b"b.txt", b"second entry")
+declared = payload + second[:4]
+first = stored_local(b"a.txt", declared, extra=b"\x99\x99\x00\x00") + payload
+raw = first + second + b"second entry"
+cd = stored_central(b"a.txt", declared, 0) + stored_central(b"b.txt", b"second entry", len(first))
+save("local_overlap.zip", raw + cd + end_record(2, len(cd), len(raw)))

@@ -1,12 +1,16 @@
 #include "common/zip/zipadd.h"
 
+#include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipformat.h"
+#include "common/zip/zipmerge.h"
 #include "platform/dirscan.h"
+#include "platform/nativefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -16,6 +20,12 @@
 #include <limits>
 
 namespace {
+
+// Names from the folder are shown with control characters and raw bytes escaped.
+QString shown(const QString& path)
+{
+    return PrintableText(QDir::toNativeSeparators(path));
+}
 
 // Files above this are compressed in chunks (by several workers at once)
 // or, when stored, streamed by the writer, rather than held whole.
@@ -27,6 +37,13 @@ constexpr qint64 kDeflateWindow = qint64(48) << 20;
 QString zipErrorText(zip_error_t* error)
 {
     return ZipArchiveFile::errorText(error);
+}
+
+// A name that is not UTF-8 is stored as the bytes the file system holds,
+// without the UTF-8 flag, so that extraction gives those bytes back.
+zip_flags_t nameEncoding(const QByteArray& name)
+{
+    return IsValidUtf8(name.constData(), name.size()) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
 }
 
 void setEntryTimes(zip_t* za, zip_uint64_t index, qint64 mtime)
@@ -81,7 +98,7 @@ bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& adde
     QVector<DirScanEntry> list;
     QString reason;
     if (!ScanDirectory(absolute, list, reason)) {
-        m_walkError = QStringLiteral("Cannot read folder \"%1\": %2.").arg(QDir::toNativeSeparators(absolute), reason);
+        m_walkError = QStringLiteral("Cannot read folder \"%1\": %2.").arg(shown(absolute), reason);
         return false;
     }
     std::sort(list.begin(), list.end(), [](const DirScanEntry& a, const DirScanEntry& b) { return a.name < b.name; });
@@ -90,24 +107,11 @@ bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& adde
         const QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
         const QString path = absolute + QLatin1Char('/') + name;
         DirScanEntry content = entry;
-        if (entry.isLink) {
-            const QString target = QFileInfo(path).canonicalFilePath();
-            if (target.isEmpty() || !StatPath(target, content)) {
-                skipped(rel, QStringLiteral("broken symbolic link"));
-                continue;
-            }
-            if (content.isDir) {
-                skipped(rel, QStringLiteral("symbolic link to a folder"));
-                continue;
-            }
-            if (!target.startsWith(m_canonicalRoot + QLatin1Char('/'))) {
-                skipped(rel, QStringLiteral("symbolic link to a file outside the source folder"));
-                continue;
-            }
-        }
-        if (!m_exclude.isEmpty() && m_exclude.matches(rel, name))
+        if (entry.isLink && !followLink(path, rel, content))
             continue;
         if (content.isDir) {
+            if (m_exclude.matchesFolder(rel, name))
+                continue;
             int inner = 0;
             const qsizetype at = m_items.size();
             if (!walk(path, rel, inner))
@@ -124,8 +128,15 @@ bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& adde
             }
             added += inner;
         } else if (content.isFile) {
-            if (!m_include.isEmpty() && !m_include.matches(rel, name))
+            if (m_exclude.matches(rel, name) || (!m_include.isEmpty() && !m_include.matches(rel, name)))
                 continue;
+            if (HasControlCharacters(name)) {
+                // Such a name would be refused on extraction and could steer a terminal that lists it.
+                m_walkError = QStringLiteral("Cannot add \"%1\": its name holds control characters; rename the "
+                                             "file or leave it out with a mask.")
+                                  .arg(shown(path));
+                return false;
+            }
             ZipWalkItem item;
             item.name = rel;
             item.path = path;
@@ -137,6 +148,26 @@ bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& adde
         } else {
             skipped(rel, QStringLiteral("not a regular file"));
         }
+    }
+    return true;
+}
+
+// A link is archived as the file it leads to, when that file lies inside
+// the source folder; anything else is skipped with the reason.
+bool ZipAddJob::followLink(const QString& path, const QString& rel, DirScanEntry& content)
+{
+    const QString target = NativeCanonicalPath(path);
+    if (target.isEmpty() || !StatPath(target, content)) {
+        skipped(rel, QStringLiteral("broken symbolic link"));
+        return false;
+    }
+    if (content.isDir) {
+        skipped(rel, QStringLiteral("symbolic link to a folder"));
+        return false;
+    }
+    if (!target.startsWith(m_canonicalRoot + QLatin1Char('/'))) {
+        skipped(rel, QStringLiteral("symbolic link to a file outside the source folder"));
+        return false;
     }
     return true;
 }
@@ -203,16 +234,17 @@ zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64
         const qint64 want = qMin<qint64>(qint64(length), source.size - source.position);
         if (want <= 0)
             return 0;
-        const qint64 n = source.stream->read(reinterpret_cast<char*>(out), want);
+        const qint64 n = source.stream->read(out, want);
         if (n < 0) {
-            sourceFailed(source, ZIP_ER_READ,
-                         QStringLiteral("Cannot read \"%1\": %2.").arg(source.path, source.stream->errorString()));
+            sourceFailed(
+                source, ZIP_ER_READ,
+                QStringLiteral("Cannot read \"%1\": %2.").arg(shown(source.path), source.stream->errorString()));
             return -1;
         }
         if (n == 0) {
-            sourceFailed(
-                source, ZIP_ER_READ,
-                QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.").arg(source.path));
+            sourceFailed(source, ZIP_ER_READ,
+                         QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.")
+                             .arg(shown(source.path)));
             return -1;
         }
         source.position += n;
@@ -262,10 +294,11 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         source.complete = false;
         m_current = index;
         if (source.firstJob < 0) {
-            source.stream = std::make_unique<QFile>(source.path);
-            if (!source.stream->open(QIODevice::ReadOnly)) {
-                sourceFailed(source, ZIP_ER_OPEN,
-                             QStringLiteral("Cannot read \"%1\": %2.").arg(source.path, source.stream->errorString()));
+            source.stream = std::make_unique<NativeFile>();
+            if (!source.stream->openRead(source.path)) {
+                sourceFailed(
+                    source, ZIP_ER_OPEN,
+                    QStringLiteral("Cannot read \"%1\": %2.").arg(shown(source.path), source.stream->errorString()));
                 return -1;
             }
         }
@@ -284,12 +317,13 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
 
 void ZipAddJob::libzipProgress(double fraction)
 {
+    const int percent = int(fraction * m_writerShare);
     if (m_current < 0) {
-        m_progress.report(int(fraction * 100), QString(), 0, 0);
+        m_progress.report(percent, QString(), 0, 0);
         return;
     }
     const Source& source = m_sources[size_t(m_current)];
-    m_progress.report(int(fraction * 100), source.name, source.position, source.size);
+    m_progress.report(percent, shown(source.name), source.position, source.size);
 }
 
 bool ZipAddJob::cancelled() const
@@ -331,7 +365,7 @@ int ZipAddJob::walkSource()
     if (m_include.matchesAll())
         m_include = ZipMaskList();
     const QFileInfo rootInfo(m_owner.RootDir);
-    m_canonicalRoot = rootInfo.canonicalFilePath();
+    m_canonicalRoot = NativeCanonicalPath(rootInfo.absoluteFilePath());
     m_progress.report(0, QDir::toNativeSeparators(m_owner.RootDir), 0, 0, true);
     int added = 0;
     if (!walk(QDir::cleanPath(rootInfo.absoluteFilePath()), QString(), added))
@@ -383,13 +417,13 @@ std::vector<ZipAddJob::Planned> ZipAddJob::planEntries() const
     return plan;
 }
 
-int ZipAddJob::openArchive(zip_t*& za)
+int ZipAddJob::openArchive(const QString& path, bool update, zip_t*& za)
 {
-    m_archiveFile = std::make_unique<ZipArchiveFile>(m_owner.ZipFileName);
+    m_archiveFile = std::make_unique<ZipArchiveFile>(path);
     zip_error_t openError;
     zip_error_init(&openError);
     if (zip_source_t* zs = m_archiveFile->createSource(true, &openError)) {
-        za = zip_open_from_source(zs, m_update ? 0 : (ZIP_CREATE | ZIP_TRUNCATE), &openError);
+        za = zip_open_from_source(zs, update ? 0 : (ZIP_CREATE | ZIP_TRUNCATE), &openError);
         if (!za)
             zip_source_free(zs);
     }
@@ -397,7 +431,7 @@ int ZipAddJob::openArchive(zip_t*& za)
     zip_error_fini(&openError);
     if (!za)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, openText));
-    if (zip_get_num_entries(za, 0) != zip_int64_t(m_existing.entries.size()))
+    if (update && zip_get_num_entries(za, 0) != zip_int64_t(m_existing.entries.size()))
         return fail(ZipErrCorrupt,
                     QStringLiteral("Cannot update archive \"%1\": its directory is damaged.").arg(m_shownArchive));
     return ZipOk;
@@ -460,12 +494,12 @@ void ZipAddJob::createJobs(const std::vector<Planned>& plan)
 
 int ZipAddJob::addFolderEntry(zip_t* za, const ZipWalkItem& item)
 {
-    const QByteArray name = item.name.toUtf8();
-    const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+    const QByteArray name = EncodeUtf8Bytes(item.name);
+    const zip_int64_t index = zip_dir_add(za, name.constData(), nameEncoding(name));
     if (index < 0)
         return fail(ZipErrWrite,
                     QStringLiteral("Cannot add folder \"%1\" to archive \"%2\": %3.")
-                        .arg(item.name, m_shownArchive, zipErrorText(zip_get_error(za))));
+                        .arg(shown(item.name), m_shownArchive, zipErrorText(zip_get_error(za))));
     zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (item.mode << 16) | 0x10);
     setEntryTimes(za, zip_uint64_t(index), item.mtime);
     return ZipOk;
@@ -482,13 +516,14 @@ int ZipAddJob::addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, 
         if (zip_file_replace(za, zip_uint64_t(index), zs, 0) < 0)
             index = -1;
     } else {
-        index = zip_file_add(za, item.name.toUtf8().constData(), zs, ZIP_FL_ENC_UTF_8);
+        const QByteArray name = EncodeUtf8Bytes(item.name);
+        index = zip_file_add(za, name.constData(), zs, nameEncoding(name));
     }
     if (index < 0) {
         zip_source_free(zs);
         return fail(ZipErrWrite,
                     QStringLiteral("Cannot add \"%1\" to archive \"%2\": %3.")
-                        .arg(item.name, m_shownArchive, zipErrorText(zip_get_error(za))));
+                        .arg(shown(item.name), m_shownArchive, zipErrorText(zip_get_error(za))));
     }
     if (source.store)
         zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
@@ -497,13 +532,13 @@ int ZipAddJob::addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, 
     return ZipOk;
 }
 
-int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan)
+int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan, bool replaceInPlace)
 {
     size_t nextSource = 0;
     for (const Planned& p : plan) {
         const ZipWalkItem& item = m_items[p.item];
-        const int result =
-            item.dir ? addFolderEntry(za, item) : addFileEntry(za, item, m_sources[nextSource++], p.replace);
+        const int result = item.dir ? addFolderEntry(za, item)
+                                    : addFileEntry(za, item, m_sources[nextSource++], replaceInPlace ? p.replace : -1);
         if (result != ZipOk)
             return result;
     }
@@ -540,12 +575,80 @@ int ZipAddJob::writeArchive(zip_t*& za)
             return fail(ZipErrRead, m_sourceError);
         if (m_deflater->anyFailure())
             return fail(ZipErrRead, m_deflater->firstFailure());
-        if (!m_archiveFile->ioError().isEmpty())
-            closeError += QStringLiteral(" (%1)").arg(m_archiveFile->ioError());
+        const QString ioError = m_archiveFile->ioError();
+        if (!ioError.isEmpty() && !closeError.contains(ioError))
+            closeError += QStringLiteral(" (%1)").arg(ioError);
         return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, closeError));
     }
     m_owner.m_count = entries;
     return ZipOk;
+}
+
+// The replaced and new entries go into an archive of their own, which is
+// then merged with the old one (zipmerge.h): the unchanged entries are
+// copied, not rewritten.
+int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedBytes)
+{
+    ZipMergeInput input;
+    input.archive = m_owner.ZipFileName;
+    input.old = &m_existing;
+    input.comment = m_owner.ZipComment.isEmpty() ? m_existing.comment : m_comment;
+    ZipCentralDirectory delta;
+    const QFileInfo info(m_owner.ZipFileName);
+    m_writerShare = 100.0 * double(plannedBytes) / double(qMax<qint64>(1, plannedBytes + info.size()));
+    struct RemoveDelta
+    {
+        QString path;
+        ~RemoveDelta()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } removeDelta;
+    if (!plan.empty()) {
+        input.delta = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+            + QStringLiteral(".%1.delta.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        removeDelta.path = input.delta;
+        const int result = writeWithLibzip(input.delta, false, plan);
+        if (result != ZipOk)
+            return result;
+        QString reason;
+        if (!ReadZipCentralDirectory(input.delta, delta, reason) || delta.entries.size() != qsizetype(plan.size()))
+            return fail(ZipErrWrite,
+                        QStringLiteral("Cannot write archive \"%1\": the new entries could not be read "
+                                       "back (%2).")
+                            .arg(m_shownArchive, reason));
+        input.deltaDir = &delta;
+        for (const Planned& p : plan)
+            input.replaces.append(p.replace);
+    }
+    QString error;
+    const double share = m_writerShare;
+    if (!MergeZipArchive(input, error, [this, share](qint64 done, qint64 total) {
+            m_progress.report(int(share + (100 - share) * double(done) / double(qMax<qint64>(1, total))), QString(),
+                              done, total);
+        }))
+        return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
+    m_owner.m_count = int(m_existing.entries.size() + delta.entries.size())
+        - int(std::count_if(plan.cbegin(), plan.cend(), [](const Planned& p) { return p.replace >= 0; }));
+    return ZipOk;
+}
+
+// Into the archive itself (update: replaced entries keep their place), or
+// into a new one of just the planned entries.
+int ZipAddJob::writeWithLibzip(const QString& path, bool update, const std::vector<Planned>& plan)
+{
+    zip_t* za = nullptr;
+    int result = openArchive(path, update, za);
+    if (result == ZipOk) {
+        createJobs(plan);
+        result = addEntries(za, plan, update);
+    }
+    if (result == ZipOk)
+        result = writeArchive(za);
+    if (za)
+        zip_discard(za);
+    return result;
 }
 
 int ZipAddJob::run()
@@ -561,23 +664,22 @@ int ZipAddJob::run()
     const std::vector<Planned> plan = planEntries();
     m_comment = truncatedComment(m_owner.ZipComment);
     const bool commentChanges = !m_owner.ZipComment.isEmpty() && m_comment != m_existing.comment;
+    // Local and central records, with room for data that does not shrink.
+    qint64 plannedBytes = 0;
+    for (const Planned& p : plan) {
+        const ZipWalkItem& item = m_items[p.item];
+        plannedBytes += item.size + item.size / 64 + 2 * item.name.size() + 256;
+    }
     if (m_existing.entries.isEmpty() && plan.empty()) {
         result = writeEmptyArchive(m_update && m_owner.ZipComment.isEmpty() ? m_existing.comment : m_comment);
         if (result == ZipOk)
             m_owner.m_count = 0;
     } else if (plan.empty() && !commentChanges) {
         m_owner.m_count = int(m_existing.entries.size());
+    } else if (m_update && ZipMergeFits(m_existing, quint64(plannedBytes), int(plan.size()))) {
+        result = writeByMerge(plan, plannedBytes);
     } else {
-        zip_t* za = nullptr;
-        result = openArchive(za);
-        if (result == ZipOk) {
-            createJobs(plan);
-            result = addEntries(za, plan);
-        }
-        if (result == ZipOk)
-            result = writeArchive(za);
-        if (za)
-            zip_discard(za);
+        result = writeWithLibzip(m_owner.ZipFileName, m_update, plan);
     }
     if (result == ZipOk)
         m_progress.report(100, QString(), 0, 0, true);

@@ -10,6 +10,8 @@
 #include "common/zip/zipdeflater.h"
 #include "common/zip/zipnames.h"
 #include "common/zip/zipprogress.h"
+#include "platform/dirscan.h"
+#include "platform/nativefile.h"
 
 #include <QString>
 #include <QVector>
@@ -60,7 +62,7 @@ private:
         qint64 cursorOffset = 0; // bytes of that job already read
         quint32 crc = 0;         // of the chunks read so far
         bool complete = false;   // every chunk read: the CRC is known
-        std::unique_ptr<QFile> stream;
+        std::unique_ptr<NativeFile> stream;
         zip_error_t error;
     };
     // A walked item that goes into the archive.
@@ -74,16 +76,20 @@ private:
     int checkArguments();
     int walkSource();
     bool walk(const QString& absolute, const QString& relative, int& added);
+    bool followLink(const QString& path, const QString& rel, DirScanEntry& content);
     void skipped(const QString& item, const QString& reason);
     int readExisting();
     std::vector<Planned> planEntries() const;
     int writeEmptyArchive(const QByteArray& comment);
-    int openArchive(zip_t*& za);
+    int openArchive(const QString& path, bool update, zip_t*& za);
     void createJobs(const std::vector<Planned>& plan);
-    int addEntries(zip_t* za, const std::vector<Planned>& plan);
+    // replaceInPlace: replaced entries take their old index (else all are added).
+    int addEntries(zip_t* za, const std::vector<Planned>& plan, bool replaceInPlace);
     int addFolderEntry(zip_t* za, const ZipWalkItem& item);
     int addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, int replace);
     int writeArchive(zip_t*& za);
+    int writeWithLibzip(const QString& path, bool update, const std::vector<Planned>& plan);
+    int writeByMerge(const std::vector<Planned>& plan, qint64 plannedBytes);
 
     static zip_int64_t sourceCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command);
     zip_int64_t sourceCommand(int index, void* data, zip_uint64_t length, zip_source_cmd_t command);
@@ -112,4 +118,5 @@ private:
     std::unique_ptr<ZipArchiveFile> m_archiveFile;
     QString m_sourceError;
     int m_current = -1;
+    double m_writerShare = 100; // of the progress, for what libzip writes
 };

@@ -34,25 +34,11 @@ ZipArchiveFile::ZipArchiveFile(const QString& path)
         m_fileSize = info.size();
         m_mtime = info.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
     }
-    setView({Segment{0, m_fileSize, QByteArray()}});
 }
 
 ZipArchiveFile::~ZipArchiveFile()
 {
     zip_error_fini(&m_error);
-}
-
-void ZipArchiveFile::setView(const QVector<Segment>& segments)
-{
-    m_segments = segments;
-    m_segmentStarts.clear();
-    m_size = 0;
-    for (Segment& s : m_segments) {
-        if (s.fileOffset < 0)
-            s.length = s.bytes.size();
-        m_segmentStarts.append(m_size);
-        m_size += s.length;
-    }
 }
 
 zip_source_t* ZipArchiveFile::createSource(bool writable, zip_error_t* error)
@@ -77,47 +63,44 @@ zip_int64_t ZipArchiveFile::failed(int zipError, int systemError, const QString&
 zip_int64_t ZipArchiveFile::read(char* out, zip_uint64_t length)
 {
     zip_int64_t done = 0;
-    while (done < zip_int64_t(length) && m_position < m_size) {
-        int s = int(m_segments.size()) - 1;
-        while (s > 0 && m_segmentStarts[s] > m_position)
-            --s;
-        const Segment& segment = m_segments[s];
-        const qint64 inSegment = m_position - m_segmentStarts[s];
-        const qint64 want = qMin<qint64>(zip_int64_t(length) - done, segment.length - inSegment);
-        if (segment.fileOffset < 0) {
-            std::memcpy(out + done, segment.bytes.constData() + inSegment, size_t(want));
-            done += want;
-            m_position += want;
-            continue;
-        }
-        const qint64 at = segment.fileOffset + inSegment;
-        if (at < m_bufferStart || at >= m_bufferStart + m_bufferLength) {
+    while (done < zip_int64_t(length) && m_position < m_fileSize) {
+        const qint64 want = qMin<qint64>(zip_int64_t(length) - done, m_fileSize - m_position);
+        if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferLength) {
             if (m_readBuffer.empty())
                 m_readBuffer.resize(kReadBuffer);
-            if (!m_in.seek(at))
+            if (!m_in.seek(m_position))
                 return failed(ZIP_ER_SEEK, EIO, m_in.errorString());
             const qint64 n = m_in.read(m_readBuffer.data(), qint64(m_readBuffer.size()));
             if (n <= 0)
                 return n < 0 ? failed(ZIP_ER_READ, EIO, m_in.errorString())
                              : failed(ZIP_ER_EOF, 0, QStringLiteral("the archive is shorter than it was"));
-            m_bufferStart = at;
+            m_bufferStart = m_position;
             m_bufferLength = n;
         }
-        const qint64 n = qMin(want, m_bufferStart + m_bufferLength - at);
-        std::memcpy(out + done, m_readBuffer.data() + (at - m_bufferStart), size_t(n));
+        const qint64 n = qMin(want, m_bufferStart + m_bufferLength - m_position);
+        std::memcpy(out + done, m_readBuffer.data() + (m_position - m_bufferStart), size_t(n));
         done += n;
         m_position += n;
     }
     return done;
 }
 
+// Qt's own words for a failed write are often "Unknown error": the
+// system's reason is kept instead (a full disk above all).
+zip_int64_t ZipArchiveFile::writeFailed(int systemError)
+{
+    const int error = systemError ? systemError : EIO;
+    return failed(ZIP_ER_WRITE, error, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 bool ZipArchiveFile::flushWrite()
 {
     if (m_writeBufferLength == 0)
         return true;
+    errno = 0;
     if (!m_out->seek(m_writeBufferStart)
         || m_out->write(m_writeBuffer.data(), m_writeBufferLength) != m_writeBufferLength) {
-        failed(ZIP_ER_WRITE, ENOSPC, m_out->errorString());
+        writeFailed(errno);
         return false;
     }
     m_writeBufferLength = 0;
@@ -148,7 +131,7 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         }
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = zip_uint64_t(m_size);
+        st->size = zip_uint64_t(m_fileSize);
         st->mtime = time_t(m_mtime);
         return sizeof(zip_stat_t);
     }
@@ -164,7 +147,7 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_SEEK: {
         const zip_int64_t to =
-            zip_source_seek_compute_offset(zip_uint64_t(m_position), zip_uint64_t(m_size), data, length, &m_error);
+            zip_source_seek_compute_offset(zip_uint64_t(m_position), zip_uint64_t(m_fileSize), data, length, &m_error);
         if (to < 0)
             return -1;
         m_position = to;
@@ -194,8 +177,9 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
             m_writeBufferStart = m_writePosition;
         }
         if (n > qint64(m_writeBuffer.size())) {
+            errno = 0;
             if (!m_out->seek(m_writePosition) || m_out->write(in, n) != n)
-                return failed(ZIP_ER_WRITE, ENOSPC, m_out->errorString());
+                return writeFailed(errno);
         } else {
             std::memcpy(m_writeBuffer.data() + (m_writePosition - m_writeBufferStart), in, size_t(n));
             m_writeBufferLength = qMax(m_writeBufferLength, m_writePosition + n - m_writeBufferStart);
@@ -219,16 +203,17 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         // the old file is read no more: let the new one take its place
         m_in.close();
         m_bufferLength = 0;
+        errno = 0;
         if (!m_out->commit()) {
+            const int error = errno;
             const QString message = m_out->errorString();
             m_out.reset();
-            return failed(ZIP_ER_RENAME, EIO, message);
+            return error ? writeFailed(error) : failed(ZIP_ER_RENAME, EIO, message);
         }
         m_out.reset();
         const QFileInfo info(m_path);
         m_exists = true;
         m_fileSize = info.size();
-        setView({Segment{0, m_fileSize, QByteArray()}});
         return 0;
     }
     case ZIP_SOURCE_ROLLBACK_WRITE:

@@ -1,20 +1,15 @@
 #pragma once
 
-// The archive file as libzip sees it: a zip_source that reads through a
-// large buffer and writes the new archive into a temporary file beside the
-// old one (QSaveFile), taking its place only on commit. libzip's own file
-// source moves data in 4-8 KiB system calls; here they become one per MiB.
-//
-// A view can stand in for the whole file: some ranges of it followed by
-// bytes made here. Opening a large archive makes libzip parse every entry
-// of its directory; to take a few entries out, it is shown an archive that
-// holds only those.
+// The archive file as libzip sees it when it writes: a zip_source that
+// reads the old archive through a large buffer and writes the new one into
+// a temporary file beside it (QSaveFile), taking its place only on commit.
+// libzip's own file source moves data in 4-8 KiB system calls; here they
+// become one per MiB.
 
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
-#include <QVector>
 
 #include <zip.h>
 
@@ -24,19 +19,11 @@
 class ZipArchiveFile
 {
 public:
-    struct Segment
-    {
-        qint64 fileOffset = -1; // a range of the file, or -1 for bytes
-        qint64 length = 0;
-        QByteArray bytes;
-    };
-
     explicit ZipArchiveFile(const QString& path);
     ~ZipArchiveFile();
     ZipArchiveFile(const ZipArchiveFile&) = delete;
     ZipArchiveFile& operator=(const ZipArchiveFile&) = delete;
 
-    void setView(const QVector<Segment>& segments);
     // A source for zip_open_from_source; this object must outlive the archive handle.
     zip_source_t* createSource(bool writable, zip_error_t* error);
     // The last input/output failure, in words, or empty.
@@ -52,6 +39,7 @@ private:
     zip_int64_t read(char* out, zip_uint64_t length);
     bool flushWrite();
     zip_int64_t failed(int zipError, int systemError, const QString& message);
+    zip_int64_t writeFailed(int systemError);
 
     QString m_path;
     bool m_writable = false;
@@ -63,9 +51,6 @@ private:
     bool m_exists = false;
     qint64 m_fileSize = 0;
     qint64 m_mtime = 0;
-    QVector<Segment> m_segments;
-    QVector<qint64> m_segmentStarts;
-    qint64 m_size = 0; // of the view
     qint64 m_position = 0;
     std::vector<char> m_readBuffer;
     qint64 m_bufferStart = 0; // file offset of the buffer

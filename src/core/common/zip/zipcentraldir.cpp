@@ -1,10 +1,11 @@
 #include "common/zip/zipcentraldir.h"
 
 #include "common/daycount.h"
+#include "common/utf8bytes.h"
 #include "common/zip/zipformat.h"
+#include "platform/nativefile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -29,43 +30,42 @@ const char16_t kCp437High[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-bool isValidUtf8(const char* p, int n)
+// The part of the directory being parsed, read ahead in large pieces.
+class DirectoryWindow
 {
-    int i = 0;
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        int follow;
-        quint32 cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            follow = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            follow = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            follow = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + follow >= n)
-            return false;
-        for (int k = 1; k <= follow; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(p[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const quint32 minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[follow] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += follow + 1;
+public:
+    DirectoryWindow(const ReadAt& readAt, quint64 start, quint64 size)
+        : m_readAt(readAt)
+        , m_end(start + size)
+    {
     }
-    return true;
-}
+    // Makes [offset, offset + length) available; false when it passes the
+    // directory's end (what there is stays available) or cannot be read.
+    bool fetch(quint64 offset, qint64 length)
+    {
+        const quint64 want = std::min<quint64>(offset + quint64(length), m_end);
+        if (offset < m_start || want > m_start + quint64(m_buffer.size())) {
+            const quint64 size = std::min<quint64>(m_end - offset, std::max<quint64>(kPiece, quint64(length)));
+            if (!m_readAt(offset, size, m_buffer)) {
+                m_failed = true;
+                return false;
+            }
+            m_start = offset;
+        }
+        return offset + quint64(length) <= m_end;
+    }
+    const char* at(quint64 offset) const { return m_buffer.constData() + (offset - m_start); }
+    const char* end() const { return m_buffer.constData() + m_buffer.size(); }
+    bool failed() const { return m_failed; }
+
+private:
+    static constexpr quint64 kPiece = quint64(256) << 10;
+    const ReadAt& m_readAt;
+    quint64 m_end;
+    quint64 m_start = 0;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
 
 // Where the end record says the directory is, and how large it is.
 struct DirectoryPlace
@@ -165,6 +165,7 @@ void readExtraFields(const char* extra, const char* const extraEnd, ZipCentralEn
                 if (value == Zip64Marker && qEnd - q >= 8) {
                     value = le64(q);
                     q += 8;
+                    e.zip64 = true;
                 }
             };
             take(e.size);
@@ -211,13 +212,14 @@ bool readCentralRecord(const char* p, const char* limit, quint64 index, quint64 
     e.rawNameLength = nameLength;
     e.centralOffset = offset;
     e.centralSize = quint32(recordSize);
-    e.name = DecodeZipName(QByteArray(p + Central::FixedSize, nameLength), e.flags & Flag::Utf8);
+    e.name = DecodeZipName(QByteArrayView(p + Central::FixedSize, nameLength), e.flags & Flag::Utf8, e.hostSystem);
     const char* extra = p + Central::FixedSize + nameLength;
     readExtraFields(extra, extra + extraLength, e);
     return true;
 }
 
-bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QString& error)
+bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QString& error,
+           const QList<QByteArray>* names = nullptr)
 {
     out = ZipCentralDirectory();
     out.fileSize = fileSize;
@@ -244,22 +246,69 @@ bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QSt
     }
     out.directoryOffset = place.offset;
     out.directorySize = place.size;
-    QByteArray directory;
-    if (!readAt(place.offset, place.size, directory)) {
-        error = QStringLiteral("read error");
-        return false;
-    }
-    out.entries.reserve(qsizetype(place.entries));
-    const char* p = directory.constData();
-    const char* const limit = p + directory.size();
+    // Read in pieces: a directory of many thousand entries would otherwise
+    // cost a second copy of itself in fresh memory.
+    DirectoryWindow window(readAt, place.offset, place.size);
+    out.totalEntries = place.entries;
+    if (!names)
+        out.entries.resize(qsizetype(place.entries));
+    ZipCentralEntry skipped;
+    quint64 at = place.offset;
     for (quint64 i = 0; i < place.entries; ++i) {
-        ZipCentralEntry e;
-        if (!readCentralRecord(p, limit, i, place.offset + quint64(p - directory.constData()), e, error))
+        if (!window.fetch(at, Central::FixedSize)) {
+            error = window.failed() ? QStringLiteral("read error")
+                                    : QStringLiteral("damaged archive: bad central directory record %1").arg(i + 1);
             return false;
-        p += e.centralSize;
-        out.entries.push_back(std::move(e));
+        }
+        const char* p = window.at(at);
+        const qint64 nameLength = le16(p + Central::NameLength);
+        const qint64 recordSize = le32(p) != Central::Signature
+            ? Central::FixedSize
+            : Central::FixedSize + nameLength + le16(p + Central::ExtraLength) + le16(p + Central::CommentLength);
+        const bool complete = window.fetch(at, recordSize);
+        if (window.failed()) {
+            error = QStringLiteral("read error");
+            return false;
+        }
+        p = window.at(at);
+        const char* limit = complete ? p + recordSize : window.end();
+        ZipCentralEntry* e = names ? &skipped : &out.entries[qsizetype(i)];
+        if (names && complete && le32(p) == Central::Signature
+            && names->contains(QByteArrayView(p + Central::FixedSize, nameLength))) {
+            out.entries.append(ZipCentralEntry());
+            e = &out.entries.last();
+        }
+        if (names && e == &skipped && complete && le32(p) == Central::Signature
+            && le32(p + Central::LocalOffset) != Zip64Marker && le16(p + Central::StartDisk) == 0) {
+            // the common case of an entry not asked for: its offset is all that counts
+            out.allLocalOffsets.append(le32(p + Central::LocalOffset));
+            at += quint64(recordSize);
+            continue;
+        }
+        if (!readCentralRecord(p, limit, i, at, *e, error))
+            return false;
+        if (names)
+            out.allLocalOffsets.append(e->localOffset);
+        at += e->centralSize;
     }
     return true;
+}
+
+bool readFile(const QString& path, ZipCentralDirectory& out, QString& error, const QList<QByteArray>* names)
+{
+    NativeFile file;
+    const qint64 size = file.openRead(path) ? file.size() : -1;
+    if (size < 0) {
+        error = file.errorString();
+        return false;
+    }
+    ReadAt readAt = [&file, size](quint64 offset, quint64 length, QByteArray& data) {
+        if (offset > quint64(size) || length > quint64(size) - offset)
+            return false;
+        data.resize(qsizetype(length));
+        return file.readAt(qint64(offset), data.data(), qint64(length)) == qint64(length);
+    };
+    return parse(quint64(size), readAt, out, error, names);
 }
 
 } // namespace
@@ -338,9 +387,13 @@ qint64 DosTimeToUnix(quint16 dosDate, quint16 dosTime)
     return QDateTime(date, time).toSecsSinceEpoch();
 }
 
-QString DecodeZipName(const QByteArray& raw, bool utf8Flag)
+QString DecodeZipName(QByteArrayView raw, bool utf8Flag, quint8 hostSystem)
 {
-    if (utf8Flag || isValidUtf8(raw.constData(), int(raw.size())))
+    // Unix writers store the file system's bytes, which need not be UTF-8:
+    // they are kept so that extraction gives the same name back.
+    if (utf8Flag || hostSystem == ZipFormat::Host::Unix)
+        return DecodeUtf8Bytes(raw);
+    if (IsValidUtf8(raw.data(), raw.size()))
         return QString::fromUtf8(raw);
     QString text;
     text.reserve(raw.size());
@@ -351,23 +404,20 @@ QString DecodeZipName(const QByteArray& raw, bool utf8Flag)
     return text;
 }
 
+bool ZipCentralEntry::hasName(const QByteArray& raw) const
+{
+    return raw.size() == rawNameLength && DecodeZipName(raw, flags & ZipFormat::Flag::Utf8, hostSystem) == name;
+}
+
 bool ReadZipCentralDirectory(const QString& path, ZipCentralDirectory& out, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    const qint64 size = file.size();
-    ReadAt readAt = [&file, size](quint64 offset, quint64 length, QByteArray& data) {
-        if (offset > quint64(size) || length > quint64(size) - offset)
-            return false;
-        if (!file.seek(qint64(offset)))
-            return false;
-        data.resize(qsizetype(length));
-        return file.read(data.data(), qint64(length)) == qint64(length);
-    };
-    return parse(quint64(size), readAt, out, error);
+    return readFile(path, out, error, nullptr);
+}
+
+bool ReadZipCentralDirectory(const QString& path, ZipCentralDirectory& out, QString& error,
+                             const QList<QByteArray>& names)
+{
+    return readFile(path, out, error, &names);
 }
 
 bool ParseZipCentralDirectory(const QByteArray& archive, ZipCentralDirectory& out, QString& error)
@@ -381,20 +431,46 @@ bool ParseZipCentralDirectory(const QByteArray& archive, ZipCentralDirectory& ou
     return parse(quint64(archive.size()), readAt, out, error);
 }
 
-QString FindOverlappingEntry(const ZipCentralDirectory& dir)
+QVector<quint64> ZipRecordLimits(const ZipCentralDirectory& dir)
 {
+    QVector<quint64> limits(dir.entries.size());
+    if (!dir.allLocalOffsets.isEmpty()) {
+        // a few entries of many: one pass over all offsets for each
+        for (int i = 0; i < dir.entries.size(); ++i) {
+            const quint64 own = dir.entries[i].localOffset;
+            quint64 next = dir.directoryOffset;
+            int same = 0;
+            for (quint64 offset : dir.allLocalOffsets) {
+                if (offset > own && offset < next)
+                    next = offset;
+                same += offset == own;
+            }
+            limits[i] = same > 1 ? own : next; // two entries at one place overlap
+        }
+        return limits;
+    }
     QVector<int> order(dir.entries.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&dir](int a, int b) { return dir.entries[a].localOffset < dir.entries[b].localOffset; });
-    // Every entry needs at least its local header, name and data before the
-    // next one starts; the last must end before the central directory.
-    for (int k = 0; k < order.size(); ++k) {
-        const ZipCentralEntry& e = dir.entries[order[k]];
-        const quint64 next = k + 1 < order.size() ? dir.entries[order[k + 1]].localOffset : dir.directoryOffset;
-        const quint64 minimum = quint64(Local::FixedSize) + e.rawNameLength;
-        if (e.localOffset > next || next - e.localOffset < minimum || next - e.localOffset - minimum < e.compressedSize)
+    for (int k = 0; k < order.size(); ++k)
+        limits[order[k]] = k + 1 < order.size() ? dir.entries[order[k + 1]].localOffset : dir.directoryOffset;
+    return limits;
+}
+
+QString FindOverlappingEntry(const ZipCentralDirectory& dir)
+{
+    return FindOverlappingEntry(dir, ZipRecordLimits(dir));
+}
+
+QString FindOverlappingEntry(const ZipCentralDirectory& dir, const QVector<quint64>& limits)
+{
+    for (int i = 0; i < dir.entries.size(); ++i) {
+        const ZipCentralEntry& e = dir.entries[i];
+        const quint64 minimum = quint64(ZipFormat::Local::FixedSize) + e.rawNameLength;
+        if (e.localOffset > limits[i] || limits[i] - e.localOffset < minimum
+            || limits[i] - e.localOffset - minimum < e.compressedSize)
             return e.name;
     }
     return QString();

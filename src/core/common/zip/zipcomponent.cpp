@@ -3,6 +3,7 @@
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipextract.h"
+#include "common/zip/zipformat.h"
 #include "common/zip/zipprogress.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ int ZipComponent::List()
             m_entries.append(entry);
         }
         m_count = int(m_entries.size());
-        m_archiveComment = DecodeZipName(dir.comment, false);
+        m_archiveComment = DecodeZipName(dir.comment, false, ZipFormat::Host::Dos);
         progress.report(100, shown, qint64(dir.fileSize), qint64(dir.fileSize), true);
     }
     finish();

@@ -64,9 +64,11 @@ public:
     // "*.*" (or empty) selects everything; otherwise "|"-separated masks or
     // one stored path.
     QString FSpecArgs;
-    // Exclusion masks for Add, each followed by "|". A mask without a path
-    // separator matches the file name in every folder, one with a separator
-    // the path relative to RootDir; case is ignored.
+    // Exclusion masks for Add, each followed by "|". Masks match files: one
+    // without a path separator the file name in every folder, one with a
+    // separator the path relative to RootDir. A mask ending in a separator
+    // ("node_modules/") leaves out folders of that name (or path) whole.
+    // Case is ignored.
     QString FSpecArgsExcl;
     QString RootDir;
     QString ZipComment;
@@ -82,7 +84,11 @@ public:
     // Worker threads for compressing and extracting; 0 = one per core.
     int Threads = 0;
 
+    // Adds RootDir to the archive; an existing one takes new and newer
+    // files (its unchanged entries are copied, not rewritten).
     int Add();
+    // Extracts the selected entries. A symbolic link entry is never made:
+    // the rest is extracted and the result is ZipErrUnsafe naming it.
     int Extract();
     int List();
 

@@ -1,6 +1,9 @@
 #include "common/zip/zipdeflater.h"
 
-#include <QFile>
+#include "common/utf8bytes.h"
+#include "platform/nativefile.h"
+
+#include <QDir>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -16,6 +19,11 @@ constexpr size_t kSampleSize = 64 * 1024;
 constexpr size_t kStoredBlock = 65535;
 
 using Buffer = std::unique_ptr<unsigned char, ZipDeflateJob::FreeDeleter>;
+
+QString shown(const QString& path)
+{
+    return PrintableText(QDir::toNativeSeparators(path));
+}
 
 Buffer allocate(size_t size)
 {
@@ -111,13 +119,9 @@ qint64 ZipDeflater::cost(const ZipDeflateJob& job) const
 
 bool ZipDeflater::run(ZipDeflateJob& job, ZipCompressors& c)
 {
-    QFile file(job.path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        job.error = QStringLiteral("Cannot read \"%1\": %2.").arg(job.path, file.errorString());
-        return false;
-    }
-    if (job.offset > 0 && !file.seek(job.offset)) {
-        job.error = QStringLiteral("Cannot read \"%1\": %2.").arg(job.path, file.errorString());
+    NativeFile file;
+    if (!file.openRead(job.path)) {
+        job.error = QStringLiteral("Cannot read \"%1\": %2.").arg(shown(job.path), file.errorString());
         return false;
     }
     const size_t size = size_t(job.size);
@@ -132,21 +136,18 @@ bool ZipDeflater::run(ZipDeflateJob& job, ZipCompressors& c)
         target = c.input.data();
     }
     if (!target) {
-        job.error = QStringLiteral("Out of memory reading \"%1\".").arg(job.path);
+        job.error = QStringLiteral("Out of memory reading \"%1\".").arg(shown(job.path));
         return false;
     }
-    size_t got = 0;
-    while (got < size) {
-        const qint64 n = file.read(reinterpret_cast<char*>(target) + got, qint64(size - got));
-        if (n < 0) {
-            job.error = QStringLiteral("Cannot read \"%1\": %2.").arg(job.path, file.errorString());
-            return false;
-        }
-        if (n == 0) {
-            job.error = QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.").arg(job.path);
-            return false;
-        }
-        got += size_t(n);
+    const qint64 got = file.readAt(job.offset, target, qint64(size));
+    if (got < 0) {
+        job.error = QStringLiteral("Cannot read \"%1\": %2.").arg(shown(job.path), file.errorString());
+        return false;
+    }
+    if (got < qint64(size)) {
+        job.error =
+            QStringLiteral("Cannot read \"%1\": the file became shorter while it was added.").arg(shown(job.path));
+        return false;
     }
     job.crc = quint32(libdeflate_crc32(0, target, size));
     if (job.kind == ZipDeflateJob::Stored) {
@@ -159,7 +160,7 @@ bool ZipDeflater::run(ZipDeflateJob& job, ZipCompressors& c)
         c.deflate = libdeflate_alloc_compressor(kCompressionLevel);
     auto* compressor = static_cast<libdeflate_compressor*>(c.deflate);
     if (!compressor) {
-        job.error = QStringLiteral("Out of memory compressing \"%1\".").arg(job.path);
+        job.error = QStringLiteral("Out of memory compressing \"%1\".").arg(shown(job.path));
         return false;
     }
     std::vector<unsigned char> sample;
@@ -202,7 +203,7 @@ bool ZipDeflater::run(ZipDeflateJob& job, ZipCompressors& c)
         }
     }
     if (!out || n == 0) {
-        job.error = QStringLiteral("Cannot compress \"%1\".").arg(job.path);
+        job.error = QStringLiteral("Cannot compress \"%1\".").arg(shown(job.path));
         return false;
     }
     // Shrinking in place keeps the window's accounting honest.

@@ -1,38 +1,26 @@
 #include "common/zip/zipextract.h"
 
 #include "common/textutils.h"
+#include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
+#include "common/zip/zipentryreader.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipnames.h"
+#include "platform/nativefile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <thread>
+#include <algorithm>
 
 namespace {
 
-QString fileErrorText(const QFileDevice& file, int err)
+// Entry names come from the archive: shown only with their control
+// characters and raw bytes escaped.
+QString shown(const QString& name)
 {
-    if (err != 0)
-        return QString::fromLocal8Bit(std::strerror(err));
-    return file.errorString();
-}
-
-QString zipErrorText(zip_error_t* error)
-{
-    return ZipArchiveFile::errorText(error);
-}
-
-QString zipErrorText(int code)
-{
-    return ZipArchiveFile::errorText(code);
+    return PrintableText(name);
 }
 
 } // namespace
@@ -58,235 +46,19 @@ void ZipExtractJob::setFailure(int code, const QString& message)
     m_abort = true;
 }
 
-// Creates the folders of a relative path below the target, refusing to pass
-// through anything that is not a real folder (a symbolic link above all).
-bool ZipExtractJob::ensureFolder(const QString& relative, QString& error)
+QString ZipExtractJob::shownTarget(const Task& task) const
 {
-    if (relative.isEmpty() || m_readyFolders.contains(relative))
-        return true;
-    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0 && !ensureFolder(relative.left(slash), error))
-        return false;
-    const QString path = m_base + QLatin1Char('/') + relative;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        error = QStringLiteral("\"%1\" is a symbolic link").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (info.exists() && !info.isDir()) {
-        error = QStringLiteral("\"%1\" is a file, not a folder").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!info.exists() && !QDir().mkdir(path)) {
-        error = QStringLiteral("cannot create folder \"%1\"").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    m_readyFolders.insert(relative);
-    return true;
+    return shown(QDir::toNativeSeparators(task.target));
 }
 
-bool ZipExtractJob::extractOne(zip_t* za, const Task& task, std::vector<char>& buffer, QString& error, int& code)
+QString ZipExtractJob::cannotWrite(const Task& task, const QString& reason) const
 {
-    const QString shown = QDir::toNativeSeparators(task.target);
-    zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(task.handleIndex), 0);
-    if (!zf) {
-        zip_error_t* e = zip_get_error(za);
-        const int z = zip_error_code_zip(e);
-        code = (z == ZIP_ER_NOPASSWD || z == ZIP_ER_WRONGPASSWD || z == ZIP_ER_ENCRNOTSUPP || z == ZIP_ER_COMPNOTSUPP)
-            ? ZipErrUnsupported
-            : ZipErrCorrupt;
-        error = QStringLiteral("Cannot extract \"%1\": %2.").arg(task.name, zipErrorText(e));
-        zip_error_clear(za);
-        return false;
-    }
-    const QFileInfo targetInfo(task.target);
-    const QString folder = targetInfo.absolutePath();
-    // The data goes to a new name beside the target (O_EXCL: never through a
-    // link) and takes the target's name only once it is complete and checked.
-    std::unique_ptr<QFile> temp;
-    for (int attempt = 0; attempt < 8 && !temp; ++attempt) {
-        auto file = std::make_unique<QFile>(
-            folder + QStringLiteral("/.vellum-%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            temp = std::move(file);
-        } else if (!QFileInfo(file->fileName()).isSymLink() && !QFileInfo::exists(file->fileName())) {
-            // not a name clash: the folder itself refuses the file
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, file->errorString());
-            code = ZipErrWrite;
-            zip_fclose(zf);
-            return false;
-        }
-    }
-    if (!temp) {
-        error = QStringLiteral("Cannot write \"%1\": no free temporary name.").arg(shown);
-        code = ZipErrWrite;
-        zip_fclose(zf);
-        return false;
-    }
-    bool ok = true;
-    qint64 written = 0;
-    for (;;) {
-        if (m_abort) {
-            ok = false;
-            code = ZipOk;
-            break;
-        }
-        const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-        if (n < 0) {
-            error = QStringLiteral("Cannot extract \"%1\": %2.")
-                        .arg(task.name, QString::fromLocal8Bit(zip_file_strerror(zf)));
-            code = ZipErrCorrupt;
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (written + n > task.size) {
-            error = QStringLiteral("Cannot extract \"%1\": it holds more data than its declared size.").arg(task.name);
-            code = ZipErrCorrupt;
-            ok = false;
-            break;
-        }
-        errno = 0;
-        if (temp->write(buffer.data(), n) != n) {
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, fileErrorText(*temp, errno));
-            code = ZipErrWrite;
-            ok = false;
-            break;
-        }
-        written += n;
-        m_written += n;
-    }
-    const int closeResult = zip_fclose(zf);
-    if (ok && closeResult != 0) {
-        error = QStringLiteral("Cannot extract \"%1\": %2.").arg(task.name, zipErrorText(closeResult));
-        code = ZipErrCorrupt;
-        ok = false;
-    }
-    if (ok && written != task.size) {
-        error = QStringLiteral("Cannot extract \"%1\": it holds less data than its declared size.").arg(task.name);
-        code = ZipErrCorrupt;
-        ok = false;
-    }
-    if (ok) {
-        temp->setFileTime(QDateTime::fromSecsSinceEpoch(task.mtime), QFileDevice::FileModificationTime);
-        if (task.mode & 0100) {
-            QFile::Permissions p = temp->permissions() | QFile::ExeOwner | QFile::ExeUser;
-            if (p & QFile::ReadGroup)
-                p |= QFile::ExeGroup;
-            if (p & QFile::ReadOther)
-                p |= QFile::ExeOther;
-            temp->setPermissions(p);
-        }
-        // A full disk shows up when the buffer is flushed; Qt's own text for
-        // that is "Unknown error", so the system's reason is taken instead.
-        errno = 0;
-        const bool flushed = temp->flush();
-        const int flushErrno = errno;
-        temp->close();
-        if (!flushed || temp->error() != QFileDevice::NoError) {
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, fileErrorText(*temp, flushErrno));
-            code = ZipErrWrite;
-            ok = false;
-        }
-    }
-    if (ok) {
-        // rename() replaces a link standing at the target instead of following it.
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp->fileName()).toStdString()),
-                                std::filesystem::path(QFile::encodeName(task.target).toStdString()), ec);
-        if (ec) {
-            error = QStringLiteral("Cannot write \"%1\": %2.").arg(shown, QString::fromLocal8Bit(ec.message().c_str()));
-            code = ZipErrWrite;
-            ok = false;
-        }
-    }
-    if (!ok)
-        temp->remove();
-    return ok;
+    return QStringLiteral("Cannot write \"%1\": %2.").arg(shownTarget(task), reason);
 }
 
-zip_t* ZipExtractJob::openHandle(std::unique_ptr<ZipArchiveFile>& file)
+QString ZipExtractJob::cannotExtract(const Task& task, const QString& reason) const
 {
-    file = std::make_unique<ZipArchiveFile>(m_owner.ZipFileName);
-    if (m_useView)
-        file->setView(m_view);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_t* za = nullptr;
-    if (zip_source_t* zs = file->createSource(false, &error)) {
-        za = zip_open_from_source(zs, ZIP_RDONLY, &error);
-        if (!za)
-            zip_source_free(zs);
-    }
-    if (!za)
-        setFailure(ZipErrOpen,
-                   QStringLiteral("Cannot open archive \"%1\": %2.")
-                       .arg(QDir::toNativeSeparators(m_owner.ZipFileName), zipErrorText(&error)));
-    zip_error_fini(&error);
-    return za;
-}
-
-// libzip reads every record of the central directory when it opens an
-// archive; for a few entries of a large one it is shown a small archive
-// made of just their local records and a directory written here.
-bool ZipExtractJob::buildView(const QVector<int>& entries)
-{
-    using namespace ZipFormat;
-    QFile file(m_owner.ZipFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QVector<ZipArchiveFile::Segment> view;
-    QByteArray directory;
-    quint64 at = 0;
-    for (int i : entries) {
-        const ZipCentralEntry& e = m_dir.entries[i];
-        if (e.localOffset >= Zip64Marker || e.centralSize < quint32(Central::FixedSize)
-            || !file.seek(qint64(e.localOffset)))
-            return false;
-        const QByteArray local = file.read(Local::FixedSize);
-        if (local.size() != Local::FixedSize || le32(local.constData()) != Local::Signature)
-            return false;
-        const quint64 span = quint64(Local::FixedSize) + le16(local.constData() + Local::NameLength)
-            + le16(local.constData() + Local::ExtraLength) + e.compressedSize;
-        if (e.localOffset + span > m_dir.fileSize || !file.seek(qint64(e.centralOffset)))
-            return false;
-        QByteArray record = file.read(e.centralSize);
-        if (record.size() != qsizetype(e.centralSize) || at >= Zip64Marker)
-            return false;
-        put32(record.data() + Central::LocalOffset, at);
-        directory += record;
-        view.append(ZipArchiveFile::Segment{qint64(e.localOffset), qint64(span), QByteArray()});
-        at += span;
-    }
-    if (at >= Zip64Marker || entries.size() > 0xfffe)
-        return false;
-    view.append(ZipArchiveFile::Segment{
-        -1, 0, directory + EndRecord(quint64(entries.size()), quint64(directory.size()), at, QByteArray())});
-    m_view = view;
-    return true;
-}
-
-void ZipExtractJob::worker()
-{
-    std::unique_ptr<ZipArchiveFile> file;
-    zip_t* za = openHandle(file);
-    std::vector<char> buffer(size_t(256) << 10);
-    while (za && !m_abort) {
-        const size_t k = m_next++;
-        if (k >= m_tasks.size())
-            break;
-        m_currentTask = int(k);
-        QString error;
-        int code = ZipOk;
-        if (!extractOne(za, m_tasks[k], buffer, error, code) && code != ZipOk)
-            setFailure(code, error);
-    }
-    if (za)
-        zip_discard(za);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    --m_running;
-    m_done.notify_all();
+    return QStringLiteral("Cannot extract \"%1\": %2.").arg(shown(m_dir.entries[task.entry].name), reason);
 }
 
 int ZipExtractJob::checkArguments()
@@ -304,10 +76,23 @@ int ZipExtractJob::checkArguments()
 
 int ZipExtractJob::readDirectory()
 {
+    const QString spec = m_owner.FSpecArgs.trimmed();
+    m_all = spec.isEmpty() || ZipMaskList(spec).matchesAll();
     QString reason;
-    if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason))
+    bool read = false;
+    if (!m_all && !spec.contains(u'*') && !spec.contains(u'?') && !spec.contains(u'|')) {
+        // One entry by its name: the names of all the others need no decoding.
+        QString wanted = spec;
+        wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason,
+                                     {EncodeUtf8Bytes(wanted), EncodeUtf8Bytes(spec)}))
+            return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+        read = !m_dir.entries.isEmpty();
+    }
+    if (!read && !ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason))
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
-    m_owner.m_count = int(m_dir.entries.size());
+    m_owner.m_count = int(m_dir.totalEntries);
+    m_limits = ZipRecordLimits(m_dir);
     return ZipOk;
 }
 
@@ -316,8 +101,6 @@ int ZipExtractJob::readDirectory()
 int ZipExtractJob::selectEntries()
 {
     const QString spec = m_owner.FSpecArgs.trimmed();
-    const ZipMaskList masks(spec);
-    m_all = spec.isEmpty() || masks.matchesAll();
     const QVector<ZipCentralEntry>& entries = m_dir.entries;
     if (m_all) {
         for (int i = 0; i < entries.size(); ++i)
@@ -330,6 +113,7 @@ int ZipExtractJob::selectEntries()
         if (entries[i].name == wanted || entries[i].name == spec)
             m_selected.append(i);
     if (m_selected.isEmpty()) {
+        const ZipMaskList masks(spec);
         for (int i = 0; i < entries.size(); ++i) {
             QString name = entries[i].name;
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -338,57 +122,65 @@ int ZipExtractJob::selectEntries()
         }
     }
     if (m_selected.isEmpty())
-        return fail(ZipErrNotFound, QStringLiteral("Archive \"%1\" holds no entry \"%2\".").arg(m_shownArchive, spec));
+        return fail(ZipErrNotFound,
+                    QStringLiteral("Archive \"%1\" holds no entry \"%2\".").arg(m_shownArchive, shown(spec)));
     return ZipOk;
 }
 
-// Everything that could make extraction unsafe is checked before a byte is written.
+// Everything the central directory tells about the selected entries is
+// checked before a byte is written.
 int ZipExtractJob::checkEntries()
 {
-    const QString overlap = FindOverlappingEntry(m_dir);
+    const QString overlap = FindOverlappingEntry(m_dir, m_limits);
     if (!overlap.isNull())
         return fail(ZipErrCorrupt,
                     QStringLiteral("Archive \"%1\" is damaged or hostile: entry \"%2\" overlaps another entry.")
-                        .arg(m_shownArchive, overlap));
+                        .arg(m_shownArchive, shown(overlap)));
     const bool dirNames = m_owner.ExtrOptions.testFlag(ZipExtrOption::DirNames);
+    const bool exactTimes = m_owner.ExtrOptions.testFlag(ZipExtrOption::NTFSTimes);
     quint64 declared = 0;
     QString reason;
     for (int i : m_selected) {
         const ZipCentralEntry& e = m_dir.entries[i];
         QString relative;
         if (!SafeEntryPath(e.name, relative, reason))
-            return fail(
-                ZipErrUnsafe,
-                QStringLiteral("Entry \"%1\" would be written outside the target folder: %2.").arg(e.name, reason));
+            return fail(ZipErrUnsafe,
+                        QStringLiteral("Entry \"%1\" would be written outside the target folder: %2.")
+                            .arg(shown(e.name), reason));
         if (e.isDirectory()) {
             if (dirNames && !relative.isEmpty())
-                m_folders.append(relative);
+                m_folders.append({relative, e.modificationTime(exactTimes)});
             else if (!m_all)
-                return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" is a folder, not a file.").arg(e.name));
+                return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" is a folder, not a file.").arg(shown(e.name)));
             continue;
         }
         if (!dirNames) {
             QString bare;
             if (!SafeEntryBareName(e.name, bare, reason))
-                return fail(ZipErrUnsafe, QStringLiteral("Entry \"%1\" cannot be extracted: %2.").arg(e.name, reason));
+                return fail(ZipErrUnsafe,
+                            QStringLiteral("Entry \"%1\" cannot be extracted: %2.").arg(shown(e.name), reason));
             relative = bare;
         } else if (relative.isEmpty()) {
             return fail(ZipErrUnsafe,
-                        QStringLiteral("Entry \"%1\" cannot be extracted: it has no file name.").arg(e.name));
+                        QStringLiteral("Entry \"%1\" cannot be extracted: it has no file name.").arg(shown(e.name)));
         }
         if (e.isSymLink()) {
-            // Links are never made from an archive: one could lead later entries out of the target.
+            // Links are never made from an archive: one could lead later
+            // entries out of the target. The rest is extracted, and the
+            // operation then fails naming them.
+            m_refusedLinks.append(e.name);
             if (m_owner.OnSkipped)
                 m_owner.OnSkipped(e.name, QStringLiteral("symbolic link"));
             continue;
         }
         if (e.isEncrypted())
-            return fail(ZipErrUnsupported, QStringLiteral("Cannot extract \"%1\": it needs a password.").arg(e.name));
+            return fail(ZipErrUnsupported,
+                        QStringLiteral("Cannot extract \"%1\": it needs a password.").arg(shown(e.name)));
         if (e.compressedSize > m_dir.fileSize)
             return fail(ZipErrCorrupt,
                         QStringLiteral("Archive \"%1\" is damaged: entry \"%2\" is larger than the "
                                        "archive.")
-                            .arg(m_shownArchive, e.name));
+                            .arg(m_shownArchive, shown(e.name)));
         declared += e.size;
         if (declared > quint64(m_owner.MaxExtractSize))
             return fail(ZipErrLimit,
@@ -415,10 +207,39 @@ int ZipExtractJob::prepareTarget()
     if (!QFileInfo(m_base).isDir())
         return fail(ZipErrWrite, QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(m_base)));
     QString error;
-    for (const QString& folder : m_folders)
-        if (!ensureFolder(folder, error))
-            return fail(ZipErrUnsafe, QStringLiteral("Cannot extract into \"%1\": %2.").arg(folder, error));
+    for (const Folder& folder : m_folders)
+        if (!ensureFolder(folder.relative, error))
+            return fail(ZipErrUnsafe,
+                        QStringLiteral("Cannot extract into \"%1\": %2.").arg(shown(folder.relative), error));
     return ZipOk;
+}
+
+// Creates the folders of a relative path below the target, refusing to pass
+// through anything that is not a real folder (a symbolic link above all).
+bool ZipExtractJob::ensureFolder(const QString& relative, QString& error)
+{
+    if (relative.isEmpty() || m_readyFolders.contains(relative))
+        return true;
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !ensureFolder(relative.left(slash), error))
+        return false;
+    const QString path = m_base + QLatin1Char('/') + relative;
+    const QString shownPath = shown(QDir::toNativeSeparators(path));
+    switch (NativeTypeOf(path)) {
+    case NativePathType::Folder: break;
+    case NativePathType::Link: error = QStringLiteral("\"%1\" is a symbolic link").arg(shownPath); return false;
+    case NativePathType::Missing: {
+        QString reason;
+        if (!NativeMakeFolder(path, reason)) {
+            error = QStringLiteral("cannot create folder \"%1\": %2").arg(shownPath, reason);
+            return false;
+        }
+        break;
+    }
+    default: error = QStringLiteral("\"%1\" is a file, not a folder").arg(shownPath); return false;
+    }
+    m_readyFolders.insert(relative);
+    return true;
 }
 
 // What is written: with Overwrite every selected file, else what Freshen
@@ -435,24 +256,22 @@ int ZipExtractJob::planTasks()
         const ZipCentralEntry& e = m_dir.entries[p.entry];
         const qsizetype slash = p.relative.lastIndexOf(QLatin1Char('/'));
         if (slash > 0 && !ensureFolder(p.relative.left(slash), error))
-            return fail(ZipErrUnsafe, QStringLiteral("Cannot extract \"%1\": %2.").arg(e.name, error));
+            return fail(ZipErrUnsafe, QStringLiteral("Cannot extract \"%1\": %2.").arg(shown(e.name), error));
         Task task;
         task.entry = p.entry;
-        task.handleIndex = p.entry;
-        task.name = e.name;
         task.target = m_base + QLatin1Char('/') + p.relative;
         task.size = qint64(e.size);
         task.mtime = e.modificationTime(exactTimes);
         task.mode = e.hostSystem == ZipFormat::Host::Unix ? (e.externalAttributes >> 16) & 07777 : 0;
-        // With Overwrite a folder in the way is reported by the rename.
+        // With Overwrite a folder in the way is reported when the file takes its name.
         if (!overwrite) {
-            const QFileInfo existing(task.target);
-            if (existing.isDir() && !existing.isSymLink())
-                return fail(ZipErrWrite,
-                            QStringLiteral("Cannot extract \"%1\": \"%2\" is a folder.")
-                                .arg(e.name, QDir::toNativeSeparators(task.target)));
-            if (existing.exists() || existing.isSymLink()) {
-                const qint64 there = existing.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+            qint64 there = 0;
+            const NativePathType type = NativeTypeOf(task.target, &there);
+            if (type == NativePathType::Folder)
+                return fail(
+                    ZipErrWrite,
+                    QStringLiteral("Cannot extract \"%1\": \"%2\" is a folder.").arg(shown(e.name), shownTarget(task)));
+            if (type != NativePathType::Missing) {
                 if (!(freshen || update) || there >= task.mtime) {
                     if (m_owner.OnSkipped)
                         m_owner.OnSkipped(e.name, QStringLiteral("existing file kept"));
@@ -468,89 +287,178 @@ int ZipExtractJob::planTasks()
     return ZipOk;
 }
 
-void ZipExtractJob::useViewForFewEntries()
+bool ZipExtractJob::createTemporary(const QString& folder, NativeFile& file, QString& path, QString& error)
 {
-    if (m_tasks.empty() || m_all || m_tasks.size() * 4 >= size_t(m_dir.entries.size()))
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        path = folder + QStringLiteral("/.vellum-%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        if (file.createNew(path))
+            return true;
+        if (!file.nameTaken()) {
+            error = file.errorString();
+            return false;
+        }
+    }
+    error = QStringLiteral("no free temporary name");
+    return false;
+}
+
+// Times and permissions, then the close that may still report a full disk.
+bool ZipExtractJob::finishFile(NativeFile& file, const Task& task, QString& error)
+{
+    bool ok = file.setModificationTime(task.mtime);
+    if (ok && (task.mode & 0100)) {
+        quint32 mode = file.permissions() | 0100;
+        mode |= (mode & 0040) ? 0010 : 0;
+        mode |= (mode & 0004) ? 0001 : 0;
+        ok = file.setPermissions(mode);
+    }
+    if (!file.close() || !ok) {
+        error = cannotWrite(task, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The data is checked already: it goes straight to its name when nothing
+// is there, else beside it first and then over it.
+bool ZipExtractJob::writeWhole(const Task& task, const char* data, qint64 size, QString& error)
+{
+    NativeFile file;
+    QString path = task.target;
+    if (!file.createNew(path)) {
+        if (!file.nameTaken()) {
+            error = cannotWrite(task, file.errorString());
+            return false;
+        }
+        QString reason;
+        if (!createTemporary(QFileInfo(task.target).absolutePath(), file, path, reason)) {
+            error = cannotWrite(task, reason);
+            return false;
+        }
+    }
+    bool ok = file.write(data, size);
+    if (!ok)
+        error = cannotWrite(task, file.errorString());
+    ok = ok && finishFile(file, task, error);
+    QString reason;
+    if (ok && path != task.target && !NativeRename(path, task.target, reason)) {
+        error = cannotWrite(task, reason);
+        ok = false;
+    }
+    if (!ok)
+        NativeRemove(path);
+    return ok;
+}
+
+// An entry too large to hold whole: its CRC is known only at the end, so
+// it takes its name only then.
+bool ZipExtractJob::writeThroughTemporary(const Task& task, ZipEntryReader& reader, QString& error, int& code)
+{
+    NativeFile file;
+    QString path;
+    QString reason;
+    if (!createTemporary(QFileInfo(task.target).absolutePath(), file, path, reason)) {
+        code = ZipErrWrite;
+        error = cannotWrite(task, reason);
+        return false;
+    }
+    bool writeFailed = false;
+    const auto sink = [&](const char* data, qint64 size) {
+        if (m_abort)
+            return false;
+        writeFailed = !file.write(data, size);
+        m_written += size;
+        return !writeFailed;
+    };
+    code = reader.read(task.entry, sink, reason);
+    if (code == ZipOk && finishFile(file, task, error) && NativeRename(path, task.target, reason))
+        return true;
+    if (code == ZipOk) {
+        code = ZipErrWrite;
+        if (error.isEmpty())
+            error = cannotWrite(task, reason);
+    } else if (writeFailed) {
+        error = cannotWrite(task, file.errorString());
+    } else if (!m_abort) {
+        error = cannotExtract(task, reason);
+    }
+    file.close();
+    NativeRemove(path);
+    return false;
+}
+
+void ZipExtractJob::extractOne(ZipEntryReader& reader, const Task& task)
+{
+    QString error;
+    int code = ZipOk;
+    if (!ZipEntryReader::readsWhole(m_dir.entries[task.entry])) {
+        if (!writeThroughTemporary(task, reader, error, code) && !error.isEmpty())
+            setFailure(code, error);
         return;
-    QVector<int> wanted;
-    for (const Task& task : m_tasks)
-        wanted.append(task.entry);
-    m_useView = buildView(wanted);
-    if (m_useView)
-        for (size_t k = 0; k < m_tasks.size(); ++k)
-            m_tasks[k].handleIndex = int(k);
-}
-
-void ZipExtractJob::reportTask(int task)
-{
-    const Task& t = m_tasks[size_t(task)];
-    m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, t.name, 0, t.size);
-}
-
-int ZipExtractJob::runOnThisThread()
-{
-    std::unique_ptr<ZipArchiveFile> file;
-    zip_t* za = openHandle(file);
-    if (!za)
-        return fail(m_failureCode, m_failure);
-    const size_t expected = m_useView ? m_tasks.size() : size_t(m_dir.entries.size());
-    if (zip_get_num_entries(za, 0) != zip_int64_t(expected)) {
-        zip_discard(za);
-        return fail(ZipErrCorrupt,
-                    QStringLiteral("Archive \"%1\" is damaged: its directory is inconsistent.").arg(m_shownArchive));
     }
-    std::vector<char> buffer(size_t(256) << 10);
-    for (size_t k = 0; k < m_tasks.size() && m_failureCode == ZipOk; ++k) {
-        reportTask(int(k));
-        QString message;
-        int code = ZipOk;
-        if (!extractOne(za, m_tasks[k], buffer, message, code))
-            setFailure(code, message);
-    }
-    zip_discard(za);
-    return ZipOk;
+    QString reason;
+    code = reader.read(
+        task.entry, [&](const char* data, qint64 size) { return writeWhole(task, data, size, error); }, reason);
+    if (code == ZipOk)
+        m_written += task.size;
+    else if (!error.isEmpty())
+        setFailure(code, error);
+    else
+        setFailure(code, cannotExtract(task, reason));
 }
 
-// One thread per core, each with its own handle: libzip handles are not
-// shared between threads. This thread reports progress meanwhile.
-void ZipExtractJob::runOnWorkers(int threads)
-{
-    std::vector<std::thread> pool;
-    m_running = threads;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([this] { worker(); });
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_running > 0) {
-        m_done.wait_for(lock, std::chrono::milliseconds(ZipProgressGate::IntervalMs / 2));
-        lock.unlock();
-        const int current = m_currentTask;
-        if (current >= 0)
-            reportTask(current);
-        lock.lock();
-    }
-    lock.unlock();
-    for (std::thread& t : pool)
-        t.join();
-}
-
+// Small work runs here; more goes to one thread per core while this one
+// reports progress.
 int ZipExtractJob::runTasks()
 {
     m_progress.report(0, QString(), 0, m_total, true);
-    useViewForFewEntries();
-    if (!m_tasks.empty()) {
-        const int threads = int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
-        if (threads <= 1 || m_total < (qint64(1) << 20)) {
-            const int result = runOnThisThread();
-            if (result != ZipOk)
-                return result;
-        } else {
-            runOnWorkers(threads);
-        }
-    }
+    const bool small = m_total < (qint64(1) << 20);
+    const int threads = small ? 1 : int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
+    std::atomic<int> current{-1};
+    QString error;
+    const bool opened = ZipReadInParallel(
+        m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
+        [&](ZipEntryReader& reader, size_t k) {
+            current = int(k);
+            extractOne(reader, m_tasks[k]);
+        },
+        [this] { return bool(m_abort); },
+        [&] {
+            const int k = current;
+            if (k >= 0)
+                m_progress.report(m_total ? int(m_written * 100 / m_total) : 0,
+                                  shown(m_dir.entries[m_tasks[size_t(k)].entry].name), 0, m_tasks[size_t(k)].size);
+        },
+        error);
+    if (!opened)
+        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)
         return fail(m_failureCode, m_failure);
     m_progress.report(100, QString(), m_total, m_total, true);
     return ZipOk;
+}
+
+// Folders get their times back last, deepest first: writing into a folder
+// moves its time.
+void ZipExtractJob::restoreFolderTimes()
+{
+    std::sort(m_folders.begin(), m_folders.end(),
+              [](const Folder& a, const Folder& b) { return a.relative.count(u'/') > b.relative.count(u'/'); });
+    for (const Folder& folder : m_folders)
+        NativeSetModificationTime(m_base + QLatin1Char('/') + folder.relative, folder.mtime);
+}
+
+int ZipExtractJob::reportRefusedLinks()
+{
+    if (m_refusedLinks.isEmpty())
+        return ZipOk;
+    QStringList names;
+    for (const QString& name : m_refusedLinks)
+        names.append(QLatin1Char('"') + shown(name) + QLatin1Char('"'));
+    return fail(ZipErrUnsafe,
+                QStringLiteral("Not extracted: %1 (symbolic links are never made from an archive); "
+                               "the other entries were extracted.")
+                    .arg(names.join(QStringLiteral(", "))));
 }
 
 int ZipExtractJob::run()
@@ -568,5 +476,8 @@ int ZipExtractJob::run()
         result = planTasks();
     if (result == ZipOk)
         result = runTasks();
-    return result;
+    if (result != ZipOk)
+        return result;
+    restoreFolderTimes();
+    return reportRefusedLinks();
 }

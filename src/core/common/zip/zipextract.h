@@ -2,26 +2,26 @@
 
 // Extracting entries of an archive: which entries are selected, the checks
 // that keep every write inside the target folder, the plan of what is
-// written (freshen, update, overwrite), and the writing itself on one
-// thread per core, each file through a temporary name.
+// written (freshen, update, overwrite), and the writing on one thread per
+// core. An entry is read and checked whole before its file is made; one
+// too large for that goes through a temporary name and takes its own only
+// once its CRC has been checked. Nothing is ever written through a link.
 
-#include "common/zip/ziparchivefile.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipprogress.h"
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
-#include <zip.h>
-
 #include <atomic>
-#include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <vector>
 
+class NativeFile;
 class ZipComponent;
+class ZipEntryReader;
 
 class ZipExtractJob
 {
@@ -32,10 +32,8 @@ public:
 private:
     struct Task
     {
-        int entry;       // index in the archive
-        int handleIndex; // index in the handle (differs when a view is used)
-        QString name;    // stored name, for messages
-        QString target;  // final path
+        int entry;      // index in the archive
+        QString target; // final path
         qint64 size;
         qint64 mtime;
         quint32 mode; // unix mode bits, 0 when unknown
@@ -46,6 +44,11 @@ private:
         int entry;
         QString relative;
     };
+    struct Folder
+    {
+        QString relative;
+        qint64 mtime;
+    };
 
     int fail(int code, const QString& message);
     int checkArguments();
@@ -54,41 +57,39 @@ private:
     int checkEntries();
     int prepareTarget();
     int planTasks();
-    void useViewForFewEntries();
     int runTasks();
-    int runOnThisThread();
-    void runOnWorkers(int threads);
+    void restoreFolderTimes();
+    int reportRefusedLinks();
 
     bool ensureFolder(const QString& relative, QString& error);
-    void worker();
-    zip_t* openHandle(std::unique_ptr<ZipArchiveFile>& file);
-    bool buildView(const QVector<int>& entries);
-    bool extractOne(zip_t* za, const Task& task, std::vector<char>& buffer, QString& error, int& code);
+    void extractOne(ZipEntryReader& reader, const Task& task);
+    bool writeWhole(const Task& task, const char* data, qint64 size, QString& error);
+    bool writeThroughTemporary(const Task& task, ZipEntryReader& reader, QString& error, int& code);
+    bool createTemporary(const QString& folder, NativeFile& file, QString& path, QString& error);
+    bool finishFile(NativeFile& file, const Task& task, QString& error);
     void setFailure(int code, const QString& message);
-    void reportTask(int task);
+    QString shownTarget(const Task& task) const;
+    QString cannotWrite(const Task& task, const QString& reason) const;
+    QString cannotExtract(const Task& task, const QString& reason) const;
 
     ZipComponent& m_owner;
     ZipProgressGate m_progress;
     QString m_shownArchive;
     ZipCentralDirectory m_dir;
+    QVector<quint64> m_limits;
     bool m_all = false; // the whole archive, rather than named entries
     QVector<int> m_selected;
     QVector<Planned> m_files;
-    QVector<QString> m_folders;
+    QVector<Folder> m_folders;
+    QStringList m_refusedLinks;
     QString m_base;
     QSet<QString> m_readyFolders;
     std::vector<Task> m_tasks;
     qint64 m_total = 0;
-    bool m_useView = false;
-    QVector<ZipArchiveFile::Segment> m_view;
 
-    std::atomic<size_t> m_next{0};
     std::atomic<qint64> m_written{0};
-    std::atomic<int> m_currentTask{-1};
     std::atomic<bool> m_abort{false};
     std::mutex m_mutex;
-    std::condition_variable m_done;
-    int m_running = 0;
     int m_failureCode = ZipOk;
     QString m_failure;
 };

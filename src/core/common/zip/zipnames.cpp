@@ -1,6 +1,7 @@
 #include "common/zip/zipnames.h"
 
 #include "common/textutils.h"
+#include "common/utf8bytes.h"
 
 #include <QSet>
 
@@ -53,6 +54,12 @@ bool SafeEntryPath(const QString& stored, QString& relative, QString& reason)
         reason = QStringLiteral("its name holds a NUL character");
         return false;
     }
+    // A line break or an escape sequence in a file name would reach every
+    // list, log and terminal that shows it.
+    if (HasControlCharacters(name)) {
+        reason = QStringLiteral("its name holds control characters");
+        return false;
+    }
     if (name.startsWith(QLatin1Char('/'))) {
         reason = QStringLiteral("its name is an absolute path");
         return false;
@@ -90,6 +97,21 @@ bool SafeEntryBareName(const QString& stored, QString& bare, QString& reason)
     return true;
 }
 
+namespace {
+
+bool matchesAny(const QStringList& masks, const QString& text)
+{
+    if (masks.isEmpty())
+        return false;
+    const QString upper = UpperCaseNordic(text);
+    for (const QString& mask : masks)
+        if (matchMask(mask, upper))
+            return true;
+    return false;
+}
+
+} // namespace
+
 ZipMaskList::ZipMaskList(const QString& barSeparated)
 {
     for (const QString& piece : barSeparated.split(QLatin1Char('|'))) {
@@ -98,35 +120,33 @@ ZipMaskList::ZipMaskList(const QString& barSeparated)
             mask.remove(0, 2);
         while (mask.startsWith(QLatin1Char('/')))
             mask.remove(0, 1);
+        bool folder = false;
+        while (mask.endsWith(QLatin1Char('/'))) {
+            mask.chop(1);
+            folder = true;
+        }
         if (mask.isEmpty())
             continue;
+        const QString upper = UpperCaseNordic(mask);
+        const bool withPath = upper.contains(QLatin1Char('/'));
+        if (folder) {
+            (withPath ? m_folderPathMasks : m_folderNameMasks).append(upper);
+            continue;
+        }
         if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
             m_all = true;
-        const QString upper = UpperCaseNordic(mask);
-        if (upper.contains(QLatin1Char('/')))
-            m_pathMasks.append(upper);
-        else
-            m_nameMasks.append(upper);
+        (withPath ? m_pathMasks : m_nameMasks).append(upper);
     }
 }
 
 bool ZipMaskList::matches(const QString& relativePath, const QString& name) const
 {
-    if (m_all)
-        return true;
-    if (!m_nameMasks.isEmpty()) {
-        const QString upperName = UpperCaseNordic(name);
-        for (const QString& mask : m_nameMasks)
-            if (matchMask(mask, upperName))
-                return true;
-    }
-    if (!m_pathMasks.isEmpty()) {
-        const QString upperPath = UpperCaseNordic(relativePath);
-        for (const QString& mask : m_pathMasks)
-            if (matchMask(mask, upperPath))
-                return true;
-    }
-    return false;
+    return m_all || matchesAny(m_nameMasks, name) || matchesAny(m_pathMasks, relativePath);
+}
+
+bool ZipMaskList::matchesFolder(const QString& relativePath, const QString& name) const
+{
+    return matchesAny(m_folderNameMasks, name) || matchesAny(m_folderPathMasks, relativePath);
 }
 
 bool IsStoredExtension(const QString& fileName)

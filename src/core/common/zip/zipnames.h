@@ -8,7 +8,7 @@
 // Turns a stored entry name into a relative path below the target folder
 // ("a/b/c.txt", "/" separated, no "." or empty parts). Returns false with a
 // reason when the name is absolute, carries a drive, climbs with "..", or
-// holds a NUL character. A name that reduces to nothing gives true and an
+// holds a NUL or another control character. A name that reduces to nothing gives true and an
 // empty path (callers decide whether that is acceptable).
 bool SafeEntryPath(const QString& stored, QString& relative, QString& reason);
 
@@ -17,23 +17,30 @@ bool SafeEntryPath(const QString& stored, QString& relative, QString& reason);
 bool SafeEntryBareName(const QString& stored, QString& bare, QString& reason);
 
 // Wildcard masks as the archive component takes them: "|"-separated. A mask
-// without a path separator matches the file name in any folder; one with a
-// separator ("/" or "\") matches the path relative to the root. Case is ignored.
+// matches files only: without a path separator it matches the file name in
+// any folder; with one ("/" or "\\") the path relative to the root. A mask
+// ending in a separator names folders instead ("node_modules/" at any
+// depth, "src/gen/" that one), which are then left out whole. Case is ignored.
 class ZipMaskList
 {
 public:
     ZipMaskList() = default;
     explicit ZipMaskList(const QString& barSeparated);
 
-    bool isEmpty() const { return m_nameMasks.isEmpty() && m_pathMasks.isEmpty(); }
-    // True when every name matches ("*.*" or "*").
+    bool isEmpty() const { return m_nameMasks.isEmpty() && m_pathMasks.isEmpty() && !hasFolderMasks(); }
+    bool hasFolderMasks() const { return !m_folderNameMasks.isEmpty() || !m_folderPathMasks.isEmpty(); }
+    // True when every file name matches ("*.*" or "*").
     bool matchesAll() const { return m_all; }
-    // relativePath is "/" separated; name is its last part.
+    // A file; relativePath is "/" separated, name is its last part.
     bool matches(const QString& relativePath, const QString& name) const;
+    // A folder, by the masks that end in a separator.
+    bool matchesFolder(const QString& relativePath, const QString& name) const;
 
 private:
     QStringList m_nameMasks;
     QStringList m_pathMasks;
+    QStringList m_folderNameMasks;
+    QStringList m_folderPathMasks;
     bool m_all = false;
 };
 

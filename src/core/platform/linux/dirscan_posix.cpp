@@ -1,6 +1,6 @@
 #include "platform/dirscan.h"
 
-#include <QFile>
+#include "common/utf8bytes.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,7 +26,7 @@ void fill(const struct stat& st, DirScanEntry& e)
 bool ScanDirectory(const QString& folder, QVector<DirScanEntry>& entries, QString& error)
 {
     entries.clear();
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = EncodeUtf8Bytes(folder);
     DIR* dir = opendir(native.constData());
     if (!dir) {
         error = QString::fromLocal8Bit(std::strerror(errno));
@@ -41,7 +41,7 @@ bool ScanDirectory(const QString& folder, QVector<DirScanEntry>& entries, QStrin
         if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // vanished since it was listed
         DirScanEntry e;
-        e.name = QFile::decodeName(d->d_name);
+        e.name = DecodeUtf8Bytes(QByteArray(d->d_name));
         fill(st, e);
         entries.append(e);
         errno = 0;
@@ -58,7 +58,7 @@ bool ScanDirectory(const QString& folder, QVector<DirScanEntry>& entries, QStrin
 bool StatPath(const QString& path, DirScanEntry& entry)
 {
     struct stat st;
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (stat(EncodeUtf8Bytes(path).constData(), &st) != 0)
         return false;
     fill(st, entry);
     return true;

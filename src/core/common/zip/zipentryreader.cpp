@@ -1,0 +1,338 @@
+#include "common/zip/zipentryreader.h"
+
+#include "common/zip/zipcomponent.h"
+#include "common/zip/zipformat.h"
+#include "common/zip/zipprogress.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace ZipFormat;
+
+// Entries up to this (plain and compressed) are read and inflated whole.
+constexpr quint64 kWholeLimit = quint64(32) << 20;
+constexpr qint64 kPiece = qint64(1) << 20;
+// Read with the local header in one call; longer extra fields cost a second read.
+constexpr int kExtraGuess = 64;
+
+QString moreData()
+{
+    return QStringLiteral("it holds more data than its declared size");
+}
+
+QString lessData()
+{
+    return QStringLiteral("it holds less data than its declared size");
+}
+
+QString badCrc()
+{
+    return QStringLiteral("its data does not match its CRC-32");
+}
+
+QString damagedData()
+{
+    return QStringLiteral("its compressed data is damaged");
+}
+
+// A buffer of at least `size` bytes, grown without clearing.
+char* room(std::vector<char>& buffer, quint64 size)
+{
+    if (buffer.size() < size)
+        buffer.resize(size_t(size));
+    return buffer.data();
+}
+
+} // namespace
+
+ZipEntryReader::ZipEntryReader(const QString& archivePath, const ZipCentralDirectory& dir,
+                               const QVector<quint64>& limits)
+    : m_path(archivePath)
+    , m_dir(dir)
+    , m_limits(limits)
+{
+}
+
+ZipEntryReader::~ZipEntryReader()
+{
+    if (m_decompressor)
+        libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(m_decompressor));
+}
+
+bool ZipEntryReader::open(QString& error)
+{
+    if (!m_file.openRead(m_path)) {
+        error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ZipEntryReader::readsWhole(const ZipCentralEntry& entry)
+{
+    return entry.size <= kWholeLimit && entry.compressedSize <= kWholeLimit;
+}
+
+int ZipEntryReader::readFailed(QString& reason)
+{
+    reason = QStringLiteral("the archive cannot be read: %1").arg(m_file.errorString());
+    return ZipErrRead;
+}
+
+// Finds the entry's data behind its local header, which must agree with
+// the central record and leave the data room before the next record.
+int ZipEntryReader::locate(int index, Located& where, QString& reason)
+{
+    const ZipCentralEntry& e = m_dir.entries[index];
+    const quint64 limit = m_limits[index];
+    if (e.localOffset >= limit) {
+        reason = QStringLiteral("its local header is missing");
+        return ZipErrCorrupt;
+    }
+    const quint64 wanted =
+        quint64(Local::FixedSize) + e.rawNameLength + kExtraGuess + (readsWhole(e) ? e.compressedSize : 0);
+    const qint64 length = qint64(std::min(wanted, limit - e.localOffset));
+    where.head.resize(length);
+    const qint64 got = m_file.readAt(qint64(e.localOffset), where.head.data(), length);
+    if (got < 0)
+        return readFailed(reason);
+    const char* p = where.head.constData();
+    if (got < Local::FixedSize || le32(p) != Local::Signature) {
+        reason = QStringLiteral("its local header is missing or damaged");
+        return ZipErrCorrupt;
+    }
+    const quint16 flags = le16(p + Local::Flags);
+    const qint64 nameLength = le16(p + Local::NameLength);
+    const qint64 headerSize = Local::FixedSize + nameLength + le16(p + Local::ExtraLength);
+    if (headerSize > got || !e.hasName(QByteArray::fromRawData(p + Local::FixedSize, nameLength))
+        || le16(p + Local::Method) != e.method || (flags & Flag::Encrypted) != (e.flags & Flag::Encrypted)) {
+        reason = QStringLiteral("its local header does not match the central directory");
+        return ZipErrCorrupt;
+    }
+    if (!(flags & Flag::DataDescriptor)) {
+        const quint32 compressed = le32(p + Local::CompressedSize);
+        const quint32 size = le32(p + Local::Size);
+        if (le32(p + Local::Crc) != e.crc || (compressed != Zip64Marker && compressed != e.compressedSize)
+            || (size != Zip64Marker && size != e.size)) {
+            reason = QStringLiteral("its local header does not match the central directory");
+            return ZipErrCorrupt;
+        }
+    }
+    where.dataOffset = qint64(e.localOffset) + headerSize;
+    // The lengths of the local header count here: they may differ from the central record's.
+    if (quint64(where.dataOffset) > limit || e.compressedSize > limit - quint64(where.dataOffset)) {
+        reason = QStringLiteral("its data overlaps the next entry");
+        return ZipErrCorrupt;
+    }
+    where.headDataStart = qint64(e.compressedSize) <= got - headerSize ? headerSize : -1;
+    return ZipOk;
+}
+
+int ZipEntryReader::read(int index, const Sink& sink, QString& reason)
+{
+    reason.clear();
+    const ZipCentralEntry& e = m_dir.entries[index];
+    if (e.isEncrypted()) {
+        reason = QStringLiteral("it needs a password");
+        return ZipErrUnsupported;
+    }
+    if (e.method != Method::Stored && e.method != Method::Deflated) {
+        reason = QStringLiteral("it is compressed with method %1, which is not supported").arg(e.method);
+        return ZipErrUnsupported;
+    }
+    if (e.method == Method::Stored && e.compressedSize != e.size) {
+        reason = QStringLiteral("its stored and declared sizes differ");
+        return ZipErrCorrupt;
+    }
+    Located where;
+    const int located = locate(index, where, reason);
+    if (located != ZipOk)
+        return located;
+    return readsWhole(e) ? readWhole(e, where, sink, reason) : readInPieces(e, where, sink, reason);
+}
+
+int ZipEntryReader::readWhole(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason)
+{
+    const char* in;
+    if (where.headDataStart >= 0) {
+        in = where.head.constData() + where.headDataStart;
+    } else {
+        in = room(m_input, e.compressedSize);
+        const qint64 got = m_file.readAt(where.dataOffset, m_input.data(), qint64(e.compressedSize));
+        if (got < 0)
+            return readFailed(reason);
+        if (quint64(got) != e.compressedSize) {
+            reason = QStringLiteral("the archive ends inside its data");
+            return ZipErrCorrupt;
+        }
+    }
+    const char* plain = in;
+    if (e.method == Method::Deflated) {
+        if (!m_decompressor)
+            m_decompressor = libdeflate_alloc_decompressor();
+        if (!m_decompressor) {
+            reason = QStringLiteral("out of memory");
+            return ZipErrRead;
+        }
+        char* out = room(m_output, e.size);
+        size_t produced = 0;
+        const libdeflate_result result =
+            libdeflate_deflate_decompress(static_cast<libdeflate_decompressor*>(m_decompressor), in,
+                                          size_t(e.compressedSize), out, size_t(e.size), &produced);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            reason = moreData();
+            return ZipErrCorrupt;
+        }
+        if (result != LIBDEFLATE_SUCCESS) {
+            reason = damagedData();
+            return ZipErrCorrupt;
+        }
+        if (produced != e.size) {
+            reason = lessData();
+            return ZipErrCorrupt;
+        }
+        plain = out;
+    }
+    if (quint32(libdeflate_crc32(0, plain, size_t(e.size))) != e.crc) {
+        reason = badCrc();
+        return ZipErrCorrupt;
+    }
+    return sink(plain, qint64(e.size)) ? ZipOk : ZipErrWrite;
+}
+
+int ZipEntryReader::readInPieces(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason)
+{
+    char* in = room(m_input, kPiece);
+    char* out = room(m_output, kPiece);
+    quint32 crc = 0;
+    quint64 produced = 0;
+    qint64 offset = where.dataOffset;
+    quint64 left = e.compressedSize;
+    z_stream z{};
+    const bool deflated = e.method == Method::Deflated;
+    if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+        reason = QStringLiteral("out of memory");
+        return ZipErrRead;
+    }
+    struct End
+    {
+        z_stream& z;
+        bool on;
+        ~End()
+        {
+            if (on)
+                inflateEnd(&z);
+        }
+    } end{z, deflated};
+    bool streamEnded = !deflated;
+    while (left > 0 && (!deflated || !streamEnded)) {
+        const qint64 n = qint64(std::min<quint64>(left, quint64(kPiece)));
+        const qint64 got = m_file.readAt(offset, in, n);
+        if (got < 0)
+            return readFailed(reason);
+        if (got != n) {
+            reason = QStringLiteral("the archive ends inside its data");
+            return ZipErrCorrupt;
+        }
+        offset += n;
+        left -= quint64(n);
+        if (!deflated) {
+            crc = quint32(libdeflate_crc32(crc, in, size_t(n)));
+            produced += quint64(n);
+            if (!sink(in, n))
+                return ZipErrWrite;
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(in);
+        z.avail_in = uInt(n);
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = uInt(kPiece);
+            const int r = inflate(&z, Z_NO_FLUSH);
+            if (r == Z_BUF_ERROR)
+                break; // wants more input
+            if (r != Z_OK && r != Z_STREAM_END) {
+                reason = damagedData();
+                return ZipErrCorrupt;
+            }
+            const qint64 made = kPiece - qint64(z.avail_out);
+            produced += quint64(made);
+            if (produced > e.size) {
+                reason = moreData();
+                return ZipErrCorrupt;
+            }
+            crc = quint32(libdeflate_crc32(crc, out, size_t(made)));
+            if (made > 0 && !sink(out, made))
+                return ZipErrWrite;
+            streamEnded = r == Z_STREAM_END;
+            if (streamEnded || (z.avail_in == 0 && z.avail_out > 0))
+                break;
+        }
+    }
+    if (!streamEnded) {
+        reason = damagedData();
+        return ZipErrCorrupt;
+    }
+    if (produced != e.size) {
+        reason = lessData();
+        return ZipErrCorrupt;
+    }
+    if (crc != e.crc) {
+        reason = badCrc();
+        return ZipErrCorrupt;
+    }
+    return ZipOk;
+}
+
+bool ZipReadInParallel(const QString& archivePath, const ZipCentralDirectory& dir, const QVector<quint64>& limits,
+                       size_t count, int threads, const std::function<void(ZipEntryReader&, size_t)>& work,
+                       const std::function<bool()>& stop, const std::function<void()>& poll, QString& error)
+{
+    if (count == 0)
+        return true;
+    if (threads <= 1) {
+        ZipEntryReader reader(archivePath, dir, limits);
+        if (!reader.open(error))
+            return false;
+        for (size_t k = 0; k < count && !stop(); ++k) {
+            work(reader, k);
+            poll();
+        }
+        return true;
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<int> running{threads};
+    std::mutex errorLock;
+    bool failed = false;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            ZipEntryReader reader(archivePath, dir, limits);
+            QString reason;
+            if (!reader.open(reason)) {
+                std::lock_guard<std::mutex> lock(errorLock);
+                failed = true;
+                error = reason;
+            } else {
+                for (size_t k = next++; k < count && !stop(); k = next++)
+                    work(reader, k);
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ZipProgressGate::IntervalMs / 2));
+        poll();
+    }
+    for (std::thread& t : pool)
+        t.join();
+    return !failed;
+}

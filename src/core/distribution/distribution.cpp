@@ -1,0 +1,533 @@
+#include "distribution.h"
+
+#include "app/applog.h"
+#include "app/userrules.h"
+#include "app/vellumcore.h"
+#include "common/clock.h"
+#include "common/fileutils.h"
+#include "common/localeformat.h"
+#include "common/offthread.h"
+#include "common/zip/zipcomponent.h"
+#include "common/zip/zipnames.h"
+#include "model/filenames.h"
+#include "model/projectrecords.h"
+#include "revision/revisionarchive.h"
+#include "session/projectsession.h"
+#include "update/filestream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()) ? folder
+                                                                                   : folder + QDir::separator();
+}
+
+// The remote folder for an entry: the destination folder, then the
+// entry's folder part, "/" separated, with no doubled separators.
+QString remoteFolder(const QString& folder, const QString& subFolder)
+{
+    if (subFolder.isEmpty())
+        return folder;
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('\\');
+    path += subFolder;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+// Sets the busy state for the length of a run and resets it on every way out.
+class RunScope
+{
+public:
+    explicit RunScope(Distribution& owner, Prompt& prompt)
+        : m_owner(owner)
+        , m_prompt(prompt)
+    {
+        m_owner.FDistributing = true;
+        m_prompt.busyBegin();
+        if (m_owner.onRunning)
+            m_owner.onRunning(true);
+    }
+    ~RunScope()
+    {
+        m_owner.FDistribSelected = -1;
+        m_owner.FDistributing = false;
+        m_prompt.busyEnd();
+        if (m_owner.onRunning)
+            m_owner.onRunning(false);
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    Distribution& m_owner;
+    Prompt& m_prompt;
+};
+
+} // namespace
+
+Distribution::Distribution(VellumCore& core, const DistributeRequest& request)
+    : m_core(core)
+    , m_archive(request.ProjectArchive)
+    , m_revisionIndex(request.ProjectIndex)
+    , m_runner(std::make_unique<OffThreadRunner>())
+{
+    if (m_revisionIndex >= 0 && m_revisionIndex < m_core.project.revision.size())
+        m_revisionName = m_core.project.revision.at(m_revisionIndex).name;
+    m_relay = std::make_unique<ProgressRelay>([this](qint64 position, qint64 size) {
+        if (onFileProgress)
+            onFileProgress(position, size);
+    });
+}
+
+Distribution::~Distribution() = default;
+
+bool Distribution::open()
+{
+    m_entries.clear();
+    m_selection.clear();
+    ZipComponent& zip = m_core.zip;
+    int result;
+    {
+        ArchiveScope scope(zip, m_core.settings);
+        scope.setArchive(m_archive);
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.FSpecArgsExcl.clear();
+        ArchiveProgress progress(m_core.prompt(), zip);
+        result = zip.List();
+        if (result == ZipOk) {
+            for (int i = 0; i < zip.Count(); ++i) {
+                const ZipDirEntry entry = zip.DirEntry(i);
+                if (!entry.IsDirOnly)
+                    m_entries << entry.FileName;
+            }
+        }
+    }
+    if (result != ZipOk) {
+        m_core.prompt().error(zip.ErrMessage());
+        return false;
+    }
+    setSelection(QStringList(m_core.project.distrib.filename.cbegin(), m_core.project.distrib.filename.cend()));
+    return true;
+}
+
+void Distribution::setSelection(const QStringList& selected)
+{
+    m_selection.clear();
+    for (const QString& entry : std::as_const(m_entries)) {
+        if (selected.contains(entry))
+            m_selection << entry;
+    }
+}
+
+QString Distribution::statusText() const
+{
+    return QString::number(m_selection.size()) + QStringLiteral(" file(s) selected to ")
+        + QString::number(m_core.project.distrib.destination.size()) + QStringLiteral(" destination(s)");
+}
+
+void Distribution::close()
+{
+    tdistributionrecord& d = m_core.project.distrib;
+    if (m_selection.size() != d.filename.size()) {
+        m_core.project.modified = Clock::now();
+        m_core.project.modifier = m_core.settings.user;
+    }
+    d.filename = QVector<QString>(m_selection.cbegin(), m_selection.cend());
+    d.filenames = int(d.filename.size());
+}
+
+bool Distribution::distributeSelected(int destinationIndex)
+{
+    if (destinationIndex < 0)
+        return false;
+    FDistribSelected = destinationIndex;
+    return distribute();
+}
+
+bool Distribution::distribute()
+{
+    if (FDistributing)
+        return false;
+    Prompt& prompt = m_core.prompt();
+    if (m_selection.isEmpty()) {
+        FDistribSelected = -1;
+        prompt.error(QStringLiteral("No file(s) selected to distribute."));
+        return false;
+    }
+    if (!prompt.question(QStringLiteral("Continue to distribute selected ") + QString::number(m_selection.size())
+                         + QStringLiteral(" files?"))) {
+        // A refused run must not leave the next one limited to one destination.
+        FDistribSelected = -1;
+        return false;
+    }
+    m_counters = DistributionCounters();
+    {
+        RunScope scope(*this, prompt);
+        runDestinations();
+    }
+    finishRun();
+    return m_counters.filesAttempted > 0 && m_counters.filesSent == m_counters.filesAttempted
+        && m_counters.destinationsReached == m_counters.destinationsAttempted;
+}
+
+void Distribution::runDestinations()
+{
+    // A folder of its own for each run: nothing a crashed run left behind
+    // can pass for a fresh extraction, and two runs never meet.
+    const QString base = m_core.settings.mainpath + QStringLiteral("distribute");
+    QDir().mkpath(base);
+    QTemporaryDir work(base + QStringLiteral("/run-XXXXXX"));
+    m_workFolder = work.isValid() ? work.path() : QString();
+
+    // The list may be edited while a run waits for a server; the run works
+    // on the list as it was when it started.
+    const QVector<tdestinationrecord> destinations = m_core.project.distrib.destination;
+    const int count = int(destinations.size());
+    for (int i = 0; i < count; ++i) {
+        if (FDistribSelected != -1 && i != FDistribSelected)
+            continue;
+        ++m_counters.destinationsAttempted;
+        if (onDestinationProgress)
+            onDestinationProgress(i * 100 / count);
+        m_core.prompt().processEvents();
+        if (destinations.at(i).host.isEmpty())
+            sendToFolder(destinations.at(i));
+        else
+            sendToServer(i, destinations.at(i));
+    }
+    m_workFolder.clear();
+}
+
+void Distribution::finishRun()
+{
+    tprojectrecord& p = m_core.project;
+    tdistributionrecord& d = p.distrib;
+    const QString user = m_core.settings.user;
+    const double now = Clock::now();
+    d.lastdistributed = now;
+    d.distributedby = user;
+    d.distributedversion = m_revisionName;
+    p.lastupdated = now;
+    // The summary and history are project data: without this they would
+    // be lost on closing, since nothing would ask to save them.
+    p.modified = now;
+    p.modifier = user;
+
+    const DistributionCounters& c = m_counters;
+    if (c.filesAttempted > 0 && c.filesSent == c.filesAttempted && c.destinationsReached == c.destinationsAttempted) {
+        d.history += LocaleFormat::DateTimeToStr(now) + QStringLiteral("> Revision ") + m_revisionName
+            + QStringLiteral(" distributed by ") + user + QLatin1Char('^');
+        const QString text =
+            QStringLiteral("Distributed ") + QString::number(c.filesAttempted) + QStringLiteral(" files succesfully.");
+        m_core.prompt().information(text);
+        m_core.addtolog(text, LogType::Normal);
+        return;
+    }
+    const QString files = QStringLiteral("Distributed ") + QString::number(c.filesSent) + QLatin1Char('/')
+        + QString::number(c.filesAttempted) + QStringLiteral(" files.");
+    const QString places = QString::number(c.destinationsReached) + QLatin1Char('/')
+        + QString::number(c.destinationsAttempted) + QStringLiteral(" destinations.");
+    m_core.prompt().warning(files + QLatin1Char('\n') + places);
+    m_core.addtolog(files + QLatin1Char(' ') + places, LogType::Normal);
+}
+
+QString Distribution::changeNotesFile() const
+{
+    const QString notes = ChangeNotesPath(m_archive);
+    return QFileInfo(notes).isFile() ? notes : QString();
+}
+
+QString Distribution::extract(const QString& entry)
+{
+    ++m_counters.filesAttempted;
+    QString bare;
+    QString reason;
+    if (!m_workFolder.isEmpty() && SafeEntryBareName(entry, bare, reason)) {
+        ZipComponent& zip = m_core.zip;
+        int result = ZipOk;
+        {
+            ArchiveScope scope(zip, m_core.settings);
+            scope.setArchive(m_archive);
+            zip.FSpecArgs = entry;
+            zip.FSpecArgsExcl.clear();
+            zip.ExtrBaseDir = m_workFolder;
+            zip.ExtrOptions = ZipExtrOption::Overwrite;
+            m_core.prompt().progressShow();
+            m_runner->run([&zip, &result] { result = zip.Extract(); });
+            m_core.prompt().progressHide();
+        }
+        if (result != ZipOk)
+            m_core.prompt().error(zip.ErrMessage());
+        const QString path = m_workFolder + QLatin1Char('/') + bare;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    m_core.addtolog(QStringLiteral("Failed to extract file ") + quoted(entry) + QStringLiteral(" from archive."),
+                    LogType::Failure);
+    return QString();
+}
+
+bool Distribution::subFolderOf(const QString& entry, QString& folder)
+{
+    folder.clear();
+    if (!includeSubFolders)
+        return true;
+    QString relative;
+    QString reason;
+    if (!SafeEntryPath(entry, relative, reason)) {
+        m_core.addtolog(quoted(entry) + QStringLiteral(": ") + reason, LogType::Failure);
+        return false;
+    }
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0)
+        folder = relative.left(slash);
+    return true;
+}
+
+bool Distribution::uploadFile(RemoteSession& session, const QString& path)
+{
+    TOrb_filestream stream(path, QIODevice::ReadOnly, 0, -1);
+    if (!stream.isOpen())
+        return false;
+    const qint64 size = stream.nominalSize();
+    ProgressRelay* relay = m_relay.get();
+    relay->report(0, size);
+    stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
+        relay->report(position, total);
+    };
+    bool sent = false;
+    m_runner->run([&] { sent = session.upload(stream, size, QFileInfo(path).fileName()); });
+    m_relay->flush();
+    return sent;
+}
+
+void Distribution::sendToServer(int index, const tdestinationrecord& destination)
+{
+    Prompt& prompt = m_core.prompt();
+    RemoteEndpoint endpoint = RemoteEndpointOf(destination);
+    auto session = std::make_unique<RemoteSession>(endpoint, timeouts);
+    bool connected = false;
+    m_runner->run([&] { connected = session->connect(); });
+    if (!connected && !session->untrustedKey().isEmpty() && askToTrust) {
+        const QString key = session->untrustedKey();
+        if (prompt.warningQuestion(QStringLiteral("The identity of ") + destination.host
+                                   + QStringLiteral(" cannot be verified.\nThe server presents the key\n") + key
+                                   + QStringLiteral("\nTrust this key for this destination from now on?"))) {
+            tdistributionrecord& d = m_core.project.distrib;
+            if (index < d.destination.size() && d.destination.at(index).host == destination.host) {
+                d.destination[index].trust = key;
+                m_core.project.modified = Clock::now();
+                m_core.project.modifier = m_core.settings.user;
+            }
+            endpoint.trust = key;
+            session = std::make_unique<RemoteSession>(endpoint, timeouts);
+            m_runner->run([&] { connected = session->connect(); });
+        }
+    }
+    if (!connected) {
+        const QString text = QStringLiteral("Failed to connect to ") + destination.host + QLatin1Char('.');
+        if (!session->untrustedKey().isEmpty())
+            m_core.addtolog(destination.host + QStringLiteral(": the server's key ") + session->untrustedKey()
+                                + QStringLiteral(" is not trusted for this destination."),
+                            LogType::Failure);
+        else
+            m_core.addtolog(destination.host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
+        m_core.addtolog(text, LogType::Failure);
+        prompt.warning(text);
+        return;
+    }
+    ++m_counters.destinationsReached;
+
+    const QString notes = includeChangeNotes ? changeNotesFile() : QString();
+    for (const QString& entry : std::as_const(m_selection)) {
+        const QString extracted = extract(entry);
+        if (extracted.isEmpty())
+            continue;
+        QString subFolder;
+        bool ok = subFolderOf(entry, subFolder);
+        if (ok) {
+            const QString folder = remoteFolder(destination.folder, subFolder);
+            m_runner->run([&] { ok = session->changeDirectory(folder); });
+        }
+        if (ok)
+            ok = uploadFile(*session, extracted);
+        if (ok) {
+            m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" sent to ") + destination.host
+                                + session->currentDirectory() + QStringLiteral(" succesfully."),
+                            LogType::Normal);
+            ++m_counters.filesSent;
+            if (!notes.isEmpty()) {
+                ok = uploadFile(*session, notes);
+                if (ok)
+                    m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" sent to ")
+                                        + destination.host + session->currentDirectory()
+                                        + QStringLiteral(" succesfully."),
+                                    LogType::Normal);
+            }
+        }
+        if (!ok) {
+            if (!session->errorText().isEmpty())
+                m_core.addtolog(destination.host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
+            m_core.addtolog(QStringLiteral("Failed to send ") + quoted(entry) + QLatin1Char('.'), LogType::Failure);
+        }
+        QFile::remove(extracted);
+    }
+    m_runner->run([&] { session->quit(); });
+}
+
+void Distribution::sendToFolder(const tdestinationrecord& destination)
+{
+    const QString folder = destination.folder;
+    if (!QFileInfo(folder).isDir()) {
+        const QString text = QStringLiteral("Folder ") + folder + QStringLiteral(" does not exist.");
+        m_core.addtolog(text, LogType::Failure);
+        m_core.prompt().warning(text);
+        return;
+    }
+    ++m_counters.destinationsReached;
+
+    const QString notes = includeChangeNotes ? changeNotesFile() : QString();
+    for (const QString& entry : std::as_const(m_selection)) {
+        const QString extracted = extract(entry);
+        if (extracted.isEmpty())
+            continue;
+        QString subFolder;
+        if (subFolderOf(entry, subFolder)) {
+            const QString targetFolder = native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
+            const QString target = withSeparator(targetFolder) + QFileInfo(extracted).fileName();
+            if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
+                const QString text = QStringLiteral("Failed to create target folder ") + targetFolder + u'.';
+                m_core.prompt().error(text);
+                m_core.addtolog(text, LogType::Failure);
+            } else {
+                bool copied = false;
+                m_runner->run([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
+                if (copied) {
+                    m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + folder
+                                        + QStringLiteral(" succesfully."),
+                                    LogType::Normal);
+                    ++m_counters.filesSent;
+                    if (!notes.isEmpty()) {
+                        const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
+                        bool notesCopied = false;
+                        m_runner->run(
+                            [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
+                        if (notesCopied)
+                            m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")
+                                                + folder + QStringLiteral(" succesfully."),
+                                            LogType::Normal);
+                    }
+                } else {
+                    m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ")
+                                        + folder + QLatin1Char('.'),
+                                    LogType::Failure);
+                }
+            }
+        } else {
+            m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + folder
+                                + QLatin1Char('.'),
+                            LogType::Failure);
+        }
+        QFile::remove(extracted);
+    }
+}
+
+namespace DistributionCommands {
+
+bool locateArchive(VellumCore& core, const QString& revision, const QString& release, DistributeRequest& request)
+{
+    Prompt& prompt = core.prompt();
+    const int index = FindRevision(core.project, revision);
+    if (index < 0) {
+        prompt.error(QStringLiteral("Failed to locate revision ") + quoted(revision) + QLatin1Char('.'));
+        core.addtolog(QStringLiteral("Failed to locate revision ") + quoted(revision)
+                          + (release.isNull() ? QString() : QStringLiteral(" (release ") + release + u')')
+                          + QLatin1Char('.'),
+                      LogType::Failure);
+        return false;
+    }
+    // Names from a hand-edited project file must not steer the path elsewhere.
+    QString refusal = ProjectNameRefusal(core.project.name);
+    if (refusal.isEmpty())
+        refusal = RevisionNameRefusal(revision);
+    if (!refusal.isEmpty()) {
+        prompt.error(refusal);
+        core.addtolog(refusal, LogType::Failure);
+        return false;
+    }
+    const QString path = RevisionArchivePath(core.settings, core.project.name, revision);
+    if (!QFileInfo(path).isFile()) {
+        const QString text = QStringLiteral("Failed to locate file for revision (") + path + QStringLiteral(").");
+        prompt.error(text);
+        core.addtolog(text, LogType::Failure);
+        return false;
+    }
+    request.ProjectArchive = path;
+    request.ProjectIndex = index;
+    return true;
+}
+
+bool distributeRelease(VellumCore& core)
+{
+    Prompt& prompt = core.prompt();
+    if (!IsProjectOpen(core.project)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    const int releaseIndex = core.selectedReleaseIndex();
+    if (releaseIndex < 0) {
+        prompt.error(QStringLiteral("No release selected."));
+        return false;
+    }
+    treleaserecord release;
+    GetRelease(core.project, core.project.release.at(releaseIndex).name, release);
+    DistributeRequest request;
+    if (!locateArchive(core, release.revision, release.name, request))
+        return false;
+    prompt.showDialog(request);
+    return true;
+}
+
+bool distributeRevision(VellumCore& core)
+{
+    Prompt& prompt = core.prompt();
+    if (!IsProjectOpen(core.project)) {
+        prompt.error(QStringLiteral("No project open."));
+        return false;
+    }
+    const int revisionIndex = core.selectedRevisionIndex();
+    if (revisionIndex < 0) {
+        prompt.error(QStringLiteral("No revision selected."));
+        return false;
+    }
+    DistributeRequest request;
+    if (!locateArchive(core, core.project.revision.at(revisionIndex).name, QString(), request))
+        return false;
+    prompt.showDialog(request);
+    if (core.settings.saveprojectonrevision)
+        ProjectSession(core).saveProject();
+    core.refresh();
+    return true;
+}
+
+} // namespace DistributionCommands

@@ -1,0 +1,83 @@
+#pragma once
+
+// Tf_distribute ("Distribute from Release"): the entries of a revision
+// archive on the left, the destination pane on the right, the run with its
+// two progress bars below. Every rule lives in the core (Distribution,
+// Destinations); the window shows and forwards. It keeps its place, the
+// list width and the two switches in the "distribute" section of
+// settings.ini.
+
+#include "distribution/destinations.h"
+#include "distribution/distribution.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class TOrb_progressbar;
+class VellumCore;
+
+class Tf_distribute : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Tf_distribute(VellumCore& core, QWidget* parent = nullptr);
+    ~Tf_distribute() override;
+
+    // Shows the dialog modally for the request's archive.
+    void Execute(DistributeRequest& request);
+
+    // The run of the current showing (null while hidden).
+    Distribution* distribution() const { return m_run.get(); }
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What activating the dialog does: summary, destination list, status
+    // line, echo of the chosen entries, empty fields.
+    void refresh();
+    void refreshSelection();
+    void fillFields(int row);
+    void clearFields();
+    DestinationFields fields() const;
+    void hostChanged();
+    void runningChanged(bool running);
+    void destinationOperation(bool changed);
+    int destinationRow() const;
+
+    VellumCore& m_core;
+    std::unique_ptr<Distribution> m_run;
+
+    QLabel* lbFilename;
+    QLabel* lbSummary;
+    QSplitter* spLists;
+    QListWidget* lbEntries;
+    QPlainTextEdit* meSelected;
+    QListWidget* lbDestinations;
+    QLineEdit* edHost;
+    QLineEdit* edPort;
+    QLineEdit* edUsername;
+    QLineEdit* edPassword;
+    QLineEdit* edFolder;
+    QPushButton* btBrowse;
+    QPushButton* btDistributeSel;
+    QCheckBox* cbIncludeNotes;
+    QCheckBox* cbIncludeSubFolders;
+    QLabel* lbStatus;
+    TOrb_progressbar* pbDestinations;
+    TOrb_progressbar* pbFile;
+    QPushButton* btDistribute;
+    QPushButton* btClose;
+    QWidget* m_panes;
+};

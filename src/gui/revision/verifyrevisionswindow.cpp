@@ -1,0 +1,143 @@
+#include "verifyrevisionswindow.h"
+
+#include "app/windowplacement.h"
+#include "common/utf8bytes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tf_verifyrevisions"));
+    setWindowTitle(QStringLiteral("Verify Revisions"));
+    lbArchive = named(new QLabel, "lbArchive");
+    lbEntry = named(new QLabel, "lbEntry");
+    lbEntry->setTextFormat(Qt::PlainText);
+    lbArchive->setTextFormat(Qt::PlainText);
+    pbArchive = named(new QProgressBar, "pbArchive");
+    pbArchive->setRange(0, 100);
+    meReport = named(new QPlainTextEdit, "meReport");
+    meReport->setReadOnly(true);
+    meReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    btCancel = named(new QPushButton(QStringLiteral("Cancel")), "btCancel");
+    connect(btCancel, &QPushButton::clicked, this, [this] {
+        if (m_running)
+            cancel();
+        else
+            accept();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbArchive);
+    layout->addWidget(lbEntry);
+    layout->addWidget(pbArchive);
+    layout->addWidget(meReport, 1);
+    layout->addLayout(buttons);
+    resize(640, 420);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &Tf_verifyrevisions::showProgress);
+}
+
+Tf_verifyrevisions::~Tf_verifyrevisions()
+{
+    if (m_worker) {
+        m_cancel = true;
+        m_worker->wait();
+    }
+}
+
+void Tf_verifyrevisions::Execute(VerifyRevisionsRequest& request)
+{
+    m_cancel = false;
+    m_report = VerifyReport();
+    m_progress = VerifyProgress();
+    meReport->clear();
+    lbArchive->clear();
+    lbEntry->clear();
+    pbArchive->setValue(0);
+    btCancel->setText(QStringLiteral("Cancel"));
+    btCancel->setEnabled(true);
+    const RevisionVerifier* verifier = request.verifier;
+    m_running = true;
+    m_worker = QThread::create([this, verifier] {
+        VerifyReport report = verifier->run(m_cancel, [this](const VerifyProgress& progress) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_progress = progress;
+        });
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_report = std::move(report);
+    });
+    connect(m_worker, &QThread::finished, this, &Tf_verifyrevisions::finished);
+    m_worker->start();
+    m_timer->start();
+    exec();
+    request.report = m_report;
+    request.execute = true;
+}
+
+void Tf_verifyrevisions::showProgress()
+{
+    VerifyProgress progress;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        progress = m_progress;
+    }
+    if (progress.archives == 0)
+        return;
+    lbArchive->setText(QStringLiteral("Revision \"%1\" (%2 of %3)")
+                           .arg(progress.revision)
+                           .arg(progress.archive + 1)
+                           .arg(progress.archives));
+    lbEntry->setText(PrintableText(progress.entry));
+    pbArchive->setValue(progress.percent);
+}
+
+void Tf_verifyrevisions::finished()
+{
+    m_timer->stop();
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    m_running = false;
+    showProgress();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        meReport->setPlainText(VerifyReportLines(m_report).join(QLatin1Char('\n')));
+        lbArchive->setText(m_report.cancelled       ? QStringLiteral("Cancelled.")
+                               : m_report.allGood() ? QStringLiteral("All revisions are intact.")
+                                                    : QStringLiteral("Problems found."));
+    }
+    lbEntry->clear();
+    pbArchive->setValue(100);
+    btCancel->setText(QStringLiteral("Close"));
+    btCancel->setEnabled(true);
+}
+
+void Tf_verifyrevisions::cancel()
+{
+    m_cancel = true;
+    btCancel->setEnabled(false);
+    lbEntry->setText(QStringLiteral("Cancelling..."));
+}
+
+void Tf_verifyrevisions::reject()
+{
+    // Closing while it runs cancels; the window goes once the check stopped.
+    if (m_running) {
+        cancel();
+        return;
+    }
+    QDialog::reject();
+}

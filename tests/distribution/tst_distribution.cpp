@@ -1,0 +1,650 @@
+// The distribution run against real servers on 127.0.0.1 and real folders:
+// what arrives where, the counters behind the final box, the log lines, the
+// project's summary and history, and every way a server can fail.
+
+#include "../revision/revisiontesthelpers.h"
+#include "common/localeformat.h"
+#include "distribution/destinations.h"
+#include "distribution/distribution.h"
+#include "loopbackservers.h"
+#include "revision/revisionarchive.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+
+#include <unistd.h>
+
+using namespace RevisionTest;
+
+namespace {
+
+const QString kUser = QStringLiteral("vellum");
+const QString kPassword = QStringLiteral("Pw-7f3a9c");
+
+QByteArray binaryPayload(int size)
+{
+    QByteArray data;
+    data.resize(size);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((quint32(i) * 7919u) >> 3);
+    return data;
+}
+
+tdestinationrecord ftpDestination(int port, const QString& folder, const QString& password = kPassword)
+{
+    tdestinationrecord d;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = port;
+    d.username = kUser;
+    d.password = password;
+    d.folder = folder;
+    return d;
+}
+
+tdestinationrecord folderDestination(const QString& folder)
+{
+    tdestinationrecord d;
+    d.folder = folder;
+    return d;
+}
+
+} // namespace
+
+class TestDistribution : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void destinationPane();
+    void destinationFiles();
+    void refusesWithoutSelection();
+    void toFolders();
+    void hostileEntryNames();
+    void toFtpServer_data();
+    void toFtpServer();
+    void serverFailures_data();
+    void serverFailures();
+    void serverWithoutRename();
+    void selectedDestinationOnly();
+    void commands();
+    void sftpServerKey();
+    void ftpsCertificate();
+
+private:
+    void setDestinations(const QVector<tdestinationrecord>& list)
+    {
+        m_f->core.project.distrib.destination = list;
+        m_f->core.project.distrib.destinations = int(list.size());
+    }
+    std::unique_ptr<Distribution> open(const QString& archive = QString())
+    {
+        DistributeRequest request;
+        request.ProjectArchive = archive.isEmpty() ? m_f->archive(QStringLiteral("1.0")) : archive;
+        request.ProjectIndex = 0;
+        auto d = std::make_unique<Distribution>(m_f->core, request);
+        d->open();
+        d->timeouts = {2, 2, 2, 2};
+        return d;
+    }
+    // Every text the person or the log saw; none may hold the password.
+    void verifyNoPassword()
+    {
+        for (const QString& t : m_f->prompt.texts())
+            QVERIFY2(!t.contains(kPassword), qPrintable(t));
+        for (const QString& t : m_f->logLines())
+            QVERIFY2(!t.contains(kPassword), qPrintable(t));
+    }
+
+    std::unique_ptr<Fixture> m_f;
+    QString m_serverRoot;
+    QString m_target;
+};
+
+void TestDistribution::init()
+{
+    m_f = std::make_unique<Fixture>();
+    m_f->connectLog();
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/readme.txt"), "read me\n"));
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/docs/ref/index.html"), "<html>ref</html>\n"));
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/bin/tool.bin"), binaryPayload(300 * 1024)));
+    QVERIFY(m_f->makeRevision(QStringLiteral("1.0")));
+    m_serverRoot = m_f->root + QStringLiteral("/server");
+    m_target = m_f->root + QStringLiteral("/target");
+    QVERIFY(QDir().mkpath(m_serverRoot));
+    QVERIFY(QDir().mkpath(m_target));
+}
+
+void TestDistribution::cleanup()
+{
+    m_f.reset();
+}
+
+void TestDistribution::destinationPane()
+{
+    VellumCore& core = m_f->core;
+    ScriptedPrompt& prompt = m_f->prompt;
+    const tdistributionrecord& d = core.project.distrib;
+
+    QVERIFY(!Destinations::add(core, DestinationFields{}));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Invalid definition for destination\nHost or Folder must be defined."));
+    QVERIFY(!Destinations::add(core, {QStringLiteral("ftp.example.org"), QStringLiteral("70000"), {}, {}, {}}));
+    QCOMPARE(d.destinations, 0);
+    QCOMPARE(core.project.modified, 0.0);
+
+    QVERIFY(Destinations::add(core, {{}, QStringLiteral("21"), {}, {}, QStringLiteral("/srv/drop")}));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Destination added."));
+    QVERIFY(Destinations::add(
+        core,
+        {QStringLiteral("ftp.example.org"), QStringLiteral("2121"), QStringLiteral("u"), QStringLiteral("p"), {}}));
+    QCOMPARE(Destinations::lines(d),
+             QStringList({QStringLiteral("[DIR] /srv/drop"), QStringLiteral("[FTP] ftp.example.org ()")}));
+    QCOMPARE(d.destination.at(1).port, 2121);
+    QCOMPARE(d.destinations, 2);
+    QVERIFY(core.project.modified != 0);
+    QCOMPARE(core.project.modifier, QStringLiteral("alice"));
+
+    // Reordering changes nothing at the ends and never marks the project.
+    core.project.modified = 0;
+    QVERIFY(!Destinations::moveUp(core, 0));
+    QVERIFY(!Destinations::moveDown(core, 1));
+    QVERIFY(Destinations::moveDown(core, 0));
+    QCOMPARE(d.destination.at(0).host, QStringLiteral("ftp.example.org"));
+    QVERIFY(Destinations::moveUp(core, 1));
+    QCOMPARE(d.destination.at(0).folder, QStringLiteral("/srv/drop"));
+    QCOMPARE(core.project.modified, 0.0);
+
+    QVERIFY(!Destinations::modify(core, -1, Destinations::fieldsOf(d.destination.at(0))));
+    QCOMPARE(prompt.lastText(), QStringLiteral("No distribution item selected."));
+    // A trusted key stays with its server: changing the host drops it.
+    core.project.distrib.destination[1].trust = QStringLiteral("SHA256:abc");
+    DestinationFields fields = Destinations::fieldsOf(d.destination.at(1));
+    fields.folder = QStringLiteral("/pub");
+    QVERIFY(Destinations::modify(core, 1, fields));
+    QCOMPARE(d.destination.at(1).trust, QStringLiteral("SHA256:abc"));
+    fields.host = QStringLiteral("sftp://other.example.org");
+    QVERIFY(Destinations::modify(core, 1, fields));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Destination modified."));
+    QVERIFY(d.destination.at(1).trust.isEmpty());
+
+    QVERIFY(!Destinations::remove(core, 2));
+    QVERIFY(Destinations::remove(core, 0));
+    QVERIFY(Destinations::remove(core, 0));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Destination deleted."));
+    QCOMPARE(d.destinations, 0);
+    QVERIFY(d.destination.isEmpty());
+}
+
+void TestDistribution::destinationFiles()
+{
+    VellumCore& core = m_f->core;
+    ScriptedPrompt& prompt = m_f->prompt;
+    const QString file = m_f->root + QStringLiteral("/site");
+
+    // Export writes the fields as they stand, adding the extension.
+    prompt.answerFile(file);
+    QVERIFY(Destinations::exportFile(core, DestinationFields{}));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Destination file saved."));
+    QCOMPARE(prompt.lastFileRequest.filter, QStringLiteral("Destination files (*.ddest)|*.ddest"));
+    QCOMPARE(prompt.lastFileRequest.startFolder, core.settings.mainpath);
+    QCOMPARE(readFile(file + QStringLiteral(".ddest")),
+             QByteArray("[destination]\r\nhost=\r\nport=21\r\nusername=\r\npassword=\r\nfolder=\r\n"));
+
+    const DestinationFields site{QStringLiteral("ftp.example.org"), QStringLiteral("2121"), QStringLiteral("deploy"),
+                                 QStringLiteral("s3cr=t;x"), QStringLiteral("/pub/tool")};
+    prompt.answerFile(file + QStringLiteral(".ddest"));
+    QVERIFY(Destinations::exportFile(core, site));
+
+    // Importing into another project gives the same five values.
+    ResetProject(core.project);
+    core.project.name = QStringLiteral("Other");
+    DestinationFields imported;
+    prompt.answerFile(file + QStringLiteral(".ddest"));
+    QVERIFY(Destinations::importFile(core, imported));
+    QCOMPARE(imported, site);
+    QCOMPARE(core.project.distrib.destinations, 1);
+    QCOMPARE(Destinations::fieldsOf(core.project.distrib.destination.at(0)), site);
+
+    // A file without the section fills empty fields, which Add refuses.
+    QVERIFY(writeFile(m_f->root + QStringLiteral("/other.ddest"), "[elsewhere]\nhost=x\n"));
+    prompt.answerFile(m_f->root + QStringLiteral("/other.ddest"));
+    QVERIFY(!Destinations::importFile(core, imported));
+    QCOMPARE(imported, DestinationFields{});
+    QCOMPARE(prompt.lastText(), QStringLiteral("Invalid definition for destination\nHost or Folder must be defined."));
+    QCOMPARE(core.project.distrib.destinations, 1);
+}
+
+void TestDistribution::refusesWithoutSelection()
+{
+    setDestinations({folderDestination(m_target)});
+    auto run = open();
+    QCOMPARE(run->entries(),
+             QStringList({QStringLiteral("bin/tool.bin"), QStringLiteral("docs/ref/index.html"),
+                          QStringLiteral("readme.txt")}));
+    QVERIFY(run->selection().isEmpty());
+    QCOMPARE(run->statusText(), QStringLiteral("0 file(s) selected to 1 destination(s)"));
+    QVERIFY(!run->distribute());
+    QCOMPARE(m_f->prompt.texts(), QStringList{QStringLiteral("No file(s) selected to distribute.")});
+    QCOMPARE(m_f->core.project.distrib.lastdistributed, 0.0);
+
+    // Answering No stops too, and leaves no limit to one destination behind.
+    run->setSelection({QStringLiteral("readme.txt")});
+    m_f->prompt.answer(false);
+    QVERIFY(!run->distributeSelected(0));
+    QCOMPARE(run->FDistribSelected, -1);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Continue to distribute selected 1 files?"));
+    QVERIFY(QDir(m_target).isEmpty());
+}
+
+void TestDistribution::toFolders()
+{
+    const QString notes = ChangeNotesPath(m_f->archive(QStringLiteral("1.0")));
+    QVERIFY(writeFile(notes, "Fixed the frobnicator\n"));
+    const QString second = m_f->root + QStringLiteral("/second");
+    QVERIFY(QDir().mkpath(second));
+    setDestinations({folderDestination(m_target), folderDestination(second)});
+    // A file the copy replaces.
+    QVERIFY(writeFile(m_target + QStringLiteral("/docs/ref/index.html"), "old"));
+
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("docs/ref/index.html")});
+    run->includeSubFolders = true;
+    run->includeChangeNotes = true;
+    QList<int> destinationSteps;
+    run->onDestinationProgress = [&](int percent) { destinationSteps << percent; };
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+
+    for (const QString& folder : {m_target, second}) {
+        QCOMPARE(readFile(folder + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+        QCOMPARE(readFile(folder + QStringLiteral("/docs/ref/index.html")), QByteArray("<html>ref</html>\n"));
+        // The notes go into the destination folder itself, never the sub-folder.
+        QCOMPARE(readFile(folder + QStringLiteral("/Tool1.0.txt")), QByteArray("Fixed the frobnicator\n"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/docs/ref/Tool1.0.txt")));
+    }
+    QCOMPARE(destinationSteps, QList<int>({0, 50}));
+    QCOMPARE(run->counters().filesAttempted, 4);
+    QCOMPARE(run->counters().filesSent, 4);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 4 files succesfully."));
+    QVERIFY(m_f->logged(QStringLiteral("Distributed 4 files succesfully."), 50));
+    QVERIFY(m_f->logged(
+        QStringLiteral("File \"docs/ref/index.html\" copied to ") + m_target + QStringLiteral(" succesfully."), 50));
+    QVERIFY(m_f->logged(QStringLiteral("File \"") + notes + QStringLiteral("\" copied to ") + second
+                            + QStringLiteral(" succesfully."),
+                        50));
+
+    const tdistributionrecord& d = m_f->core.project.distrib;
+    QCOMPARE(d.lastdistributed, Clock::now());
+    QCOMPARE(d.distributedby, QStringLiteral("alice"));
+    QCOMPARE(d.distributedversion, QStringLiteral("1.0"));
+    QCOMPARE(d.history,
+             LocaleFormat::DateTimeToStr(Clock::now()) + QStringLiteral("> Revision 1.0 distributed by alice^"));
+    QVERIFY(m_f->core.project.modified != 0);
+    QCOMPARE(Destinations::summaryText(d), LocaleFormat::DateTimeToStr(Clock::now()) + QStringLiteral(", alice (1.0)"));
+    // Nothing is left in the work folder.
+    QVERIFY(QDir(m_f->core.settings.mainpath + QStringLiteral("distribute"))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
+
+    // Without sub-folders every entry lands in the folder itself. A missing
+    // folder is one unreachable destination: no history entry.
+    QVERIFY(QDir(second).removeRecursively());
+    QVERIFY(QFile::remove(m_target + QStringLiteral("/docs/ref/index.html")));
+    run->includeSubFolders = false;
+    run->includeChangeNotes = false;
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QCOMPARE(readFile(m_target + QStringLiteral("/index.html")), QByteArray("<html>ref</html>\n"));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/docs/ref/index.html")));
+    QVERIFY(m_f->prompt.has(ScriptedPrompt::Kind::Warning,
+                            QStringLiteral("Folder ") + second + QStringLiteral(" does not exist.")));
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 2/2 files.\n1/2 destinations."));
+    QVERIFY(m_f->logged(QStringLiteral("Distributed 2/2 files. 1/2 destinations."), 50));
+    QCOMPARE(SplitCaretList(d.history).size(), 1);
+
+    // Closing stores the selection in list order; it marks the project only
+    // when the number of names changed.
+    m_f->core.project.modified = 0;
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("bin/tool.bin")});
+    run->close();
+    QCOMPARE(d.filename, QVector<QString>({QStringLiteral("bin/tool.bin"), QStringLiteral("readme.txt")}));
+    QVERIFY(m_f->core.project.modified != 0);
+    m_f->core.project.modified = 0;
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("docs/ref/index.html")});
+    run->close();
+    QCOMPARE(d.filename, QVector<QString>({QStringLiteral("docs/ref/index.html"), QStringLiteral("readme.txt")}));
+    QCOMPARE(m_f->core.project.modified, 0.0);
+    run->setSelection({QStringLiteral("readme.txt")});
+    run->close();
+    QCOMPARE(d.filenames, 1);
+    // The next showing selects what was stored.
+    QCOMPARE(open()->selection(), QStringList{QStringLiteral("readme.txt")});
+}
+
+void TestDistribution::hostileEntryNames()
+{
+    const QString archive = m_f->root + QStringLiteral("/bad_parent.zip");
+    QVERIFY(QFile::copy(QStringLiteral(VELLUM_TEST_DATA "/zipcorpus/bad_parent.zip"), archive));
+    const QString inner = m_target + QStringLiteral("/inner");
+    QVERIFY(QDir().mkpath(inner));
+    setDestinations({folderDestination(inner)});
+    auto run = open(archive);
+    run->setSelection(run->entries());
+    QCOMPARE(run->selection().size(), 2);
+    run->includeSubFolders = true;
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QCOMPARE(readFile(inner + QStringLiteral("/good.txt")), QByteArray("good"));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/evil.txt")));
+    QVERIFY(!QFileInfo::exists(inner + QStringLiteral("/evil.txt")));
+    QCOMPARE(run->counters().filesSent, 1);
+    QVERIFY(m_f->logged(QStringLiteral("Failed to extract file \"../evil.txt\" from archive."), 75));
+}
+
+void TestDistribution::toFtpServer_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("subFolders");
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<QString>("docsAt"); // where docs/ref/index.html lands, below the server root
+    QTest::addColumn<QString>("logged"); // the folder its log line names
+
+    QTest::newRow("absolute folder, sub-folders, notes") << "/pub" << true << true << "pub/docs/ref"
+                                                         << "/pub/docs/ref";
+    QTest::newRow("flat into the folder") << "/pub" << false << false << "pub"
+                                          << "/pub";
+    QTest::newRow("log-in folder") << "" << true << false << "docs/ref"
+                                   << "/docs/ref";
+    QTest::newRow("relative, missing levels made") << "drop\\new" << true << true << "drop/new/docs/ref"
+                                                   << "/drop/new/docs/ref";
+}
+
+void TestDistribution::toFtpServer()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, subFolders);
+    QFETCH(bool, notes);
+    QFETCH(QString, docsAt);
+    QFETCH(QString, logged);
+
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    const QString notesFile = ChangeNotesPath(m_f->archive(QStringLiteral("1.0")));
+    QVERIFY(writeFile(notesFile, "notes\n"));
+    setDestinations({ftpDestination(server.port(), folder)});
+    auto run = open();
+    run->setSelection(run->entries());
+    run->includeSubFolders = subFolders;
+    run->includeChangeNotes = notes;
+    qint64 lastPosition = -1;
+    qint64 lastSize = -1;
+    run->onFileProgress = [&](qint64 position, qint64 size) {
+        lastPosition = position;
+        lastSize = size;
+    };
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+
+    const QDir root(m_serverRoot);
+    QCOMPARE(readFile(root.filePath(docsAt + QStringLiteral("/index.html"))), QByteArray("<html>ref</html>\n"));
+    const QString binAt =
+        subFolders ? QString(docsAt).replace(QStringLiteral("docs/ref"), QStringLiteral("bin")) : docsAt;
+    QCOMPARE(readFile(root.filePath(binAt + QStringLiteral("/tool.bin"))), binaryPayload(300 * 1024));
+    QCOMPARE(QFileInfo::exists(root.filePath(docsAt + QStringLiteral("/Tool1.0.txt"))), notes);
+    // Only the real names are left: no temporary upload names.
+    QStringList everything = treeEntries(m_serverRoot);
+    for (const QString& entry : std::as_const(everything))
+        QVERIFY2(!entry.contains(QLatin1String(".part")), qPrintable(entry));
+    QVERIFY(m_f->logged(QStringLiteral("File \"docs/ref/index.html\" sent to 127.0.0.1") + logged
+                            + QStringLiteral(" succesfully."),
+                        50));
+    if (notes)
+        QVERIFY(m_f->logged(QStringLiteral("File \"") + notesFile + QStringLiteral("\" sent to 127.0.0.1") + logged
+                                + QStringLiteral(" succesfully."),
+                            50));
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 3 files succesfully."));
+    // The second bar ends on the last file's full size.
+    QVERIFY(lastSize > 0);
+    QCOMPARE(lastPosition, lastSize);
+    verifyNoPassword();
+}
+
+void TestDistribution::serverFailures_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("connects");
+
+    QTest::newRow("log-in refused") << "normal"
+                                    << "wrong-password" << false;
+    QTest::newRow("server never answers") << "silent" << QString(kPassword) << false;
+    QTest::newRow("no data connection") << "nodata" << QString(kPassword) << true;
+    QTest::newRow("connection dropped mid-upload") << "drop" << QString(kPassword) << true;
+}
+
+void TestDistribution::serverFailures()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, password);
+    QFETCH(bool, connects);
+
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {mode, m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"), password), folderDestination(m_target)});
+    auto run = open();
+    run->setSelection({QStringLiteral("bin/tool.bin")});
+    m_f->prompt.answer(true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run->distribute());
+    // Every wait is bounded: two-second time-outs end it well within this.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+
+    // The run went on with the folder.
+    QCOMPARE(readFile(m_target + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
+    if (connects) {
+        QVERIFY(m_f->logged(QStringLiteral("Failed to send \"bin/tool.bin\"."), 75));
+        QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 1/2 files.\n2/2 destinations."));
+    } else {
+        QVERIFY(m_f->prompt.has(ScriptedPrompt::Kind::Warning, QStringLiteral("Failed to connect to 127.0.0.1.")));
+        QVERIFY(m_f->logged(QStringLiteral("Failed to connect to 127.0.0.1."), 75));
+        QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 1/1 files.\n1/2 destinations."));
+    }
+    // Never a part of the file under its real name.
+    QVERIFY(!QFileInfo::exists(m_serverRoot + QStringLiteral("/pub/tool.bin")));
+    QVERIFY(m_f->core.project.distrib.lastdistributed != 0);
+    QVERIFY(m_f->core.project.distrib.history.isEmpty());
+    verifyNoPassword();
+}
+
+void TestDistribution::serverWithoutRename()
+{
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("norename"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    QVERIFY(writeFile(m_serverRoot + QStringLiteral("/readme.txt"), "older and longer\n"));
+    setDestinations({ftpDestination(server.port(), QString())});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("bin/tool.bin")});
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
+    QCOMPARE(treeEntries(m_serverRoot), QStringList({QStringLiteral("readme.txt"), QStringLiteral("tool.bin")}));
+}
+
+void TestDistribution::selectedDestinationOnly()
+{
+    const QString second = m_f->root + QStringLiteral("/second");
+    QVERIFY(QDir().mkpath(second));
+    setDestinations({folderDestination(m_target), folderDestination(second)});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt")});
+    QVERIFY(!run->distributeSelected(-1));
+    QVERIFY(m_f->prompt.texts().isEmpty());
+    m_f->prompt.answer(true);
+    QVERIFY(run->distributeSelected(1));
+    QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/readme.txt")));
+    QVERIFY(QFileInfo::exists(second + QStringLiteral("/readme.txt")));
+    QCOMPARE(run->counters().destinationsAttempted, 1);
+    QCOMPARE(run->FDistribSelected, -1);
+
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QVERIFY(QFileInfo::exists(m_target + QStringLiteral("/readme.txt")));
+    QCOMPARE(run->counters().destinationsAttempted, 2);
+}
+
+void TestDistribution::commands()
+{
+    VellumCore& core = m_f->core;
+    ScriptedPrompt& prompt = m_f->prompt;
+    DistributeRequest shown;
+    const auto expectDialog = [&] {
+        prompt.answerDialog([&shown](DialogRequest& r) {
+            auto* request = dynamic_cast<DistributeRequest*>(&r);
+            QVERIFY(request);
+            shown = *request;
+        });
+    };
+
+    core.view.releaseRow = -1;
+    QVERIFY(!DistributionCommands::distributeRelease(core));
+    QCOMPARE(prompt.lastText(), QStringLiteral("No release selected."));
+
+    treleaserecord release;
+    release.name = QStringLiteral("v1");
+    release.revision = QStringLiteral("1.0");
+    AddRelease(core.project, release);
+    release.name = QStringLiteral("v2");
+    release.revision = QStringLiteral("9.9");
+    AddRelease(core.project, release);
+    m_f->selectRelease(QStringLiteral("v1"));
+    expectDialog();
+    QVERIFY(DistributionCommands::distributeRelease(core));
+    QCOMPARE(shown.ProjectArchive, m_f->archive(QStringLiteral("1.0")));
+    QCOMPARE(shown.ProjectIndex, 0);
+
+    m_f->selectRelease(QStringLiteral("v2"));
+    QVERIFY(!DistributionCommands::distributeRelease(core));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Failed to locate revision \"9.9\"."));
+    QVERIFY(m_f->logged(QStringLiteral("Failed to locate revision \"9.9\" (release v2)."), 75));
+
+    QVERIFY(QFile::rename(m_f->archive(QStringLiteral("1.0")), m_f->root + QStringLiteral("/moved.zip")));
+    m_f->selectRevision(QStringLiteral("1.0"));
+    const QString missing = QStringLiteral("Failed to locate file for revision (") + m_f->archive(QStringLiteral("1.0"))
+        + QStringLiteral(").");
+    QVERIFY(!DistributionCommands::distributeRevision(core));
+    QCOMPARE(prompt.lastText(), missing);
+    QVERIFY(m_f->logged(missing, 75));
+    QVERIFY(QFile::rename(m_f->root + QStringLiteral("/moved.zip"), m_f->archive(QStringLiteral("1.0"))));
+
+    // A revision distribution saves afterwards when saving is automatic.
+    core.settings.saveprojectonrevision = true;
+    expectDialog();
+    QVERIFY(DistributionCommands::distributeRevision(core));
+    QCOMPARE(shown.ProjectIndex, 0);
+    QVERIFY(QFileInfo::exists(core.project.filename));
+
+    ResetProject(core.project);
+    QVERIFY(!DistributionCommands::distributeRevision(core));
+    QCOMPARE(prompt.lastText(), QStringLiteral("No project open."));
+}
+
+void TestDistribution::sftpServerKey()
+{
+    LoopbackServer server(QStringLiteral("sftpserver.py"), {m_serverRoot, kUser, kPassword});
+    const QString fingerprint = server.line();
+    QVERIFY2(server.running() && fingerprint.startsWith(QLatin1String("SHA256:")), qPrintable(server.errors()));
+    tdestinationrecord sftp = ftpDestination(server.port(), QStringLiteral("/pub"));
+    sftp.host = QStringLiteral("sftp://127.0.0.1");
+    setDestinations({sftp});
+    auto run = open();
+    run->setSelection({QStringLiteral("docs/ref/index.html"), QStringLiteral("bin/tool.bin")});
+    run->includeSubFolders = true;
+
+    // An unknown key is shown to the person; declining leaves nothing behind.
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(false);
+    QVERIFY(!run->distribute());
+    const QStringList asked = m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(fingerprint), qPrintable(asked.first()));
+    QVERIFY(m_f->prompt.has(ScriptedPrompt::Kind::Warning, QStringLiteral("Failed to connect to sftp://127.0.0.1.")));
+    QVERIFY(m_f->core.project.distrib.destination.at(0).trust.isEmpty());
+    QVERIFY(treeEntries(m_serverRoot).isEmpty());
+
+    // Trusting it stores the key with the destination and the run goes through.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QCOMPARE(m_f->core.project.distrib.destination.at(0).trust, fingerprint);
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/docs/ref/index.html")), QByteArray("<html>ref</html>\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/bin/tool.bin")), binaryPayload(300 * 1024));
+    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")),
+             QStringList({QStringLiteral("bin/"), QStringLiteral("bin/tool.bin"), QStringLiteral("docs/"),
+                          QStringLiteral("docs/ref/"), QStringLiteral("docs/ref/index.html")}));
+    QVERIFY(m_f->logged(
+        QStringLiteral("File \"docs/ref/index.html\" sent to sftp://127.0.0.1/pub/docs/ref succesfully."), 50));
+
+    // The next run asks nothing; a different key is refused without asking
+    // where nobody can be asked.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
+    m_f->core.project.distrib.destination[0].trust =
+        QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    run->askToTrust = false;
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QVERIFY(m_f->logged(QStringLiteral("sftp://127.0.0.1: the server's key ") + fingerprint
+                            + QStringLiteral(" is not trusted for this destination."),
+                        75));
+    verifyNoPassword();
+}
+
+void TestDistribution::ftpsCertificate()
+{
+    if (geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/sbin/vsftpd")))
+        QSKIP("The FTPS server (vsftpd) needs root and a throw-away system user");
+    LoopbackServer server(QStringLiteral("ftpsserver.py"), {m_f->root});
+    const QString served = server.line();
+    const QString user = server.line();
+    const QString password = server.line();
+    const QString pin = server.line();
+    QVERIFY2(server.running() && pin.startsWith(QLatin1String("sha256//")), qPrintable(server.errors()));
+    tdestinationrecord ftps = ftpDestination(server.port(), QStringLiteral("drop"), password);
+    ftps.host = QStringLiteral("ftps://127.0.0.1");
+    ftps.username = user;
+    setDestinations({ftps});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt"), QStringLiteral("bin/tool.bin")});
+
+    // A self-signed certificate is not trusted until the person says so.
+    m_f->prompt.answer(true);
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    const QStringList asked = m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(pin), qPrintable(asked.first()));
+    QCOMPARE(m_f->core.project.distrib.destination.at(0).trust, pin);
+    QCOMPARE(readFile(served + QStringLiteral("/drop/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(readFile(served + QStringLiteral("/drop/tool.bin")), binaryPayload(300 * 1024));
+    for (const QString& t : m_f->prompt.texts())
+        QVERIFY2(!t.contains(password), qPrintable(t));
+    for (const QString& t : m_f->logLines())
+        QVERIFY2(!t.contains(password), qPrintable(t));
+
+    // Pinned, the next run asks nothing.
+    m_f->prompt.clear();
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QVERIFY(m_f->prompt.texts(ScriptedPrompt::Kind::WarningQuestion).isEmpty());
+}
+
+VELLUM_TEST_MAIN(TestDistribution)
+#include "tst_distribution.moc"

@@ -1,0 +1,180 @@
+// The distribution dialog as a person uses it: the entry list and its
+// stored selection, the destination pane, a run with its progress bars, and
+// a window that keeps painting while a server keeps it waiting.
+
+#include "../distribution/loopbackservers.h"
+#include "../revision/revisiontesthelpers.h"
+#include "common/inifile.h"
+#include "components/progressbar.h"
+#include "distribution/distributedialog.h"
+#include "guitesthelpers.h"
+#include "guitestmain.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+
+using namespace RevisionTest;
+using Kind = ScriptedPrompt::Kind;
+
+class TestDistributeDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { m_f.reset(); }
+    void paneAndRun();
+    void keepsPaintingWhileWaiting();
+
+private:
+    DistributeRequest request() const
+    {
+        DistributeRequest r;
+        r.ProjectArchive = m_f->archive(QStringLiteral("1.0"));
+        r.ProjectIndex = 0;
+        return r;
+    }
+
+    std::unique_ptr<Fixture> m_f;
+};
+
+void TestDistributeDialog::init()
+{
+    m_f = std::make_unique<Fixture>();
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/readme.txt"), "read me\n"));
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/docs/index.html"), "<html/>\n"));
+    QVERIFY(m_f->makeRevision(QStringLiteral("1.0")));
+}
+
+void TestDistributeDialog::paneAndRun()
+{
+    const QString target = m_f->root + QStringLiteral("/target");
+    QVERIFY(QDir().mkpath(target));
+    m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
+    m_f->core.project.distrib.filenames = 1;
+    auto dialog = std::make_unique<Tf_distribute>(m_f->core);
+    DistributeRequest shown = request();
+    whileShown(dialog.get(), [&] {
+        Tf_distribute* d = dialog.get();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Distribute from Release"));
+        QCOMPARE(child<QLabel>(d, "lbFilename")->text(), shown.ProjectArchive);
+        QCOMPARE(child<QLabel>(d, "lbSummary")->text(), QStringLiteral("Never distributed"));
+        auto* entries = child<QListWidget>(d, "lbEntries");
+        QCOMPARE(entries->count(), 2);
+        QCOMPARE(entries->selectedItems().size(), 1);
+        QCOMPARE(entries->selectedItems().first()->text(), QStringLiteral("readme.txt"));
+        QCOMPARE(child<QLabel>(d, "lbStatus")->text(), QStringLiteral("1 file(s) selected to 0 destination(s)"));
+        QCOMPARE(child<QPlainTextEdit>(d, "meSelected")->toPlainText(), QStringLiteral("readme.txt"));
+
+        // The FTP fields follow the host; the password never shows.
+        auto* host = child<QLineEdit>(d, "edHost");
+        auto* browse = child<QPushButton>(d, "btBrowse");
+        QVERIFY(browse->isVisible());
+        QVERIFY(!child<QLineEdit>(d, "edPort")->isEnabled());
+        QTest::keyClicks(host, QStringLiteral("ftp.example.org"));
+        QVERIFY(!browse->isVisible());
+        QVERIFY(child<QLineEdit>(d, "edPassword")->isEnabled());
+        QCOMPARE(child<QLineEdit>(d, "edPassword")->echoMode(), QLineEdit::Password);
+        host->clear();
+
+        // Add refuses empty fields, then takes a folder.
+        QTest::mouseClick(child<QPushButton>(d, "btAdd"), Qt::LeftButton);
+        QCOMPARE(m_f->prompt.lastText(),
+                 QStringLiteral("Invalid definition for destination\nHost or Folder must be defined."));
+        child<QLineEdit>(d, "edFolder")->setText(target);
+        QTest::mouseClick(child<QPushButton>(d, "btAdd"), Qt::LeftButton);
+        auto* destinations = child<QListWidget>(d, "lbDestinations");
+        QCOMPARE(destinations->count(), 1);
+        QCOMPARE(destinations->item(0)->text(), QStringLiteral("[DIR] ") + target);
+        QVERIFY(child<QLineEdit>(d, "edFolder")->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(d, "edPort")->text(), QStringLiteral("21"));
+        // Clicking the line fills the fields.
+        QTest::mouseClick(destinations->viewport(), Qt::LeftButton, {},
+                          destinations->visualItemRect(destinations->item(0)).center());
+        QCOMPARE(child<QLineEdit>(d, "edFolder")->text(), target);
+
+        // Both entries, with sub-folders, then the run.
+        entries->item(0)->setSelected(true);
+        entries->item(1)->setSelected(true);
+        QCOMPARE(child<QLabel>(d, "lbStatus")->text(), QStringLiteral("2 file(s) selected to 1 destination(s)"));
+        child<QCheckBox>(d, "cbIncludeSubFolders")->setChecked(true);
+        m_f->prompt.answer(true);
+        QTest::mouseClick(child<QPushButton>(d, "btDistribute"), Qt::LeftButton);
+        QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 2 files succesfully."));
+        QVERIFY(!child<TOrb_progressbar>(d, "pbDestinations")->isVisible());
+        QVERIFY(child<QLabel>(d, "lbSummary")->text().endsWith(QStringLiteral(", alice (1.0)")));
+        QTest::mouseClick(child<QPushButton>(d, "btClose"), Qt::LeftButton);
+    });
+    dialog->Execute(shown);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(readFile(target + QStringLiteral("/docs/index.html")), QByteArray("<html/>\n"));
+    QCOMPARE(readFile(target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(m_f->core.project.distrib.filename,
+             QVector<QString>({QStringLiteral("docs/index.html"), QStringLiteral("readme.txt")}));
+
+    // The switches and the layout are kept for the next start.
+    dialog.reset();
+    QVERIFY(m_f->core.windows().save());
+    const IniFile ini(SettingsFileName(m_f->core.settings));
+    QVERIFY(ini.readBool(QStringLiteral("distribute"), QStringLiteral("includesubfolders"), false));
+    QVERIFY(!ini.readBool(QStringLiteral("distribute"), QStringLiteral("includechangenotes"), true));
+    QVERIFY(ini.readInteger(QStringLiteral("distribute"), QStringLiteral("listwidth"), 0) > 0);
+    QVERIFY(ini.valueExists(QStringLiteral("distribute"), QStringLiteral("width")));
+}
+
+void TestDistributeDialog::keepsPaintingWhileWaiting()
+{
+    // A server that never opens the data connection keeps the run waiting
+    // for the accept time-out.
+    const QString root = m_f->root + QStringLiteral("/server");
+    QVERIFY(QDir().mkpath(root));
+    LoopbackServer server(QStringLiteral("ftpserver.py"),
+                          {QStringLiteral("nodata"), root, QStringLiteral("u"), QStringLiteral("p")});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    tdestinationrecord ftp;
+    ftp.host = QStringLiteral("127.0.0.1");
+    ftp.port = server.port();
+    ftp.username = QStringLiteral("u");
+    ftp.password = QStringLiteral("p");
+    m_f->core.project.distrib.destination = {ftp};
+    m_f->core.project.distrib.destinations = 1;
+    m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
+    m_f->core.project.distrib.filenames = 1;
+
+    Tf_distribute dialog(m_f->core);
+    DistributeRequest shown = request();
+    int ticks = 0;
+    bool barsShown = false;
+    bool inputHeld = false;
+    whileShown(&dialog, [&] {
+        dialog.distribution()->timeouts = {2, 2, 2, 2};
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
+            ++ticks;
+            barsShown = barsShown || child<TOrb_progressbar>(&dialog, "pbFile")->isVisible();
+            inputHeld = inputHeld || !child<QPushButton>(&dialog, "btClose")->isEnabled();
+            // A close request during the run is ignored.
+            dialog.reject();
+        });
+        ticker.start(50);
+        m_f->prompt.answer(true);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btDistribute"), Qt::LeftButton);
+        ticker.stop();
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+    });
+    dialog.Execute(shown);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(barsShown);
+    QVERIFY(inputHeld);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 0/1 files.\n1/1 destinations."));
+}
+
+VELLUM_GUI_TEST_MAIN(TestDistributeDialog)
+#include "tst_distributedialog.moc"

@@ -1,0 +1,145 @@
+// vellum-cli's project commands run the File menu's commands: the same
+// rules, defaults, log lines and settings as the window.
+
+#include "clirun.h"
+#include "common/inifile.h"
+#include "model/projectfile.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+class TestProjectCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void newProjectIsCreatedAndSavedAsTheMenuDoes();
+    void newProjectRefusals_data();
+    void newProjectRefusals();
+
+private:
+    CliRun cli(const QStringList& args) const { return runCli(m_data, args); }
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    void writeSettings(const QByteArray& common);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_data;
+};
+
+void TestProjectCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_data = path(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("one"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("two"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
+    writeSettings("lastuser=alice\n");
+}
+
+void TestProjectCli::writeSettings(const QByteArray& common)
+{
+    const QByteArray text = "[common]\nbackuplocations=2\nbackuplocation0=" + path("one").toUtf8()
+        + "\nbackuplocation1=" + path("two").toUtf8() + '\n' + common;
+    QVERIFY(writeFile(m_data + QStringLiteral("/settings.ini"), text));
+}
+
+void TestProjectCli::newProjectIsCreatedAndSavedAsTheMenuDoes()
+{
+    const CliRun run =
+        cli({"-v", "project", "new", "--name", "Tool", "--source", path("src"), "--backup-location", path("two"),
+             "--set", "publisher=Acme", "--set", "allowdelete=yes", "--set", "description=line one\\nline two"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    // Save As proposed the name in the chosen backup location.
+    const QString file = path(QStringLiteral("two/Tool.hrp"));
+    QCOMPARE(run.out.trimmed(), file);
+    QVERIFY(run.err.contains(QStringLiteral("log: New project created.")));
+    QVERIFY(run.err.contains(QStringLiteral("log: Project saved as \"Tool.hrp\".")));
+
+    tprojectrecord p;
+    ResetProject(p);
+    QVERIFY(ReadProjectFile(p, file));
+    QCOMPARE(p.name, QStringLiteral("Tool"));
+    QCOMPARE(p.creator, QStringLiteral("alice"));
+    QCOMPARE(p.modifier, QStringLiteral("alice"));
+    QCOMPARE(p.state, QStringLiteral("Started"));
+    QCOMPARE(p.publisher, QStringLiteral("Acme"));
+    QCOMPARE(p.description, QStringLiteral("line one^line two^"));
+    QCOMPARE(p.location, path(QStringLiteral("src")));
+    QCOMPARE(p.excludefilter, QStringLiteral("*.bak^*.~*^"));
+    QVERIFY(p.allowdelete);
+    QVERIFY(p.allowupdate);
+    QVERIFY(p.requiretestforrelease);
+    QVERIFY(!p.requireacceptedforrelease);
+    QVERIFY(!p.allowdistrevisions);
+
+    // The settings Save As writes: the backup location is the file's folder.
+    const IniFile settings(m_data + QStringLiteral("/settings.ini"));
+    QCOMPARE(settings.readString(QStringLiteral("common"), QStringLiteral("projectpath")), path("two"));
+
+    // Onto an existing file only when the person says so.
+    const QByteArray before = readFile(file);
+    const QStringList again{"project", "new", file, "--name", "Tool", "--source", path("src")};
+    CliRun second = cli(again + QStringList{"--no"});
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.err.contains(QStringLiteral("already exists. Overwrite existing file? -> no")),
+             qPrintable(second.err));
+    QCOMPARE(readFile(file), before);
+    second = cli(QStringList{"-v"} + again + QStringList{"--yes"});
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    QVERIFY(second.err.contains(QStringLiteral("log: Overwriting \"") + file + QStringLiteral("\".")));
+}
+
+void TestProjectCli::newProjectRefusals_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // "common" keys besides the backup locations
+    const QByteArray alice("lastuser=alice\n");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("written"); // the project file left, relative; empty: none
+
+    QTest::newRow("no user") << QByteArray() << QStringList{"--name", "Tool", "--source", "SRC"} << 1
+                             << "error: No user name specified." << QString();
+    QTest::newRow("name that is a path") << alice << QStringList{"--name", "../Tool", "--source", "SRC"} << 1
+                                         << "cannot be used" << QString();
+    QTest::newRow("no source, unanswered")
+        << alice << QStringList{"--name", "Tool"} << 1 << "(answer with --yes or --no)" << QString();
+    QTest::newRow("no source, yes") << alice << QStringList{"--name", "Tool", "--yes"} << 0
+                                    << "creating new revisions is not possible. -> yes"
+                                    << "one/Tool.hrp";
+    QTest::newRow("no source, archives off") << alice + "nobackup=1\n"
+                                             << QStringList{"--name", "Tool"} << 0 << QString() << "one/Tool.hrp";
+    QTest::newRow("unknown backup location")
+        << alice << QStringList{"--name", "Tool", "--source", "SRC", "--backup-location", "/elsewhere"} << 1
+        << "is not a backup location" << QString();
+    QTest::newRow("unknown field") << alice << QStringList{"--name", "Tool", "--set", "colour=red"} << 1
+                                   << "unknown field \"colour\"" << QString();
+    QTest::newRow("file of its own") << alice << QStringList{"Other.hrp", "--name", "Tool", "--source", "SRC"} << 0
+                                     << QString() << "one/Other.hrp";
+}
+
+void TestProjectCli::newProjectRefusals()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    writeSettings(settings);
+    args.replaceInStrings(QStringLiteral("SRC"), path(QStringLiteral("src")));
+    const CliRun run = cli(QStringList{"project", "new"} + args);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QStringList left;
+    for (const QString& folder : {QStringLiteral("one"), QStringLiteral("two")}) {
+        for (const QString& name : QDir(path(folder)).entryList({QStringLiteral("*.hrp")}))
+            left << folder + u'/' + name;
+    }
+    QCOMPARE(left, written.isEmpty() ? QStringList() : QStringList{written});
+}
+
+VELLUM_TEST_MAIN(TestProjectCli)
+#include "tst_projectcli.moc"

@@ -842,6 +842,25 @@ private Q_SLOTS:
         QCOMPARE(::stat(below(theirs).constData(), &st), 0);
     }
 
+    // A file that cannot be read stops the archive with its name and the
+    // system's own reason, and leaves no archive behind.
+    void unreadableFileNamesTheReason()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(writeSource(src + "/a.txt", "a"));
+        QVERIFY(writeSource(src + "/sub/secret.txt", "secret"));
+        QVERIFY(QFile::setPermissions(src + "/sub/secret.txt", QFileDevice::Permissions()));
+        const QString archive = work.filePath(QStringLiteral("out.zip"));
+        QString error;
+        QVERIFY(addFolder(src, archive, QString(), QString(), &error) != 0);
+        QVERIFY2(error.contains(QLatin1String("secret.txt")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("Permission denied")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+
     // Control characters in a name never reach a message or a file name.
     void refusesControlCharacters()
     {

@@ -15,10 +15,13 @@
 #include "revision/backuplocations.h"
 #include "revision/revisionbindings.h"
 #include "revision/revisiondialogs.h"
+#include "revision/verifyrevisionswindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void notesHeightCorrection();
     void backupLocations();
     void actionsAndDeleteReleaseRule();
+    void verifyWindowFromTheToolsMenu();
 };
 
 void TestRevisionDialogs::init()
@@ -363,6 +367,56 @@ void TestRevisionDialogs::actionsAndDeleteReleaseRule()
     f.prompt.answerFile(QString());
     actions[MainAction::ExportRevisionHistory]->trigger();
     QCOMPARE(f.prompt.texts(Kind::SaveFile).size(), 1);
+}
+
+// Tools > Verify Revisions: the check runs in the window, which ends with
+// the report and a Close button; Cancel at once stops it without a hang.
+void TestRevisionDialogs::verifyWindowFromTheToolsMenu()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "a\n"));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(f.makeRevision(QStringLiteral("1.1")));
+    QFile damaged(f.archive(QStringLiteral("1.1")));
+    QVERIFY(damaged.resize(damaged.size() / 2));
+
+    QWidget parent;
+    DialogRegistry registry;
+    RegisterRevisionDialogs(registry, &parent, f.core);
+    MainActions actions;
+    QTableView grid;
+    BindRevisionActions(actions, f.core, &grid);
+    auto* window = parent.findChild<Tf_verifyrevisions*>();
+    QVERIFY(window);
+    auto* button = child<QPushButton>(window, "btCancel");
+
+    QString status;
+    QString report;
+    whileShown(window, [&] {
+        QTRY_COMPARE(button->text(), QStringLiteral("Close"));
+        status = child<QLabel>(window, "lbArchive")->text();
+        report = child<QPlainTextEdit>(window, "meReport")->toPlainText();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
+    actions[MainAction::VerifyRevisions]->trigger();
+    QCOMPARE(status, QStringLiteral("Problems found."));
+    QVERIFY2(report.startsWith(QStringLiteral("Revision \"1.0\": OK (1 entry).")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Revision \"1.1\"")), qPrintable(report));
+    QVERIFY(!window->isVisible());
+
+    whileShown(window, [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(button->text(), QStringLiteral("Close"));
+        QVERIFY(button->isEnabled());
+        status = child<QLabel>(window, "lbArchive")->text();
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
+    actions[MainAction::VerifyRevisions]->trigger();
+    // Which one depends on how far the check got before the click.
+    QVERIFY2(status == QLatin1String("Cancelled.") || status == QLatin1String("Problems found."), qPrintable(status));
+    QVERIFY(!window->isVisible());
 }
 
 VELLUM_GUI_TEST_MAIN(TestRevisionDialogs)

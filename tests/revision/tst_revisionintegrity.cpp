@@ -136,7 +136,7 @@ void TestRevisionIntegrity::verifyNamesEveryKindOfDamage()
     QVERIFY2(lines.contains(QStringLiteral("Revision \"1.0\": OK (3 entries).")), qPrintable(lines));
     QVERIFY2(lines.contains(QStringLiteral("    pic.png: ")), qPrintable(lines));
     QVERIFY2(lines.contains(QStringLiteral("ToolOld.zip\" has no revision record.")), qPrintable(lines));
-    QVERIFY(f.logged(QStringLiteral("Revisions of \"Tool\" verified: 4 of 5 with problems, 1 archives without a "
+    QVERIFY(f.logged(QStringLiteral("Revisions of \"Tool\" verified: 4 of 5 with problems, 1 archive(s) without a "
                                     "record."),
                      LogType::Failure));
     // Nothing was changed.

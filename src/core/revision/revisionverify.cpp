@@ -147,7 +147,7 @@ bool VerifyRevisions(VellumCore& core, const QStringList& names, VerifyReport& r
         core.addtolog(QStringLiteral("Revisions of ") + quoted(p.name) + QStringLiteral(" verified: ")
                           + QString::number(bad) + QStringLiteral(" of ") + QString::number(report.revisions.size())
                           + QStringLiteral(" with problems, ") + QString::number(report.orphans.size())
-                          + QStringLiteral(" archives without a record."),
+                          + QStringLiteral(" archive(s) without a record."),
                       LogType::Failure);
     }
     return true;
@@ -160,7 +160,8 @@ QStringList VerifyReportLines(const VerifyReport& report)
         const QString head = QStringLiteral("Revision ") + quoted(v.revision) + QStringLiteral(": ");
         switch (v.state) {
         case RevisionVerdict::State::Ok:
-            lines.append(head + QStringLiteral("OK (") + QString::number(v.entries) + QStringLiteral(" entries)."));
+            lines.append(head + QStringLiteral("OK (") + QString::number(v.entries)
+                         + (v.entries == 1 ? QStringLiteral(" entry).") : QStringLiteral(" entries).")));
             break;
         case RevisionVerdict::State::Missing:
             lines.append(head + QStringLiteral("archive ") + quoted(QDir::toNativeSeparators(v.archive))

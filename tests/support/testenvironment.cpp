@@ -1,6 +1,7 @@
 #include "testenvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -26,6 +27,12 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", m_root.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
+    // No update server unless a test names one: the start-up check of every
+    // main window would otherwise look for the real one.
+    QFile update(dataDir() + QStringLiteral("/InternetUpdate.ini"));
+    if (!update.open(QIODevice::WriteOnly) || update.write("[UpdateSettings]\nHost=\n") < 0)
+        qFatal("cannot write the test's InternetUpdate.ini");
+    update.close();
     s_instance = this;
 }
 

@@ -68,8 +68,10 @@ QString LogBookText(const QString& logfile)
     return text;
 }
 
-void RunFirstActivation(VellumCore& core, const FirstActivation& steps)
+bool RunFirstActivation(VellumCore& core, const FirstActivation& steps)
 {
+    if (steps.updateCheck && steps.updateCheck())
+        return false;
     tsettingsdata& settings = core.settings;
     if (settings.maximizeonstartup && steps.maximize)
         steps.maximize();
@@ -92,6 +94,7 @@ void RunFirstActivation(VellumCore& core, const FirstActivation& steps)
 
     if (steps.startMinimized && steps.minimizeToTray)
         steps.minimizeToTray();
+    return true;
 }
 
 bool CloseQuery(VellumCore& core, bool shuttingDown)

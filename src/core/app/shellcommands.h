@@ -54,17 +54,21 @@ struct FirstActivation
     // Started by the desktop's log-on entry: end minimized in the tray.
     bool startMinimized = false;
 
+    // The silent update check and its question; true when it started an
+    // installer. Unset where no update window is built.
+    std::function<bool()> updateCheck;
     std::function<void()> maximize;
     // The backup-locations dialog; unset while that dialog is not built.
     std::function<void()> backupLocations;
     std::function<void()> minimizeToTray;
 };
 
-// The steps after start-up, in order: maximize, the backup locations on
-// the very first run, the login when nobody is logged in, reopening the
-// last project (or opening the one named on the command line), and
-// minimizing to the tray.
-void RunFirstActivation(VellumCore& core, const FirstActivation& steps);
+// The steps after start-up, in order: the update check, maximize, the
+// backup locations on the very first run, the login when nobody is logged
+// in, reopening the last project (or opening the one named on the command
+// line), and minimizing to the tray. False when the update check started an
+// installer: the other steps are skipped and the program is to end.
+bool RunFirstActivation(VellumCore& core, const FirstActivation& steps);
 
 // The close request: saves or asks about unsaved changes, otherwise asks
 // whether to exit unless the desktop session is ending. True: close.

@@ -27,6 +27,8 @@
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
 #include "session/sidefiles.h"
+#include "update/updatecommands.h"
+#include "update/updatewindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -323,6 +325,10 @@ void TFVellum::bindOwnCommands()
     actions.bind(A::About, [this]() { ShowAbout(fCore, fOptions.homePage); });
     actions.bind(A::Help, [this]() { OpenHelp(fCore, QStringLiteral(":/help/vellum.html")); });
     actions.bind(A::HomePage, [this]() { OpenHomePage(fCore, fOptions.homePage); });
+    actions.bind(A::InternetUpdate, [this]() {
+        if (InternetUpdate(fCore))
+            endForInstaller();
+    });
 
     for (const auto& [id, item] : kSwitches) {
         QAction* action = Action(id);
@@ -342,6 +348,7 @@ void TFVellum::bindOwnCommands()
 void TFVellum::bindSubsystems()
 {
     RegisterShellDialogs(fDialogs, this, fCore);
+    fUpdateWindow = RegisterUpdateDialogs(fDialogs, this, fCore);
     RegisterSessionDialogs(fDialogs, this, fCore);
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
@@ -436,13 +443,17 @@ void TFVellum::FormActivate()
         // the window again, and that refresh must not start over.
         ffirsttime = false;
         FirstActivation steps;
+        steps.updateCheck = [this]() { return OfferUpdateAtStart(fCore, fUpdateWindow->Client()); };
         steps.projectFile = fOptions.projectFile;
         steps.startMinimized = fOptions.startMinimized;
         steps.maximize = [this]() { showMaximized(); };
         if (fActions->isBound(MainAction::SetBackupLocations))
             steps.backupLocations = [this]() { Action(MainAction::SetBackupLocations)->trigger(); };
         steps.minimizeToTray = [this]() { minimizeToTray(); };
-        RunFirstActivation(fCore, steps);
+        if (!RunFirstActivation(fCore, steps)) {
+            endForInstaller();
+            return;
+        }
     }
     RefreshView();
 }
@@ -568,6 +579,12 @@ void TFVellum::changeEvent(QEvent* event)
             if (isActiveWindow() && !QApplication::activeModalWidget())
                 FormActivate();
         });
+}
+
+void TFVellum::endForInstaller()
+{
+    // After the dialog that started it has unwound.
+    QTimer::singleShot(0, this, [this]() { EndSession(); });
 }
 
 bool TFVellum::EndSession()

@@ -32,6 +32,7 @@ class TOrb_progressbar;
 class TOrb_statusbar;
 class TOrb_stringgrid;
 class TOrb_trayicon;
+class TF_Update;
 class VellumCore;
 struct LogLine;
 
@@ -89,6 +90,7 @@ public:
     TOrb_memo* TodoMemo() const;
     TLogBox* LogBox() const;
     TOrb_trayicon* Tray() const { return fTray; }
+    TF_Update* UpdateWindow() const { return fUpdateWindow; }
     QLabel* LockImage() const;
     TOrb_statusbar* ProgressStatusBar() const;
     TOrb_progressbar* ProgressBar() const;
@@ -129,6 +131,9 @@ private:
     void onLogLine(const LogLine& line);
     void chooseFont(bool memo, int size);
     void minimizeToTray();
+    // A started installer replaces the program: it ends as at the end of a
+    // session (unsaved changes still saved or asked about).
+    void endForInstaller();
 
     VellumCore& fCore;
     TFVellumOptions fOptions;
@@ -145,6 +150,7 @@ private:
     QSplitter* fSplitter = nullptr;
     LogPanel* fLogPanel = nullptr;
     TOrb_trayicon* fTray = nullptr;
+    TF_Update* fUpdateWindow = nullptr;
     QTimer* fTimer = nullptr;
     int fMemoFontSize = 10;
     int fTableFontSize = 8;

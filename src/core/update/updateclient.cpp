@@ -1,0 +1,408 @@
+#include "updateclient.h"
+
+#include "app/prompt.h"
+#include "app/vellumcore.h"
+#include "common/clock.h"
+#include "common/fileutils.h"
+#include "common/localeformat.h"
+#include "common/pathutils.h"
+#include "common/textfiles.h"
+#include "common/textutils.h"
+#include "platform/desktopservices.h"
+#include "update/filestream.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// A signature file is a few hundred bytes; a server sending more is not
+// sending a signature.
+constexpr qint64 kMaxSignatureSize = 64 * 1024;
+
+int ownBuild()
+{
+    int major = 0;
+    int minor = 0;
+    int release = 0;
+    int build = 0;
+    GetFileVersionNumbers(QCoreApplication::applicationFilePath(), major, minor, release, build);
+    return build;
+}
+
+} // namespace
+
+UpdateClient::UpdateClient(VellumCore& core, QObject* parent)
+    : UpdateClient(core, ReadUpdateSettings(UpdateSettingsFileName(core.settings.mainpath)), parent)
+{
+}
+
+UpdateClient::UpdateClient(VellumCore& core, const UpdateSettings& settings, QObject* parent)
+    : QObject(parent)
+    , m_core(core)
+    , m_settings(settings)
+    , fupdatehost(settings.host)
+    , fupdateport(settings.port)
+    , fheadername(settings.header)
+    , finstallerfile(settings.installer)
+    , fappnotesfile(settings.appNotes)
+    , fbuild(ownBuild())
+    , fmainpath(core.settings.mainpath)
+    , ftempfolder(AddBackslash(QDir::tempPath()))
+{
+}
+
+void UpdateClient::SetServer(const QString& host, int port)
+{
+    fupdatehost = host;
+    fupdateport = port;
+}
+
+void UpdateClient::SetUserInputDuringWaits(bool allowed)
+{
+    m_connection.setWaitFlags(allowed ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void UpdateClient::AddToUpdateLog(const QString& text, bool addDateTime)
+{
+    const QString line = addDateTime ? LocaleFormat::TimeToStr(Clock::now()) + QStringLiteral("> ") + text : text;
+    Q_EMIT logLine(line);
+    Q_EMIT captionChanged(text);
+}
+
+void UpdateClient::setProgress(qint64 position, qint64 maximum)
+{
+    Q_EMIT progressChanged(position, maximum);
+}
+
+bool UpdateClient::DisConnect()
+{
+    m_connection.close();
+    return true;
+}
+
+void UpdateClient::Cancel()
+{
+    m_cancelled = true;
+    m_connection.cancel();
+}
+
+bool UpdateClient::ConnectToServer(bool noMessages)
+{
+    if (m_connection.isOpen()) {
+        AddToUpdateLog(QStringLiteral("Already connected!"));
+        return true;
+    }
+    // No host configured means no update server: nothing to look up.
+    if (!m_cancelled && !fupdatehost.isEmpty() && fupdateport > 0 && fupdateport <= 65535
+        && m_connection.open(fupdatehost, quint16(fupdateport), m_settings.connectTimeout * 1000))
+        return true;
+    if (!noMessages)
+        AddToUpdateLog(QStringLiteral("Failed to connect."));
+    return false;
+}
+
+bool UpdateClient::request(UpdateCommand command, const QString& argument, UpdateReplyParser& parser, bool noMessages)
+{
+    const bool ok = m_connection.exchange(EncodeUpdateRequest(fheadername, command, argument), parser,
+                                          m_settings.replyTimeout * 1000);
+    const UpdateConnection::Error error = m_connection.error();
+    DisConnect();
+    if (ok || noMessages)
+        return ok;
+
+    QString reason;
+    if (error == UpdateConnection::Error::TimedOut)
+        reason = QStringLiteral("No reply from server within %1 seconds.").arg(m_settings.replyTimeout);
+    else if (error == UpdateConnection::Error::Cancelled)
+        reason = QStringLiteral("Cancelled.");
+    else if (parser.failure() == UpdateReplyParser::Failure::Status)
+        reason = UpdateStatusText(parser.status());
+    else if (parser.failure() == UpdateReplyParser::Failure::LineTooLong)
+        reason = QStringLiteral("Reply line longer than %1 characters.").arg(UpdateReplyParser::MaxLineLength);
+    else if (parser.failure() == UpdateReplyParser::Failure::Closed)
+        reason = QStringLiteral("Connection closed by server.");
+    if (!reason.isEmpty())
+        AddToUpdateLog(reason);
+    return false;
+}
+
+bool UpdateClient::RetrieveBuild(const QString& fileName, int& build, bool noMessages)
+{
+    UpdateReplyParser parser(UpdateCommand::GetBuild, fileName, m_settings.maxFileSize);
+    if (!ConnectToServer(noMessages) || !request(UpdateCommand::GetBuild, fileName, parser, noMessages))
+        return false;
+    build = parser.number();
+    return true;
+}
+
+bool UpdateClient::RetrieveDate(const QString& fileName, int& day, bool noMessages)
+{
+    UpdateReplyParser parser(UpdateCommand::GetDate, fileName, m_settings.maxFileSize);
+    if (!ConnectToServer(noMessages) || !request(UpdateCommand::GetDate, fileName, parser, noMessages))
+        return false;
+    day = parser.number();
+    return true;
+}
+
+bool UpdateClient::RetrieveList(const QString& masks, QStringList& list, QChar separator, bool noMessages)
+{
+    QStringList pieces;
+    SplitStrings(masks, pieces, separator);
+    bool any = false;
+    for (const QString& mask : std::as_const(pieces)) {
+        UpdateReplyParser parser(UpdateCommand::GetList, mask, m_settings.maxFileSize);
+        if (m_cancelled || !ConnectToServer(noMessages))
+            break;
+        if (!noMessages)
+            AddToUpdateLog(QStringLiteral("File list request sent (") + mask + QStringLiteral(")."));
+        if (request(UpdateCommand::GetList, mask, parser, noMessages)) {
+            list = parser.names();
+            any = true;
+            if (!noMessages)
+                AddToUpdateLog(QStringLiteral("List of files received (") + QString::number(list.size())
+                               + QStringLiteral(")."));
+        } else if (!noMessages) {
+            AddToUpdateLog(QStringLiteral("Failed to retrieve files listing."));
+        }
+    }
+    return any;
+}
+
+bool UpdateClient::DownloadFile(const QString& fileName, const QString& folder, QString& resultPath, bool noComments,
+                                bool doNotCombine, double date)
+{
+    return download(fileName, folder, resultPath, noComments, doNotCombine, date, m_settings.maxFileSize);
+}
+
+bool UpdateClient::download(const QString& fileName, const QString& folder, QString& resultPath, bool noComments,
+                            bool doNotCombine, double date, qint64 maxSize)
+{
+    auto log = [&](const QString& text) {
+        if (!noComments)
+            AddToUpdateLog(text);
+    };
+    const QString name = UpdateBareName(fileName);
+    resultPath = doNotCombine ? AddBackslash(folder) + name : JoinOverlapping(AddBackslash(folder), fileName);
+    if (folder.isEmpty() || fileName.isEmpty() || fheadername.isEmpty()) {
+        log(QStringLiteral("Insufficient request data"));
+        return false;
+    }
+
+    if (!ConnectToServer(noComments))
+        return false;
+    fdownloading = true;
+    std::unique_ptr<TOrb_filestream> target;
+    const QString path = resultPath;
+    UpdateReplyParser parser(UpdateCommand::GetFile, fileName, maxSize);
+    parser.onFileSize = [&](qint64 size) {
+        log(QStringLiteral("Downloading ") + name + QStringLiteral(".."));
+        const QString targetFolder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(targetFolder)) {
+            log(QStringLiteral("Cannot create target folder ") + targetFolder + QStringLiteral("."));
+            return false;
+        }
+        target = std::make_unique<TOrb_filestream>(path, QIODevice::WriteOnly | QIODevice::Truncate, 0, size);
+        if (!target->isOpen()) {
+            log(QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + target->errorString());
+            target.reset();
+            return false;
+        }
+        target->OnProgress = [this](const QString&, qint64 position, qint64 total, const QString&) {
+            setProgress(position, total);
+            Q_EMIT captionChanged(FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(total));
+        };
+        setProgress(0, size);
+        return true;
+    };
+    parser.onFileData = [&](const char* data, qsizetype size) { return target->write(data, size) == size; };
+
+    const bool received = request(UpdateCommand::GetFile, fileName, parser, noComments);
+    bool ok = false;
+    if (target) {
+        // The file stays, complete or not; only a complete one counts.
+        target.reset();
+        ok = received && QFileInfo(path).size() == parser.fileSize();
+        log(ok ? QString(name + QStringLiteral(" completed (") + FormatByteSize(parser.fileSize()) + u')')
+               : QString(QStringLiteral("Error downloading ") + name));
+    } else if (parser.failure() == UpdateReplyParser::Failure::SizeLine) {
+        log(QStringLiteral("Failed to read ") + name + QStringLiteral(" filesize"));
+    } else if (parser.failure() == UpdateReplyParser::Failure::SizeTooLarge) {
+        log(QStringLiteral("Failed to read ") + name + QStringLiteral(" filesize: ") + FormatByteSize(parser.fileSize())
+            + QStringLiteral(" is more than the limit of ") + FormatByteSize(maxSize));
+    } else if (parser.failure() != UpdateReplyParser::Failure::Target) {
+        log(QStringLiteral("Failed to download ") + name);
+    }
+    fdownloading = false;
+    if (ok && date != 0)
+        SetFileDateTime(path, date);
+    return ok;
+}
+
+bool UpdateClient::UpdateIndividualFile(const QString& fileName, const QString& targetFolder, bool showMessages)
+{
+    Q_UNUSED(showMessages)
+    Q_EMIT logCleared();
+    AddToUpdateLog(QStringLiteral("Checking updates for ") + fileName + QStringLiteral(".."));
+    const QString local = AddBackslash(targetFolder) + UpdateBareName(fileName);
+    const int localDay = int(GetFileDateTime(local));
+    int serverDay = 0;
+    if (!RetrieveDate(fileName, serverDay, false)) {
+        AddToUpdateLog(QStringLiteral("Failed to retrieve date."));
+        return false;
+    }
+    if (localDay >= serverDay) {
+        AddToUpdateLog(QStringLiteral("No updates available."));
+        return false;
+    }
+    AddToUpdateLog(QStringLiteral("Downloading update.."));
+    QString path;
+    if (DownloadFile(fileName, QFileInfo(local).absolutePath(), path, false, false, 0)) {
+        AddToUpdateLog(QStringLiteral("Update downloaded to ") + targetFolder + QStringLiteral("."));
+        return true;
+    }
+    AddToUpdateLog(QStringLiteral("Failed to download ") + fileName + QStringLiteral("."));
+    return false;
+}
+
+bool UpdateClient::UpdateAvailable()
+{
+    if (fupdating)
+        return false;
+    fcheckforupdates = true;
+    RunUpdate();
+    return fupdateavailable;
+}
+
+void UpdateClient::RunFullUpdate()
+{
+    if (fupdating)
+        return;
+    fcheckforupdates = false;
+    fupdateavailable = false;
+    RunUpdate();
+}
+
+void UpdateClient::RunUpdate()
+{
+    if (fupdating)
+        return;
+    fupdating = true;
+    fupdateavailable = false;
+    finstallerstarted = false;
+    m_cancelled = false;
+    setProgress(0, 100);
+    Q_EMIT logCleared();
+    AddToUpdateLog(QStringLiteral("Checking updates on ") + fupdatehost + u':' + QString::number(fupdateport)
+                   + QStringLiteral(".."));
+
+    int build = 0;
+    if (!RetrieveBuild(finstallerfile, build, false)) {
+        AddToUpdateLog(QStringLiteral("Failed to retrieve build number."));
+    } else {
+        fserverbuild = build;
+        fupdateavailable = fbuild < build;
+        AddToUpdateLog(
+            (fupdateavailable ? QStringLiteral("Update available (b") : QStringLiteral("No update available (b"))
+            + QString::number(build) + QStringLiteral(")."));
+        if (!fcheckforupdates && fupdateavailable)
+            downloadAndInstall();
+    }
+    DisConnect();
+    fupdating = false;
+    setProgress(100, 100);
+}
+
+void UpdateClient::downloadAndInstall()
+{
+    if (!ConnectToServer(false)) {
+        AddToUpdateLog(QStringLiteral("Failed to re-connect."));
+        return;
+    }
+
+    // The notes go to a folder of our own: a fixed name in the shared
+    // temporary folder could be a link someone else planted.
+    QTemporaryDir notesFolder(ftempfolder + QStringLiteral("vellum-update-XXXXXX"));
+    QString notes;
+    QStringList lines;
+    if (notesFolder.isValid() && DownloadFile(fappnotesfile, notesFolder.path(), notes, true, false, 0)
+        && QFileInfo(notes).isFile() && LoadStringsRetry(notes, lines, true, -1)) {
+        if (lines.size() > 1) {
+            AddToUpdateLog(QStringLiteral("Change notes downloaded."));
+            m_core.prompt().information(lines.join(u'\n'));
+        }
+        ShellDeleteFiles(notes, false, false, true);
+    }
+    if (m_cancelled)
+        return;
+
+    QString installer;
+    if (!DownloadFile(finstallerfile, fmainpath, installer, false, true, 0)) {
+        AddToUpdateLog(QStringLiteral("Failed to download update."));
+        return;
+    }
+    AddToUpdateLog(QStringLiteral("Update Downloaded."));
+    if (fruninstaller)
+        runInstaller(installer);
+}
+
+bool UpdateClient::downloadSignature(QByteArray& signature)
+{
+    QString path;
+    if (!download(finstallerfile + QStringLiteral(".minisig"), fmainpath, path, false, true, 0, kMaxSignatureSize))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    signature = file.read(kMaxSignatureSize);
+    return true;
+}
+
+SignatureCheck UpdateClient::verify(const QString& installer, const QByteArray& signature)
+{
+    // Hashing a large installer takes a moment; the window keeps painting.
+    SignatureCheck check = SignatureCheck::FileUnreadable;
+    const QString key = m_settings.publicKey;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&check, installer, signature, key]() { check = VerifyMinisign(installer, signature, key); }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(m_connection.waitFlags());
+    worker->wait();
+    return check;
+}
+
+void UpdateClient::runInstaller(const QString& installer)
+{
+    const QString folder = QFileInfo(installer).absolutePath();
+    QByteArray signature;
+    bool started = false;
+    if (!downloadSignature(signature)) {
+        AddToUpdateLog(QStringLiteral("No signature for the installer."));
+    } else {
+        const SignatureCheck check = verify(installer, signature);
+        AddToUpdateLog(SignatureCheckText(check));
+        if (check == SignatureCheck::Verified && !m_cancelled) {
+            // Started directly, never through a shell, from its own folder.
+            QFile file(installer);
+            started = file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser)
+                && QProcess::startDetached(installer, QStringList(), folder);
+        }
+    }
+    if (started) {
+        finstallerstarted = true;
+        AddToUpdateLog(QStringLiteral("Installer started."));
+        return;
+    }
+    const QString shown = QDir::toNativeSeparators(folder);
+    AddToUpdateLog(QStringLiteral("Failed to execute installer. Update saved to ") + shown);
+    m_core.prompt().error(QStringLiteral("Failed to execute installer.\nUpdate saved to\n") + shown);
+    m_core.desktop().exploreFolder(folder);
+}

@@ -10,6 +10,8 @@
 #include "projectargs.h"
 #include "projectjson.h"
 #include "revision/backuplocations.h"
+#include "revision/emailcomponent.h"
+#include "revision/emailnotification.h"
 #include "revision/revisionarchive.h"
 #include "revision/revisiondialog.h"
 #include "session/projectsession.h"
@@ -367,8 +369,61 @@ int locationsChange(CliContext& ctx, bool add)
     return ctx.result(ok);
 }
 
+int mail(CliContext& ctx)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Send eMail: a notification about revisions or releases (repeat the option for several; "
+                       "newest first), the Notes or the Todo text, addressed to the project's e-mail addresses and "
+                       "handed to the desktop's mail program."));
+    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Send the Notes text."));
+    const QCommandLineOption todo(QStringLiteral("todo"), QStringLiteral("Send the Todo text."));
+    const QCommandLineOption print(QStringLiteral("print"),
+                                   QStringLiteral("Write the message to stdout instead of handing it over."));
+    parser.addOptions({revisionOption(), releaseOption(), notes, todo, print});
+    int code = Exit::Ok;
+    if (!openProject(ctx, parser, code))
+        return code;
+    const bool revisions = parser.isSet(revisionOption());
+    const bool releases = parser.isSet(releaseOption());
+    if (int(revisions) + int(releases) + int(parser.isSet(notes)) + int(parser.isSet(todo)) != 1)
+        return ctx.usageError(QStringLiteral("give one of --revision, --release, --notes and --todo"));
+
+    ViewState& view = ctx.core.view;
+    view.activePage = revisions ? Page::Revisions
+        : releases              ? Page::Releases
+        : parser.isSet(notes)   ? Page::Notes
+                                : Page::Todo;
+    if (revisions || releases) {
+        const tprojectrecord& p = ctx.core.project;
+        const int count = int(revisions ? p.revision.size() : p.release.size());
+        QList<int> rows;
+        for (const QString& name : parser.values(revisions ? revisionOption() : releaseOption())) {
+            const int index = revisions ? FindRevision(p, name) : FindRelease(p, name);
+            if (index < 0) {
+                ctx.err << "error: no " << (revisions ? "revision" : "release") << " \"" << name << "\" in project \""
+                        << p.name << "\"" << Qt::endl;
+                return Exit::Refused;
+            }
+            rows << VellumCore::rowOfIndex(index, count);
+        }
+        // The table's order: the newest record on top.
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        view.selectedRows = [rows](Page) { return rows; };
+    }
+    if (!parser.isSet(print))
+        return ctx.result(SendEMailNotification(ctx.core));
+    TOrb_eMail message;
+    ComposeNotification(ctx.core, message);
+    ctx.out << NotificationText(message);
+    ctx.out.flush();
+    return Exit::Ok;
+}
+
 } // namespace
 
+VELLUM_CLI_COMMAND("mail", "", "Hand a notification e-mail to the mail program (or print it)", mail)
 VELLUM_CLI_COMMAND("revision", "new", "Create a revision of the project's source folder", revisionNew)
 VELLUM_CLI_COMMAND("revision", "update", "View / Modify a revision (and refresh the latest one's archive)",
                    revisionUpdate)

@@ -274,9 +274,7 @@ void TestMainWindow::noItemIsFake()
     using A = MainAction;
     // The items whose commands are still to be built; binding one takes it
     // off this list. Find in Files stays disabled for good.
-    const QList<MainAction> notBuilt{A::Find,          A::FindInFiles,  A::SendEmail,
-                                     A::CopyRevisions, A::SumHours,     A::SendEmailRelease,
-                                     A::GoToRevision,  A::CopyReleases, A::CopyMemo};
+    const QList<MainAction> notBuilt{A::FindInFiles};
     QList<QByteArray> unbound;
     for (MainAction id : window.Actions().unbound())
         unbound << MainActions::spec(id).objectName;

@@ -162,6 +162,10 @@ const QVector<SettingRow>& settingsTable()
         {"common", "font2size8", &Layout::font2size8, true},
         {"common", "font2size10", &Layout::font2size10, false},
         {"common", "font2size12", &Layout::font2size12, false},
+        // Empty: xdg-email hands e-mails to the mail program.
+        {"common", "mailcommand", &Record::mailcommand},
+        // Empty: English.
+        {"common", "language", &Record::language},
     };
     return table;
 }

@@ -49,6 +49,12 @@ struct tsettingsdata
     QString recent3;
     QString lastupdatenotifyfile; // not stored
     bool exportchanges;
+    // The program that hands e-mails to the person's mail program, taking
+    // xdg-email's arguments; empty: xdg-email.
+    QString mailcommand;
+    // The language file the windows show their texts in ("Deutsch.lng");
+    // empty: English.
+    QString language;
 };
 
 // What "settings.ini" remembers of the main window besides the record.

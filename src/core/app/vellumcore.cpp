@@ -58,3 +58,22 @@ bool VellumCore::saveSettings()
     m_prompt.error(error);
     return false;
 }
+
+QList<int> VellumCore::selectedRecordIndexes(Page page) const
+{
+    if (page != Page::Revisions && page != Page::Releases)
+        return {};
+    const bool revisions = page == Page::Revisions;
+    const int count = int(revisions ? project.revision.size() : project.release.size());
+    QList<int> rows;
+    if (view.selectedRows)
+        rows = view.selectedRows(page);
+    else
+        rows = {std::max(0, revisions ? view.revisionRow : view.releaseRow)};
+    QList<int> indexes;
+    for (const int row : std::as_const(rows)) {
+        if (row >= 0 && row < count)
+            indexes << count - 1 - row;
+    }
+    return indexes;
+}

@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class DesktopServices;
@@ -28,6 +29,13 @@ struct ViewState
     Page activePage = Page::Revisions;
     int revisionRow = -1; // -1: no row selected
     int releaseRow = -1;
+    // The rows of a table's selection, top to bottom, as the window shows
+    // them. Unset (no window): the selected row, or row 0, where a table's
+    // cursor starts.
+    std::function<QList<int>(Page)> selectedRows;
+    // The Notes or Todo text as its memo holds it, perhaps not saved yet.
+    // Unset (no window): the project's side file.
+    std::function<QStringList(Page)> memoLines;
 };
 
 class VellumCore : public QObject
@@ -54,6 +62,9 @@ public:
     // The record index a table row stands for, or -1.
     int selectedRevisionIndex() const;
     int selectedReleaseIndex() const;
+    // The records the rows of a table's selection show, top row first (the
+    // newest record first); rows that show no record are left out.
+    QList<int> selectedRecordIndexes(Page page) const;
     static int rowOfIndex(int index, int count) { return index < 0 || index >= count ? -1 : count - 1 - index; }
 
     // Writes "settings.ini"; a failure is reported through the prompt.

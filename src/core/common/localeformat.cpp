@@ -420,6 +420,11 @@ QString FloatToStr(double value)
     return text;
 }
 
+QString FormatFixed(double value, int decimals)
+{
+    return numberLocale(QLocale()).toString(value, 'f', decimals);
+}
+
 bool TryStrToFloat(const QString& text, double& value)
 {
     const QStringView t = QStringView(text).trimmed();

@@ -21,6 +21,9 @@ QString TimeToStr(double days);
 bool TryStrToDateTime(const QString& text, double& days);
 
 QString FloatToStr(double value);
+// A fixed number of decimals, the locale's decimal separator, no thousands
+// separator ("0.0" is FormatFixed(value, 1)).
+QString FormatFixed(double value, int decimals);
 bool TryStrToFloat(const QString& text, double& value);
 
 } // namespace LocaleFormat

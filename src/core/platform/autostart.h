@@ -14,11 +14,17 @@ class Autostart
 public:
     virtual ~Autostart() = default;
 
-    virtual bool isEnabled() const = 0;
+    // Entries have names; the program's own switch uses this one. A name
+    // that could leave the autostart folder ("", ".", "..", a "/") is
+    // refused: isEnabled and enable give false, disable does nothing.
+    static QString programEntry() { return QStringLiteral("vellum"); }
+
+    virtual bool isEnabled(const QString& entry = programEntry()) const = 0;
     // `program` is the full path of the program file.
-    virtual bool enable(const QString& program, const QStringList& arguments) = 0;
+    virtual bool enable(const QString& program, const QStringList& arguments,
+                        const QString& entry = programEntry()) = 0;
     // True when no entry remains.
-    virtual bool disable() = 0;
+    virtual bool disable(const QString& entry = programEntry()) = 0;
 
     static Autostart& instance();
     // Takes ownership; nullptr restores the platform's own.

@@ -25,6 +25,17 @@ bool load(const VellumCore& core, QStringList& notes, QStringList& todo)
     return true;
 }
 
+QStringList shownLines(const VellumCore& core, Kind kind)
+{
+    const Page page = kind == Kind::Notes ? Page::Notes : Page::Todo;
+    if (core.view.memoLines)
+        return core.view.memoLines(page);
+    QStringList notes;
+    QStringList todo;
+    load(core, notes, todo);
+    return kind == Kind::Notes ? notes : todo;
+}
+
 bool save(const VellumCore& core, Kind kind, const QStringList& lines)
 {
     if (!IsProjectOpen(core.project) || core.project.filename.isEmpty() || core.settings.user.isEmpty())

@@ -22,6 +22,10 @@ QString fileName(const tprojectrecord& project, Kind kind);
 // missing or unreadable side file gives an empty text.
 bool load(const VellumCore& core, QStringList& notes, QStringList& todo);
 
+// The text as the person sees it: the memo's lines when a window shows
+// them (VellumCore::view.memoLines), else the side file's.
+QStringList shownLines(const VellumCore& core, Kind kind);
+
 // When the focus leaves a memo: stores its lines, but only while a project
 // with a file name is open and somebody is logged in. The result is for
 // tests; the program does not report it.

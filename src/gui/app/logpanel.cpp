@@ -1,5 +1,7 @@
 #include "logpanel.h"
 
+#include "components/language.h"
+
 #include "app/logbox.h"
 
 #include <QEvent>
@@ -14,8 +16,10 @@ LogPanel::LogPanel(QWidget* parent)
     row->setContentsMargins(6, 2, 6, 6);
     m_logBox = new TLogBox(this);
     m_logBox->setObjectName(QStringLiteral("logBox"));
+    TOrb_Language::SetTranslated(m_logBox, false);
     m_lockImage = new QLabel(this);
     m_lockImage->setObjectName(QStringLiteral("imageLock"));
+    TOrb_Language::SetTranslated(m_lockImage, false);
     m_lockImage->setAlignment(Qt::AlignCenter);
     m_lockImage->setMinimumSize(16, 16);
     m_lockImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

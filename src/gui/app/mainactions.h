@@ -77,6 +77,7 @@
     X(TableFont10,            "1&0",                                               "",           Check) \
     X(TableFont12,            "1&2",                                               "",           Check) \
     X(ExploreAppData,         "E&xplore Application Data Folder",                  "",           Command) \
+    X(SaveUntranslatedTexts,  "Save &untranslated texts",                          "",           Command) \
     /* Help */ \
     X(About,                  "&About Vellum",                                     "Ctrl+F1",    Command) \
     X(Help,                   "&Help",                                             "F1",         Command) \

@@ -67,6 +67,11 @@ void FillMainMenuBar(QMenuBar& bar, const MainActions& actions)
     QMenu* tableFonts = settings->addMenu(QStringLiteral("Font Size, &Tables"));
     tableFonts->setObjectName(QStringLiteral("menuTableFonts"));
     addItems(tableFonts, actions, {A::TableFont8, A::TableFont10, A::TableFont12});
+    // The languages found are listed above the separator when the menu opens.
+    QMenu* language = settings->addMenu(QStringLiteral("Lan&guage"));
+    language->setObjectName(QStringLiteral("menuLanguage"));
+    language->addSeparator();
+    addItems(language, actions, {A::SaveUntranslatedTexts});
     settings->addSeparator();
     addItems(settings, actions, {A::ExploreAppData});
 

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/applog.h"
+#include "app/languagemenu.h"
 #include "app/lockcommand.h"
 #include "app/logbox.h"
 #include "app/logpanel.h"
@@ -23,6 +24,7 @@
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
@@ -35,6 +37,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <QSplitter>
@@ -90,6 +93,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     bindOwnCommands();
     bindSubsystems();
     createMenus();
+    fLanguageMenu =
+        new LanguageMenu(fCore, *fActions, menuBar()->findChild<QMenu*>(QStringLiteral("menuLanguage")), this);
     applyLayout();
     applyFonts();
 
@@ -130,6 +135,8 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     });
 
     RefreshView();
+    // Every window exists now: their texts can take the chosen language.
+    fLanguageMenu->applyRemembered();
 }
 
 TFVellum::~TFVellum()
@@ -353,6 +360,7 @@ void TFVellum::bindSubsystems()
     BindSessionActions(*fActions, fCore);
     RegisterRevisionDialogs(fDialogs, this, fCore);
     BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
+    BindTableCommands(*fActions, fCore, *fPages);
     RegisterInspectDialogs(fDialogs, this, fCore);
     BindInspectActions(*fActions, fCore);
     RegisterDistributionDialogs(fDialogs, this, fCore);

@@ -17,6 +17,7 @@
 class LogPanel;
 class ProgressDisplay;
 class ProjectHeader;
+class LanguageMenu;
 class ProjectPages;
 class QLabel;
 class QMenu;
@@ -104,6 +105,8 @@ public:
     int TableFontPointSize() const { return fTableFontSize; }
     // The lock picture shown: "lock", "unlock" or empty.
     QString LockPicture() const;
+    // The Settings menu's languages.
+    LanguageMenu* Languages() const { return fLanguageMenu; }
 
 Q_SIGNALS:
     // After every refresh (folder monitoring follows the backup location here).
@@ -139,6 +142,7 @@ private:
     TFVellumOptions fOptions;
     DialogRegistry fDialogs;
     MainActions* fActions = nullptr;
+    LanguageMenu* fLanguageMenu = nullptr;
     bool ffirsttime = true;
     bool FShuttingDown = false;
     bool firsttimeontimer = true;

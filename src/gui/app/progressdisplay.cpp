@@ -1,5 +1,7 @@
 #include "progressdisplay.h"
 
+#include "components/language.h"
+
 #include "components/label.h"
 #include "components/progressbar.h"
 #include "revision/revisionarchive.h"
@@ -11,10 +13,12 @@ ProgressDisplay::ProgressDisplay(QWidget* parent)
     SetAutoHide(false);
     auto* text = new TOrb_label(this);
     text->setObjectName(QStringLiteral("progressText"));
+    TOrb_Language::SetTranslated(text, false);
     text->SetColorMouse(Qt::blue);
     m_text = text;
     m_bar = new TOrb_progressbar(this);
     m_bar->setObjectName(QStringLiteral("progressBar"));
+    TOrb_Language::SetTranslated(m_bar, false);
     m_bar->SetMax(100);
     m_bar->SetValueAsText(false);
     m_bar->SetAddToText(QStringLiteral("%"));

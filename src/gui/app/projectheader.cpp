@@ -1,5 +1,7 @@
 #include "projectheader.h"
 
+#include "components/language.h"
+
 #include "app/mainactions.h"
 #include "app/mainfonts.h"
 #include "components/label.h"
@@ -52,8 +54,10 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
     for (const char* caption : kCaptions) {
         const QString text = QString::fromLatin1(caption);
         auto* name = new QLabel(text, this);
+        name->setObjectName(QStringLiteral("caption") + QString(text).remove(u' '));
         auto* value = new ValueLabel(this);
         value->setObjectName(QStringLiteral("label") + QString(text).remove(u' '));
+        TOrb_Language::SetTranslated(value, false);
         value->setFont(valueFont);
         value->setTextFormat(Qt::PlainText);
         value->setMinimumWidth(120);
@@ -83,6 +87,7 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
     banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_description = new TOrb_label(this);
     m_description->setObjectName(QStringLiteral("labelDescription"));
+    TOrb_Language::SetTranslated(m_description, false);
     m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_description->setWordWrap(true);
     m_description->setTextFormat(Qt::PlainText);

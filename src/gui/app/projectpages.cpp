@@ -7,6 +7,7 @@
 #include "components/stringgrid.h"
 #include "model/projectrecords.h"
 
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -49,6 +50,7 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
                                  TOrb_headercontrol*& header, TOrb_stringgrid*& grid)
 {
     auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("page") + name);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -106,6 +108,9 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
     const qsizetype revisions = listed ? project.revision.size() : 0;
     const qsizetype releases = listed ? project.release.size() : 0;
 
+    const TOrb_stringgrid::TGridRect revisionRange = m_revisionGrid->Selection();
+    const TOrb_stringgrid::TGridRect releaseRange = m_releaseGrid->Selection();
+
     auto fill = [](TOrb_stringgrid* grid, TOrb_headercontrol* header, qsizetype count, auto rowTexts) {
         grid->BeginUpdate();
         grid->Clear(true);
@@ -128,6 +133,18 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
         m_revisionGrid->SetRow(keptRevision);
     if (keptRelease >= 0)
         m_releaseGrid->SetRow(keptRelease);
+    // A range of rows stays selected too (Sum Hours, Copy and Send eMail
+    // work on it after the box of the previous command closed), the
+    // current row untouched.
+    auto reselect = [](TOrb_stringgrid* grid, const TOrb_stringgrid::TGridRect& range, qsizetype count) {
+        if (range.Top >= range.Bottom || range.Bottom >= count)
+            return;
+        grid->selectionModel()->select(QItemSelection(grid->model()->index(range.Top, 0),
+                                                      grid->model()->index(range.Bottom, grid->ColCount() - 1)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    reselect(m_revisionGrid, revisionRange, revisions);
+    reselect(m_releaseGrid, releaseRange, releases);
     return {keptRevision, keptRelease};
 }
 

@@ -51,7 +51,7 @@ Tf_login::Tf_login(QWidget* parent)
     ok->setDefault(true);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("User name:"), fEdit);
+    form->addRow(named(new QLabel(QStringLiteral("User name:")), "lbUserName"), fEdit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -101,7 +101,7 @@ Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     file->addWidget(fFilename, 1);
     file->addWidget(browse);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Filename"), file);
+    form->addRow(named(new QLabel(QStringLiteral("Filename")), "lbFilename"), file);
     form->addRow(QString(), fEnable);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(showLog);
@@ -184,13 +184,13 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/pictures/vellum.png")));
     picture->setAlignment(Qt::AlignTop);
-    auto* product = new QLabel(QStringLiteral("Vellum"), this);
+    auto* product = named(new QLabel(QStringLiteral("Vellum"), this), "lbVellum");
     QFont big = font();
     big.setPointSize(big.pointSize() * 2 + 4);
     big.setBold(true);
     product->setFont(big);
     product->setStyleSheet(QStringLiteral("color: #1d3f73;"));
-    auto* product2 = new QLabel(QStringLiteral("Revision Manager"), this);
+    auto* product2 = named(new QLabel(QStringLiteral("Revision Manager"), this), "lbRevisionManager");
     QFont second = font();
     second.setPointSize(second.pointSize() + 5);
     product2->setFont(second);
@@ -201,9 +201,9 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     fRevision->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fDate->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* values = new QFormLayout;
-    values->addRow(QStringLiteral("Revision:"), fRevision);
-    values->addRow(QStringLiteral("Date:"), fDate);
-    auto* maker = new QLabel(QStringLiteral("Made by the Vellum developers."), this);
+    values->addRow(named(new QLabel(QStringLiteral("Revision:")), "lbRevision"), fRevision);
+    values->addRow(named(new QLabel(QStringLiteral("Date:")), "lbDate"), fDate);
+    auto* maker = named(new QLabel(QStringLiteral("Made by the Vellum developers."), this), "lbMaker");
     fLink->setOpenExternalLinks(false);
     fLink->setTextFormat(Qt::RichText);
     fLink->setObjectName(QStringLiteral("aboutLink"));

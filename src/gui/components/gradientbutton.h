@@ -8,6 +8,7 @@
 #include "components/orbfont.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 class TOrb_grbutton : public QPushButton
@@ -89,6 +90,9 @@ public:
     int LedHeight() const { return fLedHeight; }
     void SetLedHeight(int value);
     QString Version() const;
+    // Kept for forms that set it, as the label's; nothing acts on it.
+    QWidget* LinkedTo() const { return fLinkedTo; }
+    void SetLinkedTo(QWidget* value) { fLinkedTo = value; }
 
     bool MouseIsOver() const { return fMouseOver; }
     // The colour the face starts from in the current state.
@@ -135,5 +139,6 @@ private:
     QColor fLedColorOn;
     QColor fLedColorOff;
     int fLedHeight = 8;
+    QPointer<QWidget> fLinkedTo;
     bool fMouseOver = false;
 };

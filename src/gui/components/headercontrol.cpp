@@ -1,5 +1,7 @@
 #include "headercontrol.h"
 
+#include "common/textutils.h"
+
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -22,6 +24,21 @@ void TOrb_headercontrol::AddSection(const QString& caption, int width)
     fModel->setColumnCount(column + 1);
     fModel->setHeaderData(column, Qt::Horizontal, caption);
     resizeSection(column, width);
+}
+
+QString TOrb_headercontrol::Text() const
+{
+    QStringList captions;
+    for (int i = 0; i < count(); ++i)
+        captions << SectionText(i);
+    return JoinCaretList(captions);
+}
+
+void TOrb_headercontrol::SetText(const QString& captions)
+{
+    const QStringList list = SplitCaretList(captions);
+    for (int i = 0; i < count() && i < list.size(); ++i)
+        fModel->setHeaderData(i, Qt::Horizontal, list.at(i));
 }
 
 void TOrb_headercontrol::ClearSections()

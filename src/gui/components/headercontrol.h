@@ -12,6 +12,9 @@ class QStandardItemModel;
 class TOrb_headercontrol : public QHeaderView
 {
     Q_OBJECT
+    // The section captions as one caret list ("Date^Revision^"), so a
+    // language file can replace them all.
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
 
 public:
     explicit TOrb_headercontrol(QWidget* parent = nullptr);
@@ -20,6 +23,9 @@ public:
     void ClearSections();
     int SectionCount() const { return count(); }
     QString SectionText(int index) const;
+    QString Text() const;
+    // Renames the sections in order; extra captions are ignored, missing ones keep theirs.
+    void SetText(const QString& captions);
     int SectionWidth(int index) const { return sectionSize(index); }
     void SetSectionWidth(int index, int width) { resizeSection(index, width); }
     // Keeps the strip in step with the horizontal scrolling of the view below.

@@ -56,9 +56,9 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbSummary = named(new QLabel, "lbSummary");
     auto* head = new QGridLayout;
-    head->addWidget(new QLabel(QStringLiteral("Filename:")), 0, 0);
+    head->addWidget(named(new QLabel(QStringLiteral("Filename:")), "lbFilenameCaption"), 0, 0);
     head->addWidget(lbFilename, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("Last distributed:")), 1, 0);
+    head->addWidget(named(new QLabel(QStringLiteral("Last distributed:")), "lbLastDistributed"), 1, 0);
     head->addWidget(lbSummary, 1, 1);
     head->setColumnStretch(1, 1);
 
@@ -71,9 +71,9 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("Select files from Revision Archive:")));
+    leftLayout->addWidget(named(new QLabel(QStringLiteral("Select files from Revision Archive:")), "lbArchiveFiles"));
     leftLayout->addWidget(lbEntries, 3);
-    leftLayout->addWidget(new QLabel(QStringLiteral("Files selected for distribution:")));
+    leftLayout->addWidget(named(new QLabel(QStringLiteral("Files selected for distribution:")), "lbSelectedFiles"));
     leftLayout->addWidget(meSelected, 1);
 
     // Right: the destination pane.
@@ -95,15 +95,15 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     auto* btExport = makeButton(QStringLiteral("Export"), "btExport");
     btDistributeSel = makeButton(QStringLiteral("Distribute Sel."), "btDistributeSel");
     auto* form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("Host:")), 0, 0);
+    form->addWidget(named(new QLabel(QStringLiteral("Host:")), "lbHost"), 0, 0);
     form->addWidget(edHost, 0, 1, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("Port:")), 1, 0);
+    form->addWidget(named(new QLabel(QStringLiteral("Port:")), "lbPort"), 1, 0);
     form->addWidget(edPort, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Username:")), 2, 0);
+    form->addWidget(named(new QLabel(QStringLiteral("Username:")), "lbUsername"), 2, 0);
     form->addWidget(edUsername, 2, 1, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("Password:")), 3, 0);
+    form->addWidget(named(new QLabel(QStringLiteral("Password:")), "lbPassword"), 3, 0);
     form->addWidget(edPassword, 3, 1, 1, 2);
-    form->addWidget(new QLabel(QStringLiteral("Folder:")), 4, 0);
+    form->addWidget(named(new QLabel(QStringLiteral("Folder:")), "lbFolder"), 4, 0);
     form->addWidget(edFolder, 4, 1);
     form->addWidget(btBrowse, 4, 2);
     form->setColumnStretch(1, 1);
@@ -117,7 +117,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(QStringLiteral("Destinations:")));
+    rightLayout->addWidget(named(new QLabel(QStringLiteral("Destinations:")), "lbDestinationsCaption"));
     rightLayout->addWidget(lbDestinations, 1);
     rightLayout->addLayout(form);
     rightLayout->addLayout(operations);

@@ -46,10 +46,10 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     }
 
     auto* files = new QGridLayout;
-    files->addWidget(new QLabel(QStringLiteral("File #1:")), 0, 0);
+    files->addWidget(named(new QLabel(QStringLiteral("File #1:")), "lbFile1"), 0, 0);
     files->addWidget(edFile1, 0, 1);
     files->addWidget(btOpen1, 0, 2);
-    files->addWidget(new QLabel(QStringLiteral("File #2:")), 1, 0);
+    files->addWidget(named(new QLabel(QStringLiteral("File #2:")), "lbFile2"), 1, 0);
     files->addWidget(edFile2, 1, 1);
     files->addWidget(btOpen2, 1, 2);
     files->setColumnStretch(1, 1);

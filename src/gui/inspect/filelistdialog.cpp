@@ -57,10 +57,10 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     lbDateTime = named(new QLabel, "lbDateTime");
     cbCompareWith = named(new QComboBox, "cbCompareWith");
     auto* facts = new QFormLayout;
-    facts->addRow(QStringLiteral("Filename:"), lbFileName);
-    facts->addRow(QStringLiteral("File Size:"), lbFileSize);
-    facts->addRow(QStringLiteral("DateTime:"), lbDateTime);
-    facts->addRow(QStringLiteral("Compare with:"), cbCompareWith);
+    facts->addRow(named(new QLabel(QStringLiteral("Filename:")), "lbFileNameCaption"), lbFileName);
+    facts->addRow(named(new QLabel(QStringLiteral("File Size:")), "lbFileSizeCaption"), lbFileSize);
+    facts->addRow(named(new QLabel(QStringLiteral("DateTime:")), "lbDateTimeCaption"), lbDateTime);
+    facts->addRow(named(new QLabel(QStringLiteral("Compare with:")), "lbCompareWith"), cbCompareWith);
 
     hdFiles = named(new TOrb_headercontrol, "hdFiles");
     lbFiles = named(new TOrb_listbox, "lbFiles");

@@ -82,12 +82,12 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     auto* descriptionBox = new QWidget;
     auto* descriptionLayout = new QVBoxLayout(descriptionBox);
     descriptionLayout->setContentsMargins(0, 0, 0, 0);
-    descriptionLayout->addWidget(new QLabel(QStringLiteral("Description")));
+    descriptionLayout->addWidget(named(new QLabel(QStringLiteral("Description")), "lbDescription"));
     descriptionLayout->addWidget(meDescription, 1);
     auto* notesBox = new QWidget;
     auto* notesLayout = new QVBoxLayout(notesBox);
     notesLayout->setContentsMargins(0, 0, 0, 0);
-    notesLayout->addWidget(new QLabel(QStringLiteral("and Notes")));
+    notesLayout->addWidget(named(new QLabel(QStringLiteral("and Notes")), "lbAndNotes"));
     notesLayout->addWidget(meNotes, 1);
     splitter->addWidget(descriptionBox);
     splitter->addWidget(notesBox);
@@ -96,20 +96,20 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     btCancel = makeButton(QStringLiteral("Cancel"), "btCancel");
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("New Name")), 0, 0);
+    fields->addWidget(named(new QLabel(QStringLiteral("New Name")), "lbNewName"), 0, 0);
     fields->addWidget(edName, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Modified by")), 0, 2);
+    fields->addWidget(named(new QLabel(QStringLiteral("Modified by")), "lbModifiedBy"), 0, 2);
     fields->addWidget(edModifier, 0, 3);
-    fields->addWidget(new QLabel(QStringLiteral("Date")), 1, 0);
+    fields->addWidget(named(new QLabel(QStringLiteral("Date")), "lbDateCaption"), 1, 0);
     fields->addWidget(lbDate, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Hours:")), 1, 2);
+    fields->addWidget(named(new QLabel(QStringLiteral("Hours:")), "lbHours"), 1, 2);
     fields->addWidget(edHours, 1, 3);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
     auto* people = new QHBoxLayout;
-    people->addWidget(new QLabel(QStringLiteral("Tested by:")));
+    people->addWidget(named(new QLabel(QStringLiteral("Tested by:")), "lbTestedBy"));
     people->addWidget(edTestedBy, 1);
-    people->addWidget(new QLabel(QStringLiteral("Accepted by:")));
+    people->addWidget(named(new QLabel(QStringLiteral("Accepted by:")), "lbAcceptedBy"));
     people->addWidget(edAcceptedBy, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -221,7 +221,7 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     auto* btBrowse = makeButton(QStringLiteral("Browse"), "btBrowse");
 
     auto* field = new QHBoxLayout;
-    field->addWidget(new QLabel(QStringLiteral("Location:")));
+    field->addWidget(named(new QLabel(QStringLiteral("Location:")), "lbLocation"));
     field->addWidget(edLocation, 1);
     field->addWidget(btBrowse);
     auto* buttons = new QHBoxLayout;

@@ -25,7 +25,7 @@ Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
     cbLocations = new QComboBox;
     cbLocations->setObjectName(QStringLiteral("cbLocations"));
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Location(s):")));
+    top->addWidget(named(new QLabel(QStringLiteral("Location(s):")), "lbLocations"));
     top->addWidget(cbLocations, 1);
 
     hdProjects = new TOrb_headercontrol;

@@ -43,12 +43,12 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
 
     cbLocation = named(new QComboBox, "cbLocation");
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Location")));
+    top->addWidget(named(new QLabel(QStringLiteral("Location")), "lbLocation"));
     top->addWidget(cbLocation, 1);
 
     pages = named(new QTabWidget, "pages");
 
-    auto* general = new QWidget;
+    auto* general = named(new QWidget, "tsGeneral");
     auto* generalForm = new QFormLayout(general);
     edName = named(new QLineEdit, "edName");
     edPublisher = named(new QLineEdit, "edPublisher");
@@ -58,17 +58,17 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     edShortDescr = named(new QLineEdit, "edShortDescr");
     edState = named(new QLineEdit, "edState");
     edComments = named(new QLineEdit, "edComments");
-    generalForm->addRow(QStringLiteral("Name"), edName);
-    generalForm->addRow(QStringLiteral("Publisher"), edPublisher);
-    generalForm->addRow(QStringLiteral("Creator"), edCreator);
-    generalForm->addRow(QStringLiteral("Date"), lbDate);
-    generalForm->addRow(QStringLiteral("Description"), meDescription);
-    generalForm->addRow(QStringLiteral("Short Descr."), edShortDescr);
-    generalForm->addRow(QStringLiteral("State"), edState);
-    generalForm->addRow(QStringLiteral("Comments"), edComments);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Name")), "lbName"), edName);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Publisher")), "lbPublisher"), edPublisher);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Creator")), "lbCreator"), edCreator);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Date")), "lbDateCaption"), lbDate);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Description")), "lbDescription"), meDescription);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Short Descr.")), "lbShortDescr"), edShortDescr);
+    generalForm->addRow(named(new QLabel(QStringLiteral("State")), "lbState"), edState);
+    generalForm->addRow(named(new QLabel(QStringLiteral("Comments")), "lbComments"), edComments);
     pages->addTab(general, QStringLiteral("General Information"));
 
-    auto* options = new QWidget;
+    auto* options = named(new QWidget, "tsOptions");
     auto* optionsLayout = new QVBoxLayout(options);
     cbAllowUpdate = named(new QCheckBox(QStringLiteral("Allow Update Revision")), "cbAllowUpdate");
     cbAllowDistRevisions = named(new QCheckBox(QStringLiteral("Allow Distribute also Revs")), "cbAllowDistRevisions");
@@ -79,22 +79,23 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     meEmails = named(new QPlainTextEdit, "meEmails");
     for (QCheckBox* box : {cbAllowUpdate, cbAllowDistRevisions, cbRequireTested, cbRequireAccepted, cbAllowDelete})
         optionsLayout->addWidget(box);
-    optionsLayout->addWidget(new QLabel(QStringLiteral("When sending mail, automatically add  these addresses:")));
+    optionsLayout->addWidget(
+        named(new QLabel(QStringLiteral("When sending mail, automatically add  these addresses:")), "lbMailAddresses"));
     optionsLayout->addWidget(meEmails, 1);
     pages->addTab(options, QStringLiteral("Project Options"));
 
-    auto* files = new QWidget;
+    auto* files = named(new QWidget, "tsFiles");
     auto* filesLayout = new QVBoxLayout(files);
     edSourceFolder = named(new QLineEdit, "edSourceFolder");
     btBrowse = named(new QPushButton(QStringLiteral("Browse")), "btBrowse");
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(new QLabel(QStringLiteral("Source Folder")));
+    folderRow->addWidget(named(new QLabel(QStringLiteral("Source Folder")), "lbSourceFolder"));
     folderRow->addWidget(edSourceFolder, 1);
     folderRow->addWidget(btBrowse);
     meExclude = named(new QPlainTextEdit, "meExclude");
     meExclude->setLineWrapMode(QPlainTextEdit::NoWrap);
     filesLayout->addLayout(folderRow);
-    filesLayout->addWidget(new QLabel(QStringLiteral("Exclude from the Revision archive:")));
+    filesLayout->addWidget(named(new QLabel(QStringLiteral("Exclude from the Revision archive:")), "lbExclude"));
     filesLayout->addWidget(meExclude, 1);
     auto* excludeHint = named(
         new QLabel(QStringLiteral("One mask per line; masks match files. \"*.obj\" leaves out such files in every "

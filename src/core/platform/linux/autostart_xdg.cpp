@@ -1,5 +1,6 @@
 #include "platform/autostart.h"
 
+#include "desktopentry.h"
 #include "platform/safefile.h"
 
 #include <QDir>
@@ -8,91 +9,60 @@
 
 namespace {
 
-// The desktop's autostart folder: $XDG_CONFIG_HOME/autostart, or
-// ~/.config/autostart when the variable is unset or not absolute.
-QString autostartFile()
+bool usableEntry(const QString& entry)
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/vellum.desktop");
+    if (entry.isEmpty() || entry == QLatin1String(".") || entry == QLatin1String(".."))
+        return false;
+    for (const QChar c : entry) {
+        if (c == u'/' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
 }
 
-// One argument of an Exec line: quoted when it holds anything the launcher
-// would otherwise split or expand, so a program path with blanks, quotes
-// or "$" starts exactly that file.
-QString quoteArgument(const QString& argument)
+// The desktop's autostart folder.
+QString autostartFile(const QString& entry)
 {
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=");
-    bool plain = !argument.isEmpty();
-    for (const QChar c : argument) {
-        if (reserved.contains(c)) {
-            plain = false;
-            break;
-        }
-    }
-    QString quoted;
-    if (plain) {
-        quoted = argument;
-    } else {
-        quoted = QStringLiteral("\"");
-        for (const QChar c : argument) {
-            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-                quoted += u'\\';
-            quoted += c;
-        }
-        quoted += u'"';
-    }
-    // "%" introduces field codes; a literal one is doubled.
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return quoted;
-}
-
-// A desktop-entry string value: backslashes escaped, line breaks as "\n".
-QString escapeValue(const QString& value)
-{
-    QString escaped;
-    for (const QChar c : value) {
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else
-            escaped += c;
-    }
-    return escaped;
+    return DesktopEntry::configHome() + QStringLiteral("/autostart/") + entry + QStringLiteral(".desktop");
 }
 
 class XdgAutostart final : public Autostart
 {
 public:
-    bool isEnabled() const override { return QFileInfo(autostartFile()).isFile(); }
-
-    bool enable(const QString& program, const QStringList& arguments) override
+    bool isEnabled(const QString& entry) const override
     {
-        QStringList exec{quoteArgument(program)};
-        for (const QString& argument : arguments)
-            exec << quoteArgument(argument);
-        const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                             "Type=Application\n"
-                                             "Name=Vellum\n"
-                                             "Comment=Revision manager\n")
-            + QStringLiteral("Exec=") + escapeValue(exec.join(u' ')) + QStringLiteral("\n")
-            + QStringLiteral("Terminal=false\n"
-                             "X-GNOME-Autostart-enabled=true\n");
-        const QString file = autostartFile();
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-            return false;
-        return WriteFileAtomically(file, entry.toUtf8());
+        return usableEntry(entry) && QFileInfo(autostartFile(entry)).isFile();
     }
 
-    bool disable() override
+    bool enable(const QString& program, const QStringList& arguments, const QString& entry) override
     {
-        const QString file = autostartFile();
+        if (!usableEntry(entry))
+            return false;
+        const QString name = entry == programEntry() ? QStringLiteral("Vellum") : entry;
+        QStringList exec{DesktopEntry::execArgument(program)};
+        for (const QString& argument : arguments)
+            exec << DesktopEntry::execArgument(argument);
+        const QString text = QStringLiteral("[Desktop Entry]\n"
+                                            "Type=Application\n"
+                                            "Name=")
+            + DesktopEntry::value(name)
+            + QStringLiteral("\n"
+                             "Comment=Revision manager\n"
+                             "Exec=")
+            + DesktopEntry::value(exec.join(u' ')) + QStringLiteral("\n")
+            + QStringLiteral("Terminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n");
+        const QString file = autostartFile(entry);
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return false;
+        return WriteFileAtomically(file, text.toUtf8());
+    }
+
+    bool disable(const QString& entry) override
+    {
+        if (!usableEntry(entry))
+            return true;
+        const QString file = autostartFile(entry);
         return !QFileInfo::exists(file) || QFile::remove(file);
     }
 };

@@ -8,6 +8,7 @@
 #include "app/vellumcore.h"
 #include "app/widgetprompt.h"
 #include "buildinfo.h"
+#include "components/trayicon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,15 +21,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellum"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vellum"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUM_VERSION_STRING));
-
-    // A second copy ends before it shows anything; the first is not disturbed.
-    TOrb_processlimit instance;
-    instance.SetInstance(QStringLiteral("Vellum"));
-    instance.Loaded();
-    if (instance.Exists())
-        return 0;
+    QGuiApplication::setDesktopFileName(QStringLiteral("vellum"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vellum, the revision manager."));
@@ -47,8 +41,34 @@ int main(int argc, char** argv)
         options.projectFile =
             QDir::toNativeSeparators(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
 
+    // A second copy shows nothing: it hands its project (if any) to the
+    // running copy, which comes to the front and opens it.
+    TOrb_processlimit instance;
+    instance.SetInstance(QStringLiteral("Vellum"));
+    instance.Loaded();
+    if (instance.Exists()) {
+        const QStringList handed = options.projectFile.isEmpty() ? QStringList() : QStringList{options.projectFile};
+        if (!TOrb_processlimit::SendToRunning(instance.Instance(), handed))
+            qWarning("Vellum is already running but does not answer.");
+        return 0;
+    }
+    // What later starts hand over before the window exists waits for it.
+    QList<QStringList> handedOver;
+    TFVellum* shown = nullptr;
+    QObject::connect(&instance, &TOrb_processlimit::OnMessage, &app, [&](const QStringList& arguments) {
+        if (shown)
+            shown->ShowFromAnotherStart(arguments.value(0));
+        else
+            handedOver.append(arguments);
+    });
+    if (!instance.Listen())
+        qWarning("Vellum cannot listen for later starts; they will end without a word.");
+
+    // Without a notification area a window started "in the tray" could not
+    // be reached: it starts as a window then (the window logs why).
+    const bool intoTray = options.startMinimized && TOrb_trayicon::TrayAvailable();
     TSplashWindow splash;
-    if (!options.startMinimized)
+    if (!intoTray)
         splash.ShowCentered();
 
     WidgetPrompt prompt;
@@ -60,7 +80,7 @@ int main(int argc, char** argv)
     prompt.setParentWidget(&window);
     prompt.setRegistry(&window.Dialogs());
     prompt.setProgressDisplay(window.Progress());
-    if (!options.startMinimized)
+    if (!intoTray)
         window.show();
     splash.close();
     // The first activation runs once the window is up, whether or not the
@@ -69,5 +89,8 @@ int main(int argc, char** argv)
         if (window.FirstTime())
             window.FormActivate();
     });
+    shown = &window;
+    for (const QStringList& arguments : std::as_const(handedOver))
+        window.ShowFromAnotherStart(arguments.value(0));
     return app.exec();
 }

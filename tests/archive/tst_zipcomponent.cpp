@@ -274,6 +274,79 @@ private Q_SLOTS:
         QCOMPARE(mtimeOf(theirs + "/.hidden"), kBaseTime + 2); // unzip reads our exact time too
     }
 
+    // Progress follows bytes: a hundred small files before one large file
+    // are a sliver of the bar, and the large file's events say how far into
+    // it the work is. Every event names its item within its size.
+    void progressFollowsBytes_data()
+    {
+        QTest::addColumn<QString>("large");
+        QTest::newRow("deflated in chunks") << QStringLiteral("zz.log");
+        QTest::newRow("stored and streamed") << QStringLiteral("zz.jpg");
+    }
+
+    void progressFollowsBytes()
+    {
+        QFETCH(QString, large);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (int i = 0; i < 100; ++i)
+            writeFile(src + QStringLiteral("/small%1.txt").arg(i, 3, 10, QLatin1Char('0')), textBytes(1000));
+        // Large enough to be extracted in pieces rather than read whole.
+        const qint64 largeSize = qint64(40) << 20;
+        writeFile(src + u'/' + large, randomBytes(largeSize, 7));
+
+        struct Event
+        {
+            int percent;
+            QString item;
+            qint64 position;
+            qint64 size;
+        };
+        QList<Event> events;
+        const auto record = [&events](int percent, const QString& item, qint64 position, qint64 size) {
+            events.append({percent, item, position, size});
+        };
+        const auto check = [&events, &large, largeSize]() {
+            QVERIFY(!events.isEmpty());
+            QCOMPARE(events.last().percent, 100);
+            bool inside = false;
+            for (qsizetype i = 0; i < events.size(); ++i) {
+                const Event& e = events.at(i);
+                QVERIFY(i == 0 || e.percent >= events.at(i - 1).percent);
+                QVERIFY2(e.position >= 0 && e.position <= qMax(e.size, qint64(0)), qPrintable(e.item));
+                if (e.item.startsWith(QLatin1String("small")))
+                    QVERIFY2(e.percent <= 1, qPrintable(e.item + u' ' + QString::number(e.percent)));
+                if (e.item == large && e.position > 0 && e.position < largeSize) {
+                    inside = true;
+                    QCOMPARE(e.size, largeSize);
+                    // the bar and the position tell the same story
+                    QVERIFY(qAbs(e.percent - int(e.position * 100 / largeSize)) <= 2);
+                }
+            }
+            QVERIFY(inside);
+        };
+
+        const QString archive = work.filePath(QStringLiteral("out.zip"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.OnProgress = record;
+        QCOMPARE(zip.Add(), 0);
+        check();
+
+        events.clear();
+        ZipComponent extract;
+        extract.ZipFileName = archive;
+        extract.FSpecArgs = QStringLiteral("*.*");
+        extract.ExtrBaseDir = work.filePath(QStringLiteral("out"));
+        extract.ExtrOptions = kWholeOptions;
+        extract.Threads = 1;
+        extract.OnProgress = record;
+        QCOMPARE(extract.Extract(), 0);
+        check();
+    }
+
     // An archive written by zip reads back the same through us.
     void extractsArchiveWrittenByZip()
     {

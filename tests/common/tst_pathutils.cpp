@@ -373,10 +373,12 @@ void TestPathUtils::loadSucceedsOnceFileIsFree()
     QVERIFY(QDir().mkdir(path));
     std::atomic<bool> freed{false};
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QDir().rmdir(path);
+        // The new file is ready before the old entry goes: the name is
+        // missing only for an instant, as when a writer replaces a file.
         const QString temp = path + ".new";
         writeFile(temp, "one\r\ntwo\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QDir().rmdir(path);
         QFile::rename(temp, path);
         freed = true;
     });

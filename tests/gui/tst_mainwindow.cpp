@@ -93,6 +93,7 @@ private Q_SLOTS:
     void emptyView();
     void refreshShowsTheProject();
     void selectionSurvivesRefresh();
+    void shortColumnsFitTheirTexts();
     void logBox();
     void logFileFailure();
     void closing_data();
@@ -107,7 +108,9 @@ private Q_SLOTS:
     void nameFilters_data();
     void nameFilters();
     void firstActivationOpensCommandLineProject();
+    void trayHintAndMinimize_data();
     void trayHintAndMinimize();
+    void anotherStartHandsOverItsProject();
     void smallCommands();
 
 private:
@@ -397,6 +400,28 @@ void TestMainWindow::selectionSurvivesRefresh()
     QCOMPARE(window.Pages()->currentIndex(), 1);
     QCOMPARE(m_core->view.releaseRow, 0);
     QCOMPARE(m_core->view.activePage, Page::Releases);
+}
+
+// A date, a name or a user is never cut: a column narrower than its texts
+// widens at the refresh; a wide text column keeps the width it has.
+void TestMainWindow::shortColumnsFitTheirTexts()
+{
+    const QString file = copyFixture(m_dir->path());
+    TFVellum window(*m_core);
+    QVERIFY(ProjectSession(*m_core).openProject(file));
+    for (int column : {0, 1, 2, 3})
+        window.RevisionHeader()->resizeSection(column, 20);
+    window.ReleaseHeader()->resizeSection(1, 20);
+    window.RefreshView();
+    const QFontMetrics cells(window.RevisionGrid()->font());
+    for (int column : {0, 1, 2}) {
+        for (int row = 0; row < window.RevisionGrid()->RowCount(); ++row) {
+            const QString text = window.RevisionGrid()->Cells(column, row);
+            QVERIFY2(cells.horizontalAdvance(text) < window.RevisionHeader()->sectionSize(column), qPrintable(text));
+        }
+    }
+    QVERIFY(window.ReleaseHeader()->sectionSize(1) > 20);
+    QCOMPARE(window.RevisionHeader()->sectionSize(3), 20);
 }
 
 void TestMainWindow::logBox()
@@ -706,16 +731,56 @@ void TestMainWindow::firstActivationOpensCommandLineProject()
     QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Dialog).isEmpty());
 }
 
+void TestMainWindow::trayHintAndMinimize_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+// With a tray the window hides into it; without one it must stay within
+// reach: minimized on the task bar, or at a minimized start not at all.
+// Either way the tray icon and another start bring it back.
 void TestMainWindow::trayHintAndMinimize()
 {
-    TFVellum window(*m_core);
-    window.show();
+    QFETCH(bool, tray);
+    TrayIconTesting::setTrayAvailable(tray);
+    TFVellumOptions options;
+    options.startMinimized = true;
+    TFVellum window(*m_core, options);
+    QStringList logged;
+    connect(&m_core->log(), &AppLog::lineAdded, &window, [&logged](const LogLine& line) { logged << line.message; });
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
-    window.Action(MainAction::MinimizeToTray)->trigger();
-    QTRY_VERIFY(window.isMinimized() || window.isHidden());
-    // A click on the icon brings the window back.
+    window.FormActivate();
+    const QString noTray = QStringLiteral("No notification area on this desktop: ");
+    if (tray) {
+        QTRY_VERIFY(window.isHidden());
+    } else {
+        QVERIFY(window.isVisible() && !window.isMinimized());
+        QVERIFY(logged.contains(noTray + QStringLiteral("started as a window.")));
+    }
     Q_EMIT window.Tray()->OnClick();
     QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+
+    window.Action(MainAction::MinimizeToTray)->trigger();
+    QTRY_VERIFY(window.isMinimized() || window.isHidden());
+    QCOMPARE(window.isHidden(), tray);
+    QCOMPARE(logged.contains(noTray + QStringLiteral("minimized to the task bar.")), !tray);
+    window.ShowFromAnotherStart(QString());
+    QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+    TrayIconTesting::setTrayAvailable(std::nullopt);
+}
+
+void TestMainWindow::anotherStartHandsOverItsProject()
+{
+    const QString file = copyFixture(m_dir->path());
+    TFVellum window(*m_core);
+    // Handed over before the first activation: the window comes up, runs
+    // it, and opens the project afterwards.
+    window.ShowFromAnotherStart(file);
+    QTRY_VERIFY(window.isVisible());
+    QTRY_COMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QCOMPARE(m_core->project.filename, file);
 }
 
 void TestMainWindow::smallCommands()

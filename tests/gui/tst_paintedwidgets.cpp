@@ -57,6 +57,7 @@ private Q_SLOTS:
     void gradientSteps();
     void buttonStates();
     void buttonLedAndFlip();
+    void buttonForgetsItsHoverWhenHidden();
     void gradientPanel();
     void progressBar_data();
     void progressBar();
@@ -127,6 +128,23 @@ void TestPaintedWidgets::buttonStates()
 
     button.setEnabled(false);
     VERIFY_NEAR(grabbed(button).pixelColor(top), QColor(128, 128, 128));
+}
+
+// A reused dialog closes under the pointer and gets no leave event: its
+// button must not show the hover face at the next showing.
+void TestPaintedWidgets::buttonForgetsItsHoverWhenHidden()
+{
+    TOrb_grbutton button(QStringLiteral("Create"));
+    button.resize(80, 22);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    sendEnter(button);
+    QVERIFY(button.MouseIsOver());
+    button.hide();
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QVERIFY(!button.MouseIsOver());
+    VERIFY_NEAR(grabbed(button).pixelColor(40, 2), button.Color());
 }
 
 void TestPaintedWidgets::buttonLedAndFlip()

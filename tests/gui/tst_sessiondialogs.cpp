@@ -69,9 +69,9 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(&dialog, "edCreator")->text(), QStringLiteral("alice"));
             QCOMPARE(child<QLineEdit>(&dialog, "edState")->text(), QStringLiteral("Started"));
             QCOMPARE(child<QPlainTextEdit>(&dialog, "meExclude")->toPlainText(), QStringLiteral("*.bak\n*.~*"));
-            QVERIFY(child<QCheckBox>(&dialog, "cbAllowUpdate")->isChecked());
-            QVERIFY(child<QCheckBox>(&dialog, "cbRequireTested")->isChecked());
-            QVERIFY(!child<QCheckBox>(&dialog, "cbAllowDelete")->isChecked());
+            QVERIFY(child<QAbstractButton>(&dialog, "cbAllowUpdate")->isChecked());
+            QVERIFY(child<QAbstractButton>(&dialog, "cbRequireTested")->isChecked());
+            QVERIFY(!child<QAbstractButton>(&dialog, "cbAllowDelete")->isChecked());
             auto* main = child<QPushButton>(&dialog, "btMain");
             QCOMPARE(main->text(), QStringLiteral("Create"));
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
             for (const char* name : {"cbAllowUpdate", "cbAllowDistRevisions", "cbRequireTested", "cbRequireAccepted",
                                      "cbAllowDelete", "edSourceFolder", "btBrowse"})
                 QVERIFY2(!child<QWidget>(&dialog, name)->isEnabled(), name);
-            QVERIFY(child<QCheckBox>(&dialog, "cbAllowDelete")->isChecked());
+            QVERIFY(child<QAbstractButton>(&dialog, "cbAllowDelete")->isChecked());
             auto* comments = child<QLineEdit>(&dialog, "edComments");
             QVERIFY(comments->isEnabled());
             comments->setText(QStringLiteral("bob's comment"));
@@ -175,7 +175,8 @@ private Q_SLOTS:
         const QSize screen = QGuiApplication::primaryScreen()->size();
         {
             Tf_newproject dialog(rig.core);
-            QCOMPARE(dialog.geometry(), QRect(screen.width() - 400, 0, 400, 300));
+            // Pulled in with room for the window manager's frame at the right.
+            QCOMPARE(dialog.geometry(), QRect(screen.width() - 400 - 16, 0, 400, 300));
             dialog.setGeometry(10, 20, 450, 350);
         }
         const IniFile back(settingsFile);

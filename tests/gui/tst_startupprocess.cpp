@@ -17,6 +17,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void secondCopyEndsAndFirstKeepsRunning();
+    void secondStartHandsOverItsProject();
 
 private:
     // The lock the running copy holds names its process.
@@ -40,6 +41,8 @@ void TestStartupProcess::init()
     for (const char* name : {"Tool.hrp", "Tool.hrp.notes", "Tool.hrp.todo"})
         QFile::copy(QStringLiteral(VELLUM_TEST_DATA "/shell/") + QLatin1String(name),
                     m_projects.filePath(QLatin1String(name)));
+    // Each test reads a log of its own.
+    QFile::remove(m_data + QStringLiteral("/log.txt"));
     // An earlier run's settings: nothing to ask at start, and the log goes to a file we can read.
     QFile settings(m_data + QStringLiteral("/settings.ini"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -102,6 +105,26 @@ void TestStartupProcess::secondCopyEndsAndFirstKeepsRunning()
     QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(third.processId()), 20000);
     QTest::qWait(300);
     QCOMPARE(third.state(), QProcess::Running);
+}
+
+// A second start with a project hands it to the running copy, which opens
+// it; a minimized start on a desktop without a tray is a plain window.
+void TestStartupProcess::secondStartHandsOverItsProject()
+{
+    const QString log = m_data + QStringLiteral("/log.txt");
+    QProcess& first = *start({QStringLiteral("--minimized")});
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        readFile(log).contains(QLatin1String("No notification area on this desktop: started as a window.")), 20000);
+    QVERIFY(!readFile(log).contains(QLatin1String("opened.")));
+
+    QProcess& second = *start({m_projects.filePath(QStringLiteral("Tool.hrp"))});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(QLatin1String("alice> Project \"Tool\" opened.")), 20000);
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(lockHolder(), QString::number(first.processId()));
 }
 
 VELLUM_GUI_TEST_MAIN(TestStartupProcess)

@@ -259,6 +259,19 @@ void TestTypedEdit::look()
     QVERIFY(!edit->font().bold());
     QVERIFY(!edit->font().italic());
     QCOMPARE(edit->CurrentFont().color, other->CurrentFont().color);
+
+    // Disabled while it is edited: it drops the editing look, takes no hover
+    // look, and keeps the style's disabled colours.
+    edit->setFocus();
+    QTRY_VERIFY(edit->font().bold());
+    edit->setEnabled(false);
+    QVERIFY(!edit->font().bold());
+    QEnterEvent again(QPointF(5, 5), QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(edit, &again);
+    QVERIFY(!edit->font().italic());
+    QCOMPARE(edit->Color(), QColor(Qt::white));
+    QCOMPARE(edit->palette().color(QPalette::Disabled, QPalette::Text),
+             QApplication::palette(edit).color(QPalette::Disabled, QPalette::Text));
 }
 
 void TestTypedEdit::roundedCorners()

@@ -126,6 +126,25 @@ private Q_SLOTS:
         QCOMPARE(rig.loggedText(QStringLiteral("Project \"Tool\" opened.")), reopen);
     }
 
+    void aNoticeDuringLongWorkWaitsForItsEnd()
+    {
+        SessionRig rig;
+        saveAs(QStringLiteral("Tool"), QStringLiteral("alice"));
+        QVERIFY(ProjectSession(rig.core).openProject(projectPath(QStringLiteral("Tool"))));
+        saveAs(QStringLiteral("Tool"), QStringLiteral("bob"), QStringLiteral("bob was here"));
+        rig.prompt.answer(false);
+
+        // The notice arrives while a command archives: the command is not
+        // interrupted by a question, and the question comes afterwards.
+        rig.core.runLongWork([&rig] { FolderMonitoring::of(rig.core).handleChange(); });
+        QVERIFY(rig.prompt.texts(Kind::Question).isEmpty());
+        QTRY_COMPARE(rig.prompt.texts(Kind::Question).size(), 1);
+        QVERIFY(rig.logged(QStringLiteral("Tool.hrp was updated ")
+                               + LocaleFormat::TimeToStr(GetFileDateTime(projectPath(QStringLiteral("Tool"))))
+                               + QStringLiteral(" by bob!"),
+                           LogType::Alert));
+    }
+
     void otherProjectsAndOldFiles()
     {
         SessionRig rig;

@@ -2,13 +2,16 @@
 
 // Keeps the program to one running copy per user session: the first copy
 // holds a lock named after the instance; a copy that finds it held reports
-// that through Exists and OnExists and is expected to end.
+// that through Exists and OnExists and is expected to end, after handing
+// its command line to the running copy (SendToRunning), which hears it
+// through OnMessage.
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class QLocalServer;
 class SingleInstanceLock;
 
 class TOrb_processlimit : public QObject
@@ -36,12 +39,21 @@ public:
     // (for the program entry's early check before the window exists).
     static bool AnotherCopyRunning(const QString& instance);
 
+    // The holder listens for later starts; false when it cannot.
+    bool Listen();
+    // A later start hands its arguments to the running copy and waits for
+    // the copy to take them; false when no copy answered within `timeoutMs`.
+    static bool SendToRunning(const QString& instance, const QStringList& arguments, int timeoutMs = 5000);
+
 Q_SIGNALS:
     void OnExists();
+    // A later start handed over its arguments.
+    void OnMessage(const QStringList& arguments);
 
 private:
     QString fInstance = QStringLiteral("SingleInstance");
     bool fExists = false;
     bool fLoaded = false;
     std::unique_ptr<SingleInstanceLock> fLock;
+    QLocalServer* fServer = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Base of the data a dialog exchanges with its command (the dialog's public
 // fields). A front end recognises the concrete type and shows its window.
 struct DialogRequest
@@ -49,7 +51,14 @@ public:
     // Shows a dialog modally; the request's fields carry data in and out.
     virtual void showDialog(DialogRequest& request) = 0;
 
-    // The progress display of archive work.
+    // Runs `work` to its end. A front end with a window runs it off the
+    // user-interface thread and keeps the window painting, with the person's
+    // input held off meanwhile; the others run it in place. Commands reach
+    // this through VellumCore::runLongWork.
+    virtual void runLongWork(const std::function<void()>& work) { work(); }
+
+    // The progress display of archive work. Every call of this interface
+    // may come from the thread running long work.
     virtual void progressShow() {}
     virtual void progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
     {

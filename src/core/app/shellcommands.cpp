@@ -167,7 +167,7 @@ bool OpenHomePage(VellumCore& core, const QString& address)
     const QUrl url(address, QUrl::StrictMode);
     const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
         && !url.host().isEmpty();
-    return reportFailure(core, web && core.desktop().openUrl(url.toString()),
+    return reportFailure(core, web && core.runLongWork([&] { return core.desktop().openUrl(url.toString()); }),
                          QStringLiteral("Failed to open product home page."));
 }
 
@@ -183,7 +183,7 @@ bool OpenHelp(VellumCore& core, const QString& bundledPage)
         existing.close();
         ok = current || WriteFileAtomically(target, page);
     }
-    return reportFailure(core, ok && core.desktop().openDocument(target),
+    return reportFailure(core, ok && core.runLongWork([&] { return core.desktop().openDocument(target); }),
                          QStringLiteral("Failed to open help file \"") + target + QStringLiteral("\"."));
 }
 
@@ -199,6 +199,6 @@ bool StartNotepad(VellumCore& core)
 
 bool ExploreAppDataFolder(VellumCore& core)
 {
-    return reportFailure(core, core.desktop().exploreFolder(core.settings.mainpath),
+    return reportFailure(core, core.runLongWork([&] { return core.desktop().exploreFolder(core.settings.mainpath); }),
                          QStringLiteral("Failed to open folder \"") + core.settings.mainpath + QStringLiteral("\"."));
 }

@@ -59,6 +59,14 @@ bool VellumCore::saveSettings()
     return false;
 }
 
+void VellumCore::runLongWorkInPrompt(const std::function<void()>& work)
+{
+    ++m_longWork;
+    m_prompt.runLongWork(work);
+    if (--m_longWork == 0)
+        Q_EMIT longWorkFinished();
+}
+
 QList<int> VellumCore::selectedRecordIndexes(Page page) const
 {
     if (page != Page::Revisions && page != Page::Releases)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class DesktopServices;
 class Prompt;
@@ -74,6 +75,16 @@ public:
     // is made, while "settings.ini" keeps the remembered login and the
     // person's own choice about saving.
     void overrideForThisRun(const std::optional<QString>& user, bool saveEveryChange);
+    // Runs `work` to its end and returns its result. Long work (archive
+    // operations, transfers, comparisons) goes through here so the front
+    // end can keep its window alive while the command's code stays
+    // sequential. `work` touches no widget and no record the window shows;
+    // what it tells the person goes through the prompt.
+    template <typename Work>
+    auto runLongWork(Work&& work) -> std::invoke_result_t<Work&>;
+    // True while long work runs: whatever would start another command (a
+    // timer, a notice) waits for longWorkFinished.
+    bool longWorkRunning() const { return m_longWork > 0; }
 
     // Asks the front end to redraw from the records.
     void refresh() { Q_EMIT refreshRequested(); }
@@ -83,11 +94,28 @@ public:
 Q_SIGNALS:
     void refreshRequested();
     void pageRequested(Page page, int row);
+    void longWorkFinished();
 
 private:
+    void runLongWorkInPrompt(const std::function<void()>& work);
+
     Prompt& m_prompt;
     AppLog m_log;
     WindowStore m_windows;
     std::optional<QString> m_rememberedUser;
     std::optional<bool> m_rememberedSaving;
+    int m_longWork = 0;
 };
+
+template <typename Work>
+auto VellumCore::runLongWork(Work&& work) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        runLongWorkInPrompt(work);
+    } else {
+        std::optional<Result> result;
+        runLongWorkInPrompt([&work, &result] { result.emplace(work()); });
+        return std::move(*result);
+    }
+}

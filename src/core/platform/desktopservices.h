@@ -3,7 +3,8 @@
 // Handing things to the desktop: opening a document or a web address with
 // the default application, showing a folder in the file manager, starting
 // a terminal or a text editor. One implementation per platform; tests
-// install a recording one.
+// install a recording one. False when the desktop could not do it, which
+// may take a moment to learn: callers with a window run these as long work.
 
 #include <QString>
 #include <QStringList>

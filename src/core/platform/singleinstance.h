@@ -21,4 +21,8 @@ public:
     virtual bool isHeld() const = 0;
 
     static std::unique_ptr<SingleInstanceLock> create();
+
+    // Where the holder of lock `name` listens for later starts of the
+    // program: a local socket address only this user can reach.
+    static QString messageAddress(const QString& name);
 };

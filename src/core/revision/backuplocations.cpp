@@ -62,7 +62,8 @@ bool explore(VellumCore& core, int index)
 {
     if (!listed(core.settings, index))
         return false;
-    if (core.desktop().exploreFolder(core.settings.backuplocation[index]))
+    const QString folder = core.settings.backuplocation[index];
+    if (core.runLongWork([&] { return core.desktop().exploreFolder(folder); }))
         return true;
     core.prompt().error(QStringLiteral("Failed to execute open folder for viewing."));
     return false;
@@ -71,7 +72,7 @@ bool explore(VellumCore& core, int index)
 void openIfExists(VellumCore& core, int index)
 {
     if (listed(core.settings, index) && QFileInfo(core.settings.backuplocation[index]).isDir())
-        core.desktop().exploreFolder(core.settings.backuplocation[index]);
+        core.runLongWork([&] { return core.desktop().exploreFolder(core.settings.backuplocation[index]); });
 }
 
 QString browse(VellumCore& core, const QString& field)

@@ -56,7 +56,7 @@ bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStri
     if (!SaveStringsRetry(file, description, true))
         return false;
     core.addtolog(file + QStringLiteral(" file exported."), LogType::Normal);
-    core.desktop().openDocument(file);
+    core.runLongWork([&] { return core.desktop().openDocument(file); });
     return true;
 }
 
@@ -81,6 +81,12 @@ ArchiveScope::~ArchiveScope()
 void ArchiveScope::setArchive(const QString& archivePath)
 {
     m_zip.ZipFileName = archivePath;
+}
+
+int RunArchiveOperation(VellumCore& core, ZipComponent& zip, int (ZipComponent::*operation)())
+{
+    ArchiveProgress progress(core.prompt(), zip);
+    return core.runLongWork([&zip, operation] { return (zip.*operation)(); });
 }
 
 ArchiveProgress::ArchiveProgress(Prompt& prompt, ZipComponent& zip)

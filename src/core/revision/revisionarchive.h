@@ -56,6 +56,11 @@ private:
     ZipComponent& m_zip;
 };
 
+// Runs one operation of the component (&ZipComponent::Add, Extract or List)
+// as long work, with the progress display shown while it runs. Every
+// archive operation of a command goes through here.
+int RunArchiveOperation(VellumCore& core, ZipComponent& zip, int (ZipComponent::*operation)());
+
 // Shows the progress display while it lives and forwards the component's
 // progress to it, only when the total percentage moves; hidden again on
 // every path out.

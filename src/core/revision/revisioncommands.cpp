@@ -152,12 +152,7 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
     zip.FSpecArgs = QStringLiteral("*.*");
     zip.RootDir = source;
-    int result;
-    {
-        ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.Add();
-    }
-    if (result == ZipOk)
+    if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
         return true;
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
@@ -515,7 +510,7 @@ bool RevisionCommands::release()
     if (s.exportautomatically) {
         exportHistory();
         if (!p.lastexportlocation.isEmpty() && fileExists(p.lastexportlocation))
-            m_core.desktop().openDocument(p.lastexportlocation);
+            m_core.runLongWork([&] { return m_core.desktop().openDocument(p.lastexportlocation); });
     }
     m_core.showPage(Page::Releases, 0);
     return true;
@@ -707,12 +702,7 @@ bool RevisionCommands::extractTo()
     zip.ExtrBaseDir = chosen;
     zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
         | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
-    int result;
-    {
-        ArchiveProgress progress(prompt, zip);
-        result = zip.Extract();
-    }
-    if (result != ZipOk) {
+    if (RunArchiveOperation(m_core, zip, &ZipComponent::Extract) != ZipOk) {
         prompt.error(zip.ErrMessage());
         return false;
     }

@@ -27,6 +27,18 @@ FolderMonitoring::FolderMonitoring(VellumCore& core)
     m_monitor.SetOptions(TOrb_DirMonitor::fmLastWrite);
     m_monitor.setPollMask(QStringLiteral("*.hrp"));
     connect(&m_monitor, &TOrb_DirMonitor::OnChange, this, &FolderMonitoring::handleChange);
+    // A change seen while a command's long work runs is reported after the
+    // work, never in the middle of the command.
+    connect(
+        &core, &VellumCore::longWorkFinished, this,
+        [this] {
+            if (m_deferredAt != 0) {
+                const double noticed = m_deferredAt;
+                m_deferredAt = 0;
+                report(noticed);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 FolderMonitoring& FolderMonitoring::of(VellumCore& core)
@@ -60,10 +72,19 @@ void FolderMonitoring::apply()
 
 void FolderMonitoring::handleChange()
 {
+    if (m_core.longWorkRunning()) {
+        if (m_deferredAt == 0)
+            m_deferredAt = Clock::now();
+        return;
+    }
+    report(Clock::now());
+}
+
+void FolderMonitoring::report(double now)
+{
     const QString folder = m_core.settings.projectpath;
     QStringList found;
     FindFiles(found, folder, QStringLiteral("*.hrp"), QString(), false, true, QChar(), false);
-    const double now = Clock::now();
     const QString openName = QFileInfo(m_core.project.filename).fileName();
     for (const QString& entry : found) {
         const QFileInfo info(entry);

@@ -25,7 +25,8 @@ public:
     // as settings `disablemonitoring` and `projectpath` say.
     void apply();
 
-    // The monitor's OnChange handler.
+    // The monitor's OnChange handler; while long work runs the report waits
+    // for its end.
     void handleChange();
 
     TOrb_DirMonitor& monitor() { return m_monitor; }
@@ -37,6 +38,10 @@ Q_SIGNALS:
     void bringToFrontRequested();
 
 private:
+    // Reports the project files written around `now` (a day count).
+    void report(double now);
+
     VellumCore& m_core;
     TOrb_DirMonitor m_monitor;
+    double m_deferredAt = 0; // when a change waiting for long work was seen
 };

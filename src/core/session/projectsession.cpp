@@ -213,20 +213,19 @@ int ProjectSession::moveProjectFiles(const QString& source, const QString& targe
         + QStringLiteral("\nMoving will be executed after this dialog.\nPlease wait until it's completed."));
     if (!QFileInfo(target).isDir())
         return -1;
-    prompt.busyBegin();
     const QString into = AddBackslashAnsi(target);
-    for (const QString& archive : archives) {
-        const QString destination = into + bareName(archive);
-        // Never over an archive already in the project folder: that one
-        // stays, and this one stays where it is.
-        if (QFileInfo::exists(destination))
-            continue;
-        // A rename keeps the file whole and its time; across file systems
-        // QFile copies and then removes the original.
-        QFile::rename(archive, destination);
-        prompt.processEvents();
-    }
-    prompt.busyEnd();
+    m_core.runLongWork([&archives, &into] {
+        for (const QString& archive : archives) {
+            const QString destination = into + bareName(archive);
+            // Never over an archive already in the project folder: that one
+            // stays, and this one stays where it is.
+            if (QFileInfo::exists(destination))
+                continue;
+            // A rename keeps the file whole and its time; across file systems
+            // QFile copies and then removes the original.
+            QFile::rename(archive, destination);
+        }
+    });
     return int(archives.size());
 }
 

@@ -14,6 +14,7 @@
 #include "app/shelldialogs.h"
 #include "app/shellresources.h"
 #include "app/vellumcore.h"
+#include "app/windowplacement.h"
 #include "components/headercontrol.h"
 #include "components/label.h"
 #include "components/memo.h"
@@ -39,7 +40,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -305,6 +308,13 @@ void TFVellum::createMenus()
     PopUpOver(fPages->notes(), memo);
     PopUpOver(fPages->todo(), memo);
 
+    // F10 opens the menu bar, as in the desktop's other programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this]() {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().constFirst());
+    });
+
     // Shortcuts of items that live only in a context menu work inside their table.
     fPages->revisionGrid()->addAction(Action(A::CopyRevisions));
     Action(A::CopyRevisions)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -318,7 +328,7 @@ void TFVellum::bindOwnCommands()
         Login(fCore);
         RefreshView();
     });
-    actions.bind(A::MinimizeToTray, [this]() { minimizeToTray(); });
+    actions.bind(A::MinimizeToTray, [this]() { minimizeToTray(false); });
     actions.bind(A::Exit, [this]() { close(); });
     actions.bind(A::LockUnlockProject, [this]() {
         LockUnlockProject(fCore);
@@ -370,8 +380,11 @@ void TFVellum::bindSubsystems()
 void TFVellum::applyLayout()
 {
     const MainWindowLayout& layout = fCore.layout;
-    resize(layout.geometry.size().expandedTo(minimumSize()));
-    move(layout.geometry.topLeft());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect place = FitOnScreen(QRect(layout.geometry.topLeft(), layout.geometry.size().expandedTo(minimumSize())),
+                                    screen ? screen->availableGeometry() : QRect());
+    resize(place.size());
+    move(place.topLeft());
     TOrb_headercontrol* revisions = fPages->revisionHeader();
     TOrb_headercontrol* releases = fPages->releaseHeader();
     for (int i = 0; i < layout.revisionColumns.size() && i < revisions->count(); ++i)
@@ -457,7 +470,7 @@ void TFVellum::FormActivate()
         steps.maximize = [this]() { showMaximized(); };
         if (fActions->isBound(MainAction::SetBackupLocations))
             steps.backupLocations = [this]() { Action(MainAction::SetBackupLocations)->trigger(); };
-        steps.minimizeToTray = [this]() { minimizeToTray(); };
+        steps.minimizeToTray = [this]() { minimizeToTray(true); };
         if (!RunFirstActivation(fCore, steps)) {
             endForInstaller();
             return;
@@ -570,9 +583,44 @@ void TFVellum::onLogLine(const LogLine& line)
     fLogPanel->logBox()->AddLine(line);
 }
 
-void TFVellum::minimizeToTray()
+void TFVellum::minimizeToTray(bool atStart)
 {
-    fTray->Minimize();
+    if (TOrb_trayicon::TrayAvailable()) {
+        fTray->Minimize();
+        return;
+    }
+    // A window hidden without a tray could not be brought back.
+    if (atStart) {
+        fCore.addtolog(QStringLiteral("No notification area on this desktop: started as a window."), LogType::Normal);
+        show();
+        return;
+    }
+    fCore.addtolog(QStringLiteral("No notification area on this desktop: minimized to the task bar."), LogType::Normal);
+    showMinimized();
+}
+
+void TFVellum::ShowFromAnotherStart(const QString& projectFile)
+{
+    fTray->Restore();
+    if (!projectFile.isEmpty()) {
+        fHandedProject = projectFile;
+        openHandedProject();
+    }
+}
+
+void TFVellum::openHandedProject()
+{
+    if (fHandedProject.isEmpty())
+        return;
+    // Never in the middle of something: a dialog, a command's work, or the
+    // first activation (which opens the last project).
+    if (ffirsttime || QApplication::activeModalWidget() || fCore.longWorkRunning()) {
+        QTimer::singleShot(250, this, &TFVellum::openHandedProject);
+        return;
+    }
+    const QString file = std::exchange(fHandedProject, QString());
+    ProjectSession(fCore).openProject(file);
+    RefreshView();
 }
 
 // ---- Events -------------------------------------------------------------------------
@@ -584,7 +632,8 @@ void TFVellum::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, [this]() {
             // Activation events also arrive while a modal dialog closes; the
             // refresh runs once the window is really the active one.
-            if (isActiveWindow() && !QApplication::activeModalWidget())
+            // Nor in the middle of a command's long work: the command refreshes when done.
+            if (isActiveWindow() && !QApplication::activeModalWidget() && !fCore.longWorkRunning())
                 FormActivate();
         });
 }

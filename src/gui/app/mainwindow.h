@@ -74,6 +74,11 @@ public:
     bool EndSession();
     void SetShuttingDown(bool value) { FShuttingDown = value; }
 
+    // Another start of the program handed over: the window comes to the
+    // front, and the project it named (if any) opens as soon as no dialog
+    // or command is in the way.
+    void ShowFromAnotherStart(const QString& projectFile);
+
     // The menu items; subsystems bind their commands here.
     MainActions& Actions() { return *fActions; }
     QAction* Action(MainAction id) const { return (*fActions)[id]; }
@@ -133,7 +138,10 @@ private:
     void onPageRequested(int page, int row);
     void onLogLine(const LogLine& line);
     void chooseFont(bool memo, int size);
-    void minimizeToTray();
+    // To the tray, or without one minimized as usual; at start without one
+    // the window stays as it is. Either way the log says why.
+    void minimizeToTray(bool atStart);
+    void openHandedProject();
     // A started installer replaces the program: it ends as at the end of a
     // session (unsaved changes still saved or asked about).
     void endForInstaller();
@@ -147,6 +155,7 @@ private:
     bool FShuttingDown = false;
     bool firsttimeontimer = true;
     bool fRefreshing = false;
+    QString fHandedProject;
 
     ProjectHeader* fHeader = nullptr;
     ProjectPages* fPages = nullptr;

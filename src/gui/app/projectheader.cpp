@@ -36,6 +36,27 @@ protected:
     }
 };
 
+// The banner: drawn in its font where there is room, in a smaller one where
+// the window is narrow, never cut.
+class BannerLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        QFont shown = font();
+        while (shown.pointSizeF() > 6 && QFontMetrics(shown).horizontalAdvance(text()) > area.width())
+            shown.setPointSizeF(shown.pointSizeF() - 0.5);
+        painter.setFont(shown);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, int(alignment()), text());
+    }
+};
+
 } // namespace
 
 ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
@@ -73,7 +94,7 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    auto* banner = new QLabel(QStringLiteral("REVISION MANAGEMENT"), this);
+    auto* banner = new BannerLabel(QStringLiteral("REVISION MANAGEMENT"), this);
     banner->setObjectName(QStringLiteral("labelBanner"));
     QFont bannerFont = VerdanaFont(font());
     bannerFont.setPointSize(17);

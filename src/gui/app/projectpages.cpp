@@ -126,6 +126,7 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
          [&project](qsizetype i) { return RevisionRowTexts(project.revision.at(i)); });
     fill(m_releaseGrid, m_releaseHeader, releases,
          [&project](qsizetype i) { return ReleaseRowTexts(project.release.at(i)); });
+    fitShortColumns();
 
     const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : -1;
     const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : -1;
@@ -148,6 +149,22 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
     return {keptRevision, keptRelease};
 }
 
+// Dates, names and users are one line each: their columns take the width of
+// their longest text rather than cut or run into the next column.
+void ProjectPages::fitShortColumns()
+{
+    const auto fit = [](TOrb_headercontrol* header, TOrb_stringgrid* grid, std::initializer_list<int> columns) {
+        for (int column : columns) {
+            QStringList texts;
+            for (int row = 0; row < grid->RowCount(); ++row)
+                texts << grid->Cells(column, row);
+            header->WidenToFit(column, grid->font(), texts);
+        }
+    };
+    fit(m_revisionHeader, m_revisionGrid, {0, 1, 2});
+    fit(m_releaseHeader, m_releaseGrid, {0, 1, 2, 3});
+}
+
 void ProjectPages::showRow(int page, int row)
 {
     setCurrentIndex(qBound(0, page, 3));
@@ -166,4 +183,5 @@ void ProjectPages::setTableFontSize(int points)
         grid->setFont(f);
         grid->viewport()->update();
     }
+    fitShortColumns();
 }

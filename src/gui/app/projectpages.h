@@ -37,6 +37,7 @@ private:
     QWidget* makeTable(const QString& name, const QList<QPair<QString, int>>& columns, TOrb_headercontrol*& header,
                        TOrb_stringgrid*& grid);
     TOrb_memo* makeMemo(const QString& name);
+    void fitShortColumns();
 
     TOrb_headercontrol* m_revisionHeader = nullptr;
     TOrb_headercontrol* m_releaseHeader = nullptr;

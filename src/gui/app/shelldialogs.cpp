@@ -7,6 +7,7 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "components/checkbox.h"
+#include "components/dialogkeys.h"
 #include "components/gradientbutton.h"
 #include "components/typededit.h"
 
@@ -48,7 +49,6 @@ Tf_login::Tf_login(QWidget* parent)
     fEdit->SetFontEditing(TOrb_font(boldVerdana(fEdit->font()), fEdit->palette().color(QPalette::Text)));
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("loginOk"));
-    ok->setDefault(true);
 
     auto* form = new QFormLayout;
     form->addRow(named(new QLabel(QStringLiteral("User name:")), "lbUserName"), fEdit);
@@ -61,7 +61,7 @@ Tf_login::Tf_login(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
-    connect(fEdit, &QLineEdit::returnPressed, this, &QDialog::accept);
+    SetDialogKeys(*this, ok);
 }
 
 void Tf_login::Execute(LoginRequest& request)
@@ -93,7 +93,6 @@ Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     browse->setObjectName(QStringLiteral("logBrowse"));
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("logOk"));
-    ok->setDefault(true);
     auto* showLog = MakeButton(QStringLiteral("Show Log"), this);
     showLog->setObjectName(QStringLiteral("logShow"));
 
@@ -120,6 +119,7 @@ Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     });
     connect(showLog, &QAbstractButton::clicked, this, [this]() { ShowLogBook(fCore); });
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, ok);
 }
 
 void Tf_logsettings::Execute(LogSettingsRequest& request)
@@ -153,6 +153,7 @@ Tf_logbook::Tf_logbook(VellumCore& core, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fMemo);
+    SetDialogKeys(*this, nullptr);
 
     KeepPlacement(*this, fCore, QStringLiteral("logbook"), QRect(160, 120, 640, 440));
 }
@@ -210,8 +211,8 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     connect(fLink, &QLabel::linkActivated, this, [this]() { OpenHomePage(fCore, fHomePage); });
 
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
-    ok->setDefault(true);
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, ok);
 
     auto* text = new QVBoxLayout;
     text->addWidget(product);

@@ -3,11 +3,39 @@
 #include "app/dialogregistry.h"
 #include "app/progressdisplay.h"
 
+#include "app/longwork.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+bool onUiThread()
+{
+    return QThread::currentThread() == qApp->thread();
+}
+
+// Long work asks from its own thread; the person answers on the
+// user-interface thread, and the work waits for the answer.
+template <typename Call>
+auto fromUiThread(Call call) -> decltype(call())
+{
+    using Result = decltype(call());
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(qApp, call, Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(
+            qApp, [&result, &call] { result = call(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+} // namespace
 
 void WidgetPrompt::setProgressDisplay(ProgressDisplay* display)
 {
@@ -41,31 +69,43 @@ int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text
 
 void WidgetPrompt::error(const QString& text)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { error(text); });
     messageBox(QMessageBox::Critical, QStringLiteral("Error"), text, false);
 }
 
 void WidgetPrompt::warning(const QString& text)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { warning(text); });
     messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, false);
 }
 
 void WidgetPrompt::information(const QString& text)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { information(text); });
     messageBox(QMessageBox::Information, QStringLiteral("Information"), text, false);
 }
 
 bool WidgetPrompt::question(const QString& text)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { return question(text); });
     return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true) == QMessageBox::Yes;
 }
 
 bool WidgetPrompt::warningQuestion(const QString& text)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { return warningQuestion(text); });
     return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true) == QMessageBox::Yes;
 }
 
 QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { return browseForFolder(title, startFolder, newFolderButton); });
     Q_UNUSED(newFolderButton) // the folder dialog always offers a new folder
     QFileDialog dialog(parentWidget(), title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
@@ -120,16 +160,22 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { return saveFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
 }
 
 QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { return openFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
 }
 
 void WidgetPrompt::showDialog(DialogRequest& request)
 {
+    if (!onUiThread())
+        return fromUiThread([&] { showDialog(request); });
     request.execute = false;
     if (!m_registry || !m_registry->show(request))
         qWarning("No window is registered for a dialog request of type %s", typeid(request).name());
@@ -137,35 +183,77 @@ void WidgetPrompt::showDialog(DialogRequest& request)
 
 void WidgetPrompt::progressShow()
 {
+    if (!onUiThread())
+        return fromUiThread([&] { progressShow(); });
     if (m_progress)
         m_progress->begin();
 }
 
 void WidgetPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
 {
-    if (m_progress)
-        m_progress->update(percent, item, position, size);
+    if (onUiThread()) {
+        if (m_progress)
+            m_progress->update(percent, item, position, size);
+        return;
+    }
+    // The work does not wait for the display: the latest state is kept and
+    // shown at the next turn of the event loop, however many came meanwhile.
+    {
+        const std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = {percent, item, position, size};
+        if (m_pendingPosted)
+            return;
+        m_pendingPosted = true;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+            PendingProgress shown;
+            {
+                const std::lock_guard<std::mutex> lock(m_pendingMutex);
+                shown = m_pending;
+                m_pendingPosted = false;
+            }
+            if (m_progress)
+                m_progress->update(shown.percent, shown.item, shown.position, shown.size);
+        },
+        Qt::QueuedConnection);
 }
 
 void WidgetPrompt::progressHide()
 {
+    if (!onUiThread())
+        return fromUiThread([&] { progressHide(); });
     if (m_progress)
         m_progress->end();
 }
 
+void WidgetPrompt::runLongWork(const std::function<void()>& work)
+{
+    busyBegin();
+    RunAndWait(work);
+    busyEnd();
+}
+
 void WidgetPrompt::processEvents()
 {
-    QCoreApplication::processEvents();
+    // Long work's thread has no events of the window to process.
+    if (onUiThread())
+        QCoreApplication::processEvents();
 }
 
 void WidgetPrompt::busyBegin()
 {
+    if (!onUiThread())
+        return fromUiThread([&] { busyBegin(); });
     if (m_busyDepth++ == 0)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void WidgetPrompt::busyEnd()
 {
+    if (!onUiThread())
+        return fromUiThread([&] { busyEnd(); });
     if (m_busyDepth > 0 && --m_busyDepth == 0)
         QApplication::restoreOverrideCursor();
 }

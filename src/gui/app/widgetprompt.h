@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <mutex>
+
 class DialogRegistry;
 class ProgressDisplay;
 class QWidget;
@@ -37,6 +39,9 @@ public:
 
     void showDialog(DialogRequest& request) override;
 
+    // Runs the work on a thread of its own; every other call here may then come
+    // from that thread and is carried over to the user-interface thread.
+    void runLongWork(const std::function<void()>& work) override;
     void progressShow() override;
     void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
     void progressHide() override;
@@ -54,5 +59,15 @@ private:
     QPointer<QWidget> m_parent;
     const DialogRegistry* m_registry = nullptr;
     QPointer<ProgressDisplay> m_progress;
+    struct PendingProgress
+    {
+        int percent = 0;
+        QString item;
+        qint64 position = 0;
+        qint64 size = 0;
+    };
+    std::mutex m_pendingMutex;
+    PendingProgress m_pending;
+    bool m_pendingPosted = false;
     int m_busyDepth = 0;
 };

@@ -44,11 +44,31 @@ private:
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect place = core.windows().place(section, designed.isNull() ? window.geometry() : designed,
-                                             screen ? screen->availableGeometry() : QRect());
-    window.setGeometry(place);
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect place = core.windows().place(section, designed.isNull() ? window.geometry() : designed, area);
+    if (core.windows().readString(section, QStringLiteral("left")).isEmpty())
+        window.resize(FitOnScreen(place, area).size()); // unmoved, it opens centred over its parent
+    else
+        window.setGeometry(FitOnScreen(place, area));
     // Handed over now, so that the section starts with the place in a file
     // that has none yet, before any value the dialog keeps besides.
     core.windows().setPlace(section, place);
     new PlacementKeeper(window, core, section);
+}
+
+QRect FitOnScreen(const QRect& place, const QRect& screen)
+{
+    if (screen.isEmpty())
+        return place;
+    // The frame is the window manager's and unknown before the window is
+    // shown: room for a title bar and borders below and right of the
+    // window's position, which is where its frame starts.
+    const QSize frame(16, 40);
+    const QSize size = place.size().boundedTo(screen.size() - frame);
+    QRect framed(place.topLeft(), size + frame);
+    framed.moveRight(std::min(framed.right(), screen.right()));
+    framed.moveBottom(std::min(framed.bottom(), screen.bottom()));
+    framed.moveLeft(std::max(framed.left(), screen.left()));
+    framed.moveTop(std::max(framed.top(), screen.top()));
+    return QRect(framed.topLeft(), size);
 }

@@ -17,8 +17,14 @@ W* named(W* widget, const char* name)
 }
 
 // The one call a dialog that remembers its place makes, at the end of its
-// constructor: the place kept in `section` of "settings.ini" (`designed`,
-// or the window's current geometry, where nothing is kept), pulled back
+// constructor: the place kept in `section` of "settings.ini", pulled back
 // onto the screen; when the window is destroyed its place goes back to the
 // store with whatever the dialog wrote there itself (core WindowStore).
+// Where nothing is kept yet the dialog takes the size of `designed` (or its
+// current size) and opens centred over its parent.
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed = QRect());
+
+// `place` (where a window's frame starts, and the size of its inside) made
+// to fit `screen` with room for the window manager's frame: no larger than
+// the screen, and moved in where it would run off it.
+QRect FitOnScreen(const QRect& place, const QRect& screen);

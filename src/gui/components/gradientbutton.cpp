@@ -182,6 +182,14 @@ void TOrb_grbutton::leaveEvent(QEvent* event)
     QPushButton::leaveEvent(event);
 }
 
+void TOrb_grbutton::hideEvent(QHideEvent* event)
+{
+    // A dialog that closes under the pointer sends no leave: the button of a
+    // reused dialog would show its hover face at the next showing.
+    fMouseOver = false;
+    QPushButton::hideEvent(event);
+}
+
 void TOrb_grbutton::mouseMoveEvent(QMouseEvent* event)
 {
     Q_EMIT OnMouseMove(event->modifiers(), int(event->position().x()), int(event->position().y()));

@@ -56,3 +56,18 @@ void TOrb_headercontrol::FollowScrollBar(QScrollBar* bar)
     if (bar)
         connect(bar, &QScrollBar::valueChanged, this, &QHeaderView::setOffset);
 }
+
+void TOrb_headercontrol::WidenToFit(int index, const QFont& cellFont, const QStringList& texts, int limit)
+{
+    if (index < 0 || index >= count())
+        return;
+    // Room for the sort mark and the section's margins beside the caption,
+    // and a little air after a cell's text.
+    int needed = fontMetrics().horizontalAdvance(SectionText(index)) + 16;
+    const QFontMetrics cells(cellFont);
+    for (const QString& text : texts)
+        needed = std::max(needed, cells.horizontalAdvance(text) + 8);
+    needed = std::min(needed, limit);
+    if (sectionSize(index) < needed)
+        resizeSection(index, needed);
+}

@@ -30,6 +30,10 @@ public:
     void SetSectionWidth(int index, int width) { resizeSection(index, width); }
     // Keeps the strip in step with the horizontal scrolling of the view below.
     void FollowScrollBar(QScrollBar* bar);
+    // Widens a section that is narrower than its caption or the widest of
+    // `texts` drawn in `cellFont` (up to `limit` pixels); a wider section
+    // the person chose stays as it is.
+    void WidenToFit(int index, const QFont& cellFont, const QStringList& texts, int limit = 400);
 
     // As tall as its captions; a scroll area's minimum would make a strip in a layout far too tall.
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }

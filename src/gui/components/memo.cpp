@@ -1,5 +1,6 @@
 #include "memo.h"
 
+#include "components/dialogkeys.h"
 #include "components/linelimit.h"
 
 #include "common/textutils.h"
@@ -17,6 +18,7 @@ TOrb_memo::TOrb_memo(QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, &TOrb_memo::applyLineLimit);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TOrb_memo::OnHScroll);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TOrb_memo::OnVScroll);
+    SetMultilineKeys(this);
 }
 
 QString TOrb_memo::Version() const

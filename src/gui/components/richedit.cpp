@@ -1,5 +1,6 @@
 #include "richedit.h"
 
+#include "components/dialogkeys.h"
 #include "components/linelimit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,6 +37,7 @@ TOrb_richedit::TOrb_richedit(QWidget* parent)
     fSyntax.number = plainFormat();
     fSyntax.special = plainFormat();
     connect(this, &QTextEdit::textChanged, this, &TOrb_richedit::onTextChanged);
+    SetMultilineKeys(this);
 }
 
 QString TOrb_richedit::Version() const

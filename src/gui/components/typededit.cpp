@@ -86,9 +86,12 @@ TOrb_font TOrb_edit::CurrentFont() const
 void TOrb_edit::applyLook(const TOrb_font& look, const QColor& back)
 {
     setFont(look.font);
+    // The disabled colours stay the style's: a disabled field looks disabled.
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, back);
-    pal.setColor(QPalette::Text, look.color);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, back);
+        pal.setColor(group, QPalette::Text, look.color);
+    }
     setPalette(pal);
 }
 
@@ -239,8 +242,21 @@ void TOrb_edit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
+void TOrb_edit::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        fMouseOver = false;
+        applyLook(fNormalFont, fColorOut);
+    }
+    QLineEdit::changeEvent(event);
+}
+
 void TOrb_edit::enterEvent(QEnterEvent* event)
 {
+    if (!isEnabled()) {
+        QLineEdit::enterEvent(event);
+        return;
+    }
     if (hasFocus()) {
         applyLook(fNormalFont, fColorIn);
     } else {
@@ -254,6 +270,10 @@ void TOrb_edit::enterEvent(QEnterEvent* event)
 
 void TOrb_edit::leaveEvent(QEvent* event)
 {
+    if (!isEnabled()) {
+        QLineEdit::leaveEvent(event);
+        return;
+    }
     if (hasFocus())
         applyLook(fFontEditing, fColorIn);
     else

@@ -3,6 +3,7 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "app/windowstore.h"
+#include "components/dialogkeys.h"
 #include "components/progressbar.h"
 #include "distribution/destinations.h"
 
@@ -156,6 +157,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     layout->addWidget(pbFile);
     layout->addLayout(buttons);
 
+    SetDialogKeys(*this, btClose);
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
     const int listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);

@@ -4,6 +4,7 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "compareresultview.h"
+#include "components/dialogkeys.h"
 #include "components/headercontrol.h"
 #include "components/progressbar.h"
 #include "selectedlineswindow.h"
@@ -91,6 +92,7 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
 
     m_selectedLines = new Tf_selectedlines(core, this);
 
+    SetDialogKeys(*this, btCompare);
     KeepPlacement(*this, m_core, kSection);
 
     connect(btOpen1, &QPushButton::clicked, this, [this] { chooseFile(edFile1); });

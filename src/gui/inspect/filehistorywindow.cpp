@@ -5,6 +5,7 @@
 #include "common/localeformat.h"
 #include "common/textutils.h"
 #include "common/utf8bytes.h"
+#include "components/dialogkeys.h"
 #include "inspect/inspectcommands.h"
 
 #include <QDir>
@@ -89,6 +90,7 @@ Tf_filehistory::Tf_filehistory(VellumCore& core, QWidget* parent)
     connect(btCompare, &QPushButton::clicked, this, &Tf_filehistory::compareSelected);
     connect(btSaveFileAs, &QPushButton::clicked, this, &Tf_filehistory::saveSelected);
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, btCompare);
     KeepPlacement(*this, m_core, QStringLiteral("filehistory"));
 }
 

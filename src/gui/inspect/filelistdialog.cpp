@@ -7,6 +7,7 @@
 #include "common/localeformat.h"
 #include "common/textutils.h"
 #include "components/columnlistbox.h"
+#include "components/dialogkeys.h"
 #include "components/headercontrol.h"
 #include "inspect/inspectcommands.h"
 #include "revision/revisionarchive.h"
@@ -136,6 +137,7 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     connect(btCompareToRevision, &QPushButton::clicked, this, &Tf_filelist::compareToRevision);
     connect(btSaveFileAs, &QPushButton::clicked, this, &Tf_filelist::saveFileAs);
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, btViewAsText);
 }
 
 Tf_filelist::~Tf_filelist()

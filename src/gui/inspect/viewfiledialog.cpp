@@ -2,6 +2,7 @@
 
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
+#include "components/dialogkeys.h"
 #include "components/richedit.h"
 
 #include <QFontDatabase>
@@ -48,6 +49,7 @@ TF_ViewFile::TF_ViewFile(VellumCore& core, QWidget* parent)
 
     connect(btSaveFileAs, &QPushButton::clicked, this, &TF_ViewFile::saveFileAs);
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, btClose);
 }
 
 void TF_ViewFile::run(ViewFileRequest& request)

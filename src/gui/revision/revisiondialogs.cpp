@@ -4,6 +4,7 @@
 #include "app/windowplacement.h"
 #include "common/clock.h"
 #include "components/columnlistbox.h"
+#include "components/dialogkeys.h"
 #include "components/gradientbutton.h"
 #include "components/memo.h"
 #include "components/typededit.h"
@@ -45,9 +46,6 @@ TOrb_grbutton* makeButton(const QString& caption, const char* name)
 {
     auto* button = named(new TOrb_grbutton(caption), name);
     button->setMinimumSize(80, 24);
-    // Enter moves between the fields; only a click confirms.
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 
@@ -124,7 +122,8 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     connect(btMain, &QPushButton::clicked, this, &Tf_newrevision::mainButtonClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (TOrb_edit* edit : {edName, edModifier, edHours, edTestedBy, edAcceptedBy})
-        connect(edit, &QLineEdit::returnPressed, this, [this] { meDescription->setFocus(Qt::OtherFocusReason); });
+        EnterMovesFocus(edit, meDescription);
+    SetDialogKeys(*this, btMain);
 
     KeepPlacement(*this, fCore, kRevisionSection);
     fNotesHeight = fCore.windows().readInteger(kRevisionSection, kNotesHeight, -1);
@@ -259,6 +258,7 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
             edLocation->setText(chosen);
     });
 
+    SetDialogKeys(*this, btAdd);
     KeepPlacement(*this, fCore, kLocationsSection);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/windowplacement.h"
 #include "common/utf8bytes.h"
+#include "components/dialogkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
     layout->addWidget(meReport, 1);
     layout->addLayout(buttons);
     resize(640, 420);
+    SetDialogKeys(*this, btCancel);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(100);

@@ -2,7 +2,9 @@
 
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
+#include "common/columntext.h"
 #include "components/columnlistbox.h"
+#include "components/dialogkeys.h"
 #include "components/headercontrol.h"
 
 #include <QComboBox>
@@ -83,6 +85,7 @@ Tf_browseforproject::Tf_browseforproject(VellumCore& core, QWidget* parent)
     });
     connect(btOpen, &QPushButton::clicked, this, &Tf_browseforproject::openClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetDialogKeys(*this, btOpen);
 }
 
 Tf_browseforproject::~Tf_browseforproject()
@@ -117,7 +120,14 @@ void Tf_browseforproject::rebuild()
     cbLocations->setCurrentIndex(index);
 
     lbProjects->Clear();
-    lbProjects->SetItems(ProjectBrowser::projectLines(m_core.settings, index > 0 ? items.at(index) : QString()));
+    const QStringList lines = ProjectBrowser::projectLines(m_core.settings, index > 0 ? items.at(index) : QString());
+    lbProjects->SetItems(lines);
+    for (int column = 0; column < ProjectBrowser::ColumnCount; ++column) {
+        QStringList texts;
+        for (const QString& line : lines)
+            texts << ColumnText::GetColValue(line, column, lbProjects->ColumnSeparator());
+        hdProjects->WidenToFit(column, lbProjects->font(), texts);
+    }
     sortList();
     const QString bare = QFileInfo(m_core.project.filename).fileName();
     if (!bare.isEmpty())

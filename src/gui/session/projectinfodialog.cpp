@@ -3,8 +3,9 @@
 #include "app/settings.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
+#include "components/checkbox.h"
+#include "components/dialogkeys.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -70,15 +71,20 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
 
     auto* options = named(new QWidget, "tsOptions");
     auto* optionsLayout = new QVBoxLayout(options);
-    cbAllowUpdate = named(new QCheckBox(QStringLiteral("Allow Update Revision")), "cbAllowUpdate");
-    cbAllowDistRevisions = named(new QCheckBox(QStringLiteral("Allow Distribute also Revs")), "cbAllowDistRevisions");
-    cbRequireTested = named(new QCheckBox(QStringLiteral("Allow release if revision is tested")), "cbRequireTested");
+    cbAllowUpdate = named(new TOrb_checkbox(QStringLiteral("Allow Update Revision")), "cbAllowUpdate");
+    cbAllowDistRevisions =
+        named(new TOrb_checkbox(QStringLiteral("Allow Distribute also Revs")), "cbAllowDistRevisions");
+    cbRequireTested =
+        named(new TOrb_checkbox(QStringLiteral("Allow release if revision is tested")), "cbRequireTested");
     cbRequireAccepted =
-        named(new QCheckBox(QStringLiteral("Allow release if revision is accepted")), "cbRequireAccepted");
-    cbAllowDelete = named(new QCheckBox(QStringLiteral("Allow Deleting Revision")), "cbAllowDelete");
+        named(new TOrb_checkbox(QStringLiteral("Allow release if revision is accepted")), "cbRequireAccepted");
+    cbAllowDelete = named(new TOrb_checkbox(QStringLiteral("Allow Deleting Revision")), "cbAllowDelete");
     meEmails = named(new QPlainTextEdit, "meEmails");
-    for (QCheckBox* box : {cbAllowUpdate, cbAllowDistRevisions, cbRequireTested, cbRequireAccepted, cbAllowDelete})
+    for (TOrb_checkbox* box :
+         {cbAllowUpdate, cbAllowDistRevisions, cbRequireTested, cbRequireAccepted, cbAllowDelete}) {
+        box->setMinimumHeight(20);
         optionsLayout->addWidget(box);
+    }
     optionsLayout->addWidget(
         named(new QLabel(QStringLiteral("When sending mail, automatically add  these addresses:")), "lbMailAddresses"));
     optionsLayout->addWidget(meEmails, 1);
@@ -112,11 +118,6 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
 
     btMain = named(new QPushButton(QStringLiteral("Create")), "btMain");
     btCancel = named(new QPushButton(QStringLiteral("Cancel")), "btCancel");
-    // Enter moves between fields; only a click confirms.
-    for (QPushButton* button : {btMain, btCancel, btBrowse}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btMain);
@@ -130,14 +131,12 @@ Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     connect(btMain, &QPushButton::clicked, this, &Tf_newproject::mainButtonClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btBrowse, &QPushButton::clicked, this, &Tf_newproject::browseClicked);
-    const auto moveTo = [this](QLineEdit* from, QWidget* to) {
-        connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(Qt::OtherFocusReason); });
-    };
-    moveTo(edName, edPublisher);
-    moveTo(edPublisher, edCreator);
-    moveTo(edState, edComments);
-    moveTo(edShortDescr, edSourceFolder);
-    moveTo(edSourceFolder, edSourceFolder);
+    EnterMovesFocus(edName, edPublisher);
+    EnterMovesFocus(edPublisher, edCreator);
+    EnterMovesFocus(edState, edComments);
+    EnterMovesFocus(edShortDescr, edSourceFolder);
+    EnterMovesFocus(edSourceFolder, edSourceFolder);
+    SetDialogKeys(*this, btMain);
 
     KeepPlacement(*this, m_core, kSection);
 }

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-class QCheckBox;
+class TOrb_checkbox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -50,11 +50,11 @@ private:
     QLineEdit* edShortDescr;
     QLineEdit* edState;
     QLineEdit* edComments;
-    QCheckBox* cbAllowUpdate;
-    QCheckBox* cbAllowDistRevisions;
-    QCheckBox* cbRequireTested;
-    QCheckBox* cbRequireAccepted;
-    QCheckBox* cbAllowDelete;
+    TOrb_checkbox* cbAllowUpdate;
+    TOrb_checkbox* cbAllowDistRevisions;
+    TOrb_checkbox* cbRequireTested;
+    TOrb_checkbox* cbRequireAccepted;
+    TOrb_checkbox* cbAllowDelete;
     QPlainTextEdit* meEmails;
     QLineEdit* edSourceFolder;
     QPushButton* btBrowse;

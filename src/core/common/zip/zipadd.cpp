@@ -248,6 +248,7 @@ zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64
             return -1;
         }
         source.position += n;
+        reportSource(source);
         return n;
     }
     // Stored bytes or finished deflate data, handed over as they are.
@@ -272,6 +273,7 @@ zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64
     }
     if (source.cursor > source.lastJob)
         source.complete = true;
+    reportSource(source);
     return copied;
 }
 
@@ -292,7 +294,7 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
         source.cursorOffset = 0;
         source.crc = 0;
         source.complete = false;
-        m_current = index;
+        reportSource(source);
         if (source.firstJob < 0) {
             source.stream = std::make_unique<NativeFile>();
             if (!source.stream->openRead(source.path)) {
@@ -315,15 +317,12 @@ zip_int64_t ZipAddJob::sourceCommand(int index, void* data, zip_uint64_t length,
     }
 }
 
-void ZipAddJob::libzipProgress(double fraction)
+// The percentage follows the file bytes written, whatever the sizes of the
+// files: libzip's own fraction counts entries and races through small files.
+void ZipAddJob::reportSource(const Source& source)
 {
-    const int percent = int(fraction * m_writerShare);
-    if (m_current < 0) {
-        m_progress.report(percent, QString(), 0, 0);
-        return;
-    }
-    const Source& source = m_sources[size_t(m_current)];
-    m_progress.report(percent, shown(source.name), source.position, source.size);
+    const double done = double(source.start + source.position) / double(qMax<qint64>(1, m_totalBytes));
+    m_progress.report(int(done * m_writerShare), shown(source.name), source.position, source.size);
 }
 
 bool ZipAddJob::cancelled() const
@@ -535,8 +534,13 @@ int ZipAddJob::addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, 
 int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan, bool replaceInPlace)
 {
     size_t nextSource = 0;
+    m_totalBytes = 0;
     for (const Planned& p : plan) {
         const ZipWalkItem& item = m_items[p.item];
+        if (!item.dir) {
+            m_sources[nextSource].start = m_totalBytes;
+            m_totalBytes += item.size;
+        }
         const int result = item.dir ? addFolderEntry(za, item)
                                     : addFileEntry(za, item, m_sources[nextSource++], replaceInPlace ? p.replace : -1);
         if (result != ZipOk)
@@ -554,9 +558,6 @@ int ZipAddJob::addEntries(zip_t* za, const std::vector<Planned>& plan, bool repl
 // compress; the old one is replaced only when everything was written.
 int ZipAddJob::writeArchive(zip_t*& za)
 {
-    zip_register_progress_callback_with_state(
-        za, 0.005, [](zip_t*, double fraction, void* self) { static_cast<ZipAddJob*>(self)->libzipProgress(fraction); },
-        nullptr, this);
     zip_register_cancel_callback_with_state(
         za, [](zip_t*, void* self) { return static_cast<ZipAddJob*>(self)->cancelled() ? 1 : 0; }, nullptr, this);
 

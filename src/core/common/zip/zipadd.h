@@ -57,6 +57,7 @@ private:
         int lastJob = -1;
         bool store = false;
         // reading state
+        qint64 start = 0;        // file bytes of the entries written before this one
         qint64 position = 0;     // plain bytes handed out so far (for progress)
         int cursor = 0;          // job being read
         qint64 cursorOffset = 0; // bytes of that job already read
@@ -96,7 +97,7 @@ private:
     int sourceStat(Source& source, zip_stat_t* st);
     zip_int64_t sourceRead(Source& source, unsigned char* out, zip_uint64_t length);
     void sourceFailed(Source& source, int zipError, const QString& message);
-    void libzipProgress(double fraction);
+    void reportSource(const Source& source);
     bool cancelled() const;
 
     ZipComponent& m_owner;
@@ -117,6 +118,6 @@ private:
     std::unique_ptr<ZipDeflater> m_deflater;
     std::unique_ptr<ZipArchiveFile> m_archiveFile;
     QString m_sourceError;
-    int m_current = -1;
+    qint64 m_totalBytes = 0;    // file bytes of the entries being written
     double m_writerShare = 100; // of the progress, for what libzip writes
 };

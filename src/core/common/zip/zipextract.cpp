@@ -368,6 +368,10 @@ bool ZipExtractJob::writeThroughTemporary(const Task& task, ZipEntryReader& read
             return false;
         writeFailed = !file.write(data, size);
         m_written += size;
+        if (m_currentTask == int(&task - m_tasks.data()))
+            m_currentWritten += size;
+        if (m_reportWhileWriting)
+            reportCurrent();
         return !writeFailed;
     };
     code = reader.read(task.entry, sink, reason);
@@ -407,6 +411,18 @@ void ZipExtractJob::extractOne(ZipEntryReader& reader, const Task& task)
         setFailure(code, cannotExtract(task, reason));
 }
 
+// The text names the task started last and how far into it the writing
+// is, so that it keeps up with the bar.
+void ZipExtractJob::reportCurrent()
+{
+    const int k = m_currentTask;
+    if (k < 0)
+        return;
+    const qint64 size = m_tasks[size_t(k)].size;
+    m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, shown(m_dir.entries[m_tasks[size_t(k)].entry].name),
+                      qMin<qint64>(m_currentWritten, size), size);
+}
+
 // Small work runs here; more goes to one thread per core while this one
 // reports progress.
 int ZipExtractJob::runTasks()
@@ -414,22 +430,16 @@ int ZipExtractJob::runTasks()
     m_progress.report(0, QString(), 0, m_total, true);
     const bool small = m_total < (qint64(1) << 20);
     const int threads = small ? 1 : int(qMin<size_t>(size_t(m_owner.workerCount()), m_tasks.size()));
-    std::atomic<int> current{-1};
+    m_reportWhileWriting = threads <= 1;
     QString error;
     const bool opened = ZipReadInParallel(
         m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
         [&](ZipEntryReader& reader, size_t k) {
-            current = int(k);
+            m_currentTask = int(k);
+            m_currentWritten = 0;
             extractOne(reader, m_tasks[k]);
         },
-        [this] { return bool(m_abort); },
-        [&] {
-            const int k = current;
-            if (k >= 0)
-                m_progress.report(m_total ? int(m_written * 100 / m_total) : 0,
-                                  shown(m_dir.entries[m_tasks[size_t(k)].entry].name), 0, m_tasks[size_t(k)].size);
-        },
-        error);
+        [this] { return bool(m_abort); }, [this] { reportCurrent(); }, error);
     if (!opened)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)

@@ -57,6 +57,7 @@ private:
     int checkEntries();
     int prepareTarget();
     int planTasks();
+    void reportCurrent();
     int runTasks();
     void restoreFolderTimes();
     int reportRefusedLinks();
@@ -88,6 +89,9 @@ private:
     qint64 m_total = 0;
 
     std::atomic<qint64> m_written{0};
+    std::atomic<int> m_currentTask{-1};      // the task started last
+    std::atomic<qint64> m_currentWritten{0}; // its bytes written so far
+    bool m_reportWhileWriting = false;       // alone on this thread: the writing reports
     std::atomic<bool> m_abort{false};
     std::mutex m_mutex;
     int m_failureCode = ZipOk;

@@ -1,7 +1,9 @@
 #include "platform/desktopservices.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
@@ -27,12 +29,46 @@ bool startDetached(QStringList command, const QStringList& arguments = {})
     return QProcess::startDetached(program, command + arguments);
 }
 
+// How long an opener has to say that it found nothing to open with. The
+// desktop's opener reports that by its exit status ("no method available");
+// one still running after this has started the program and may run as long
+// as the program does.
+constexpr int kVerdictMs = 1500;
+
+bool runOpener(QStringList command, const QString& target)
+{
+    if (command.isEmpty())
+        return false;
+    auto* process = new QProcess;
+    process->setProgram(command.takeFirst());
+    process->setArguments(command << target);
+    // Nobody reads the opener's output; a pipe nobody reads could stall it.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(kVerdictMs)) {
+        const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return opened;
+    }
+    // Still running: it is left to end in its own time, watched from the
+    // main thread, which outlives this call.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        process->moveToThread(app->thread());
+    return true;
+}
+
 class XdgDesktopServices : public DesktopServices
 {
 public:
-    bool openDocument(const QString& path) override { return startDetached(opener(), {path}); }
-    bool openUrl(const QString& url) override { return startDetached(opener(), {url}); }
-    bool exploreFolder(const QString& folder) override { return startDetached(opener(), {folder}); }
+    bool openDocument(const QString& path) override { return runOpener(opener(), path); }
+    bool openUrl(const QString& url) override { return runOpener(opener(), url); }
+    bool exploreFolder(const QString& folder) override { return runOpener(opener(), folder); }
     bool startTerminal() override
     {
         return startDetached(resolve("VELLUM_TERMINAL_COMMAND",

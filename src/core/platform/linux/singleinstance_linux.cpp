@@ -13,6 +13,28 @@
 
 namespace {
 
+// The session's runtime folder, or without one a per-user temporary folder.
+QStringList candidateFolders()
+{
+    QStringList folders;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        folders << runtime;
+    const QString fallback = QDir::tempPath() + QStringLiteral("/vellum-") + QString::number(::getuid());
+    if (QDir().mkpath(fallback)) {
+        QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        folders << fallback;
+    }
+    return folders;
+}
+
+// Percent-encoding keeps a name with "/" or ".." inside the folder.
+QString fileNameFor(const QString& name, const char* suffix)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(name.isEmpty() ? QStringLiteral("SingleInstance") : name))
+        + QLatin1String(suffix);
+}
+
 // flock() on a file in the session's runtime folder: the kernel releases it
 // with the last descriptor, so there is no stale state to clean up.
 class FlockInstanceLock final : public SingleInstanceLock
@@ -23,10 +45,7 @@ public:
     bool tryAcquire(const QString& name) override
     {
         release();
-        // Percent-encoding keeps a name with "/" or ".." inside the folder.
-        const QString fileName =
-            QString::fromLatin1(QUrl::toPercentEncoding(name.isEmpty() ? QStringLiteral("SingleInstance") : name))
-            + QStringLiteral(".lock");
+        const QString fileName = fileNameFor(name, ".lock");
         for (const QString& folder : candidateFolders()) {
             const QByteArray path = QFile::encodeName(folder + u'/' + fileName);
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -56,21 +75,6 @@ public:
     bool isHeld() const override { return m_fd >= 0; }
 
 private:
-    static QStringList candidateFolders()
-    {
-        QStringList folders;
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!runtime.isEmpty() && QDir(runtime).exists())
-            folders << runtime;
-        // Without a runtime folder the lock lives in a per-user temporary folder.
-        const QString fallback = QDir::tempPath() + QStringLiteral("/vellum-") + QString::number(::getuid());
-        if (QDir().mkpath(fallback)) {
-            QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            folders << fallback;
-        }
-        return folders;
-    }
-
     void writeOwner() const
     {
         // The holder's process id, for whoever looks at the file; the lock itself is the flock.
@@ -89,4 +93,10 @@ private:
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::create()
 {
     return std::make_unique<FlockInstanceLock>();
+}
+
+QString SingleInstanceLock::messageAddress(const QString& name)
+{
+    const QStringList folders = candidateFolders();
+    return folders.isEmpty() ? QString() : folders.first() + u'/' + fileNameFor(name, ".socket");
 }

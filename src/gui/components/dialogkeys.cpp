@@ -1,0 +1,110 @@
+#include "dialogkeys.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextEdit>
+
+namespace {
+
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+class MultilineKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(watched); plain && !plain->isReadOnly())
+            plain->insertPlainText(QStringLiteral("\t"));
+        else if (auto* rich = qobject_cast<QTextEdit*>(watched); rich && !rich->isReadOnly())
+            rich->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
+
+class EnterMoves : public QObject
+{
+public:
+    EnterMoves(QLineEdit* field, QWidget* next)
+        : QObject(field)
+        , m_next(next)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEnter(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // The field still takes its Enter (a typed field formats its value),
+        // but the key goes no further, to no default button: a line edit
+        // ignores Enter, which would hand it on to the dialog.
+        watched->event(event);
+        event->accept();
+        m_next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QWidget* m_next;
+};
+
+} // namespace
+
+void SetMultilineKeys(QWidget* field)
+{
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->setTabChangesFocus(true);
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        rich->setTabChangesFocus(true);
+    else
+        return;
+    field->installEventFilter(new MultilineKeys(field));
+}
+
+void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton)
+{
+    // Enter presses the default button, or the button that has the focus.
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->window() != &dialog)
+            continue; // a dialog this one holds has keys of its own
+        button->setAutoDefault(true);
+        button->setDefault(button == defaultButton);
+    }
+    for (QWidget* field : dialog.findChildren<QPlainTextEdit*>())
+        SetMultilineKeys(field);
+    for (QWidget* field : dialog.findChildren<QTextEdit*>())
+        SetMultilineKeys(field);
+    if (!defaultButton)
+        return;
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), &dialog);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, defaultButton, [defaultButton] {
+            if (defaultButton->isVisible() && defaultButton->isEnabled())
+                defaultButton->click();
+        });
+    }
+}
+
+void EnterMovesFocus(QLineEdit* field, QWidget* next)
+{
+    field->installEventFilter(new EnterMoves(field, next));
+}

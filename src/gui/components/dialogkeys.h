@@ -1,0 +1,25 @@
+#pragma once
+
+// The keyboard every window of the program shares: Enter presses the
+// dialog's default button (or the button that has the focus) and Escape
+// cancels (QDialog's own rules); in a
+// multi-line field, where Enter starts a new line, Ctrl+Enter presses the
+// default button; Tab leaves a multi-line field like any other, and
+// Ctrl+Tab puts a tab character into it.
+
+class QDialog;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// Makes `button` the dialog's default button and gives every multi-line
+// field of the dialog the keys above. Call at the end of the constructor.
+void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton);
+
+// Tab and Ctrl+Tab as above for one multi-line field (QPlainTextEdit or
+// QTextEdit) outside a dialog.
+void SetMultilineKeys(QWidget* field);
+
+// Enter in `field` moves the focus to `next` instead of pressing the
+// default button.
+void EnterMovesFocus(QLineEdit* field, QWidget* next);

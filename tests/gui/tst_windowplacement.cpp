@@ -1,0 +1,75 @@
+// Where windows open: inside the screen's free area, and a dialog with no
+// kept place centred over the main window rather than in a corner.
+
+#include "app/vellumcore.h"
+#include "app/windowplacement.h"
+#include "guitestmain.h"
+#include "scriptedprompt.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+class TestWindowPlacement : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fitOnScreen_data();
+    void fitOnScreen();
+    void dialogWithoutAPlaceOpensOverItsParent();
+};
+
+void TestWindowPlacement::fitOnScreen_data()
+{
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("fitted");
+    const QRect laptop(0, 0, 1366, 768);
+    QTest::newRow("fits as it is") << QRect(100, 80, 980, 600) << laptop << QRect(100, 80, 980, 600);
+    // The first window of a fresh installation on a 768-pixel screen.
+    QTest::newRow("runs off the bottom") << QRect(100, 80, 980, 680) << laptop << QRect(100, 48, 980, 680);
+    QTest::newRow("taller than the screen") << QRect(100, 80, 980, 900) << laptop << QRect(100, 0, 980, 728);
+    QTest::newRow("wider than the screen") << QRect(0, 0, 2000, 600) << laptop << QRect(0, 0, 1350, 600);
+    QTest::newRow("off the right") << QRect(1200, 100, 400, 300) << laptop << QRect(950, 100, 400, 300);
+    QTest::newRow("panel on the left") << QRect(0, 0, 400, 300) << QRect(64, 0, 1302, 768) << QRect(64, 0, 400, 300);
+    QTest::newRow("no screen known") << QRect(-5, -5, 400, 300) << QRect() << QRect(-5, -5, 400, 300);
+}
+
+void TestWindowPlacement::fitOnScreen()
+{
+    QFETCH(QRect, place);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, fitted);
+    QCOMPARE(FitOnScreen(place, screen), fitted);
+}
+
+void TestWindowPlacement::dialogWithoutAPlaceOpensOverItsParent()
+{
+    ScriptedPrompt prompt;
+    VellumCore core(prompt);
+    QMainWindow window;
+    window.setGeometry(200, 150, 500, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = new QDialog(&window);
+    dialog->resize(200, 100);
+    KeepPlacement(*dialog, core, QStringLiteral("somedialog"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY2((dialog->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40,
+             qPrintable(QStringLiteral("%1,%2").arg(dialog->x()).arg(dialog->y())));
+    QCOMPARE(dialog->size(), QSize(200, 100));
+    dialog->hide();
+
+    // Once it has a place, it opens there.
+    delete dialog;
+    auto* again = new QDialog(&window);
+    KeepPlacement(*again, core, QStringLiteral("somedialog"));
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QVERIFY((again->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40);
+    delete again;
+}
+
+VELLUM_GUI_TEST_MAIN(TestWindowPlacement)
+#include "tst_windowplacement.moc"

@@ -2,10 +2,12 @@
 
 #include "app/vellumcore.h"
 #include "common/utf8bytes.h"
+#include "session/projectfilehold.h"
 #include "session/projectsession.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 CliPrompt::CliPrompt(QTextStream& out, QTextStream& err)
     : m_out(out)
@@ -28,6 +30,11 @@ void CliPrompt::error(const QString& text)
     m_err << "error: " << oneLine(text) << Qt::endl;
 }
 
+void CliPrompt::errorAside(const QString& text)
+{
+    m_err << "warning: " << oneLine(text) << Qt::endl;
+}
+
 void CliPrompt::warning(const QString& text)
 {
     // A warning box ends the commands that show one; treat it as a refusal.
@@ -44,12 +51,25 @@ void CliPrompt::information(const QString& text)
 bool CliPrompt::question(const QString& text)
 {
     switch (m_answer) {
-    case Answer::Yes: m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl; return true;
+    case Answer::Yes: {
+        const int given = m_yesGiven.value(text);
+        if (given >= MaxYesPerQuestion) {
+            m_err << "question: " << oneLine(text) << " -> no (answered yes " << given << " times already)" << Qt::endl;
+            return false;
+        }
+        if (given > 0)
+            QThread::msleep(ulong(m_repeatDelayMs) * ulong(given));
+        m_yesGiven.insert(text, given + 1);
+        m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl;
+        return true;
+    }
     case Answer::No: m_err << "question: " << oneLine(text) << " -> no" << Qt::endl; return false;
     case Answer::None: break;
     }
     m_failed = true;
     m_err << "error: " << oneLine(text) << " (answer with --yes or --no)" << Qt::endl;
+    if (m_stopWhenUnanswered)
+        throw QuestionWithoutAnswer();
     return false;
 }
 
@@ -88,17 +108,28 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
     const QCommandLineOption no(QStringLiteral("no"), QStringLiteral("Answer No to every question."));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Act as this user (default: the last user)."),
                                   QStringLiteral("name"));
+    const QCommandLineOption wait(QStringLiteral("wait"),
+                                  QStringLiteral("Wait this long for another copy that is changing the project file "
+                                                 "(default 60)."),
+                                  QStringLiteral("seconds"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOption(yes);
     parser.addOption(no);
     parser.addOption(user);
+    parser.addOption(wait);
     parser.addOption(help);
     if (!parser.parse(arguments)) {
         exitCode = usageError(parser.errorText());
         return false;
     }
     if (parser.isSet(help)) {
-        out << parser.helpText();
+        // The parser names the program file; the usage line names the command.
+        QString text = parser.helpText();
+        const qsizetype usage = text.indexOf(QLatin1String("Usage: "));
+        const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+        if (usage == 0 && options > 0)
+            text.replace(7, options - 7, arguments.value(0));
+        out << text << QuestionRule << '\n';
         exitCode = Exit::Ok;
         return false;
     }
@@ -109,8 +140,17 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
     prompt.setAnswer(parser.isSet(yes)      ? CliPrompt::Answer::Yes
                          : parser.isSet(no) ? CliPrompt::Answer::No
                                             : CliPrompt::Answer::None);
-    if (parser.isSet(user))
-        core.settings.user = parser.value(user);
+    if (parser.isSet(wait)) {
+        bool ok = false;
+        waitSeconds = parser.value(wait).toInt(&ok);
+        if (!ok || waitSeconds < 0) {
+            exitCode = usageError(QStringLiteral("--wait takes a whole number of seconds"));
+            return false;
+        }
+    }
+    ProjectFileHold::setWaitLimit(core, waitSeconds * 1000);
+    // The remembered login stays as it is; --user acts for this command only.
+    core.overrideForThisRun(parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt, true);
     return true;
 }
 
@@ -131,21 +171,34 @@ int CliContext::usageError(const QString& text)
     return Exit::Usage;
 }
 
+bool CliContext::holdProjectFile(const QString& file, bool writesOnlyPerhaps)
+{
+    hold = std::make_shared<ProjectFileHold>(core, QFileInfo(file).absoluteFilePath(),
+                                             writesOnlyPerhaps ? ProjectFileHold::Need::IfPossible
+                                                               : ProjectFileHold::Need::Required);
+    return hold->ok();
+}
+
 int CliContext::result(bool ok) const
 {
     return ok && !prompt.failed() ? Exit::Ok : Exit::Refused;
 }
 
 bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QList<QPair<QString, QString>>& more,
-                         QStringList& values, int& exitCode)
+                         QStringList& values, int& exitCode, Access access)
 {
     parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     for (const auto& argument : more)
         parser.addPositionalArgument(argument.first, argument.second);
     if (!ctx.parse(parser, exitCode) || !ctx.positional(parser, int(more.size()) + 1, values, exitCode))
         return false;
+    const QString file = QFileInfo(values.first()).absoluteFilePath();
+    if (access != Access::Read && !ctx.holdProjectFile(file, access == Access::PerhapsChange)) {
+        exitCode = Exit::Refused;
+        return false;
+    }
     // Opening logs and updates the recent list; nothing of that is this command's output.
-    if (!ProjectSession(ctx.core).openProject(QFileInfo(values.first()).absoluteFilePath())) {
+    if (!ProjectSession(ctx.core).openProject(file)) {
         exitCode = Exit::Refused;
         return false;
     }

@@ -89,7 +89,7 @@ int destinationsAdd(CliContext& ctx)
     options.addTo(parser);
     QStringList values;
     int code = Exit::Ok;
-    if (!OpenProjectArgument(ctx, parser, {}, values, code))
+    if (!OpenProjectArgument(ctx, parser, {}, values, code, Access::Change))
         return code;
     DestinationFields fields;
     options.apply(parser, fields);
@@ -105,7 +105,7 @@ int destinationsModify(CliContext& ctx)
     int code = Exit::Ok;
     int index = -1;
     if (!OpenProjectArgument(ctx, parser, {{QStringLiteral("INDEX"), QStringLiteral("The destination (from 0).")}},
-                             values, code)
+                             values, code, Access::Change)
         || !destinationIndex(ctx, values.at(1), index, code))
         return code;
     // As in the window: selecting the line fills the fields, then they are edited.
@@ -121,7 +121,7 @@ int destinationsDelete(CliContext& ctx)
     int code = Exit::Ok;
     int index = -1;
     if (!OpenProjectArgument(ctx, parser, {{QStringLiteral("INDEX"), QStringLiteral("The destination (from 0).")}},
-                             values, code)
+                             values, code, Access::Change)
         || !destinationIndex(ctx, values.at(1), index, code))
         return code;
     return FinishProjectCommand(ctx, Destinations::remove(ctx.core, index));
@@ -136,7 +136,7 @@ int destinationsMove(CliContext& ctx)
     if (!OpenProjectArgument(ctx, parser,
                              {{QStringLiteral("INDEX"), QStringLiteral("The destination (from 0).")},
                               {QStringLiteral("up|down"), QStringLiteral("The direction.")}},
-                             values, code)
+                             values, code, Access::Change)
         || !destinationIndex(ctx, values.at(1), index, code))
         return code;
     const QString direction = values.at(2);
@@ -157,7 +157,7 @@ int destinationsImport(CliContext& ctx)
     QStringList values;
     int code = Exit::Ok;
     if (!OpenProjectArgument(ctx, parser, {{QStringLiteral("FILE.ddest"), QStringLiteral("The destination file.")}},
-                             values, code))
+                             values, code, Access::Change))
         return code;
     ctx.prompt.setFileAnswer(values.at(1));
     DestinationFields fields;
@@ -192,7 +192,7 @@ int destinationsTrust(CliContext& ctx)
                               {QStringLiteral("KEY"),
                                QStringLiteral("The server key to trust, as a failed run logs it (\"SHA256:...\" or "
                                               "\"sha256//...\"); empty to trust only the normal checks.")}},
-                             values, code)
+                             values, code, Access::Change)
         || !destinationIndex(ctx, values.at(1), index, code))
         return code;
     ctx.core.project.distrib.destination[index].trust = values.at(2);
@@ -221,7 +221,7 @@ int distribute(CliContext& ctx)
     parser.addOptions({release, revision, entry, destination, notes, subFolders});
     QStringList values;
     int code = Exit::Ok;
-    if (!OpenProjectArgument(ctx, parser, {}, values, code))
+    if (!OpenProjectArgument(ctx, parser, {}, values, code, Access::Change))
         return code;
     if (parser.isSet(release) == parser.isSet(revision))
         return ctx.usageError(QStringLiteral("give either --release or --revision"));

@@ -4,6 +4,7 @@
 #include "clicommand.h"
 #include "common/inifile.h"
 #include "platform/desktopservices.h"
+#include "session/projectsession.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,10 +15,11 @@ void printUsage(QTextStream& out)
 {
     out << "usage: vellum-cli [--help] [--version] [-v|--verbose] GROUP COMMAND [OPTIONS] [ARGUMENTS]\n\n"
            "Runs Vellum's commands without a window, on the same settings and files.\n"
-           "Every command takes --help, --user NAME, and --yes or --no to answer its questions;\n"
-           "a question left unanswered refuses the command. --verbose prints the log lines on stderr.\n"
-           "Exit codes: 0 success, 1 refused or failed, 2 bad usage.\n\n"
-           "Commands:\n";
+           "Every command takes --help, --user NAME (for this command only), --wait SECONDS,\n"
+           "and --yes or --no to answer its questions. --verbose prints the log lines on stderr.\n"
+           "A command that changes a project holds its file's lock from reading to saving;\n"
+           "others wait for it (--wait, default 60 seconds).\n"
+        << QuestionRule << "\nCommands:\n";
     QList<CliCommand> commands = CliCommands();
     std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
         return a.group == b.group ? a.name < b.name : a.group < b.group;
@@ -87,8 +89,15 @@ int main(int argc, char** argv)
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
     }
 
+    // As the main window does on every refresh.
+    QObject::connect(&core, &VellumCore::refreshRequested, &core, [&core] { ProjectSession(core).updateRecentList(); });
+
     CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
                            + args.mid(ownArguments),
                        out, err, prompt, core};
-    return command->run(context);
+    try {
+        return command->run(context);
+    } catch (const QuestionWithoutAnswer&) {
+        return Exit::Refused;
+    }
 }

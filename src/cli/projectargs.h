@@ -7,8 +7,9 @@
 #include "clicommand.h"
 
 // Parses, then opens the project file given as the one argument through
-// the open command.
-bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code);
+// the open command. A command that changes the project holds the file's
+// lock from here to its end, so the copies of the program take turns.
+bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code, Access access = Access::Read);
 // The command ran: what it changed and did not save yet is saved now.
 int finish(CliContext& ctx, bool ok);
 
@@ -23,4 +24,4 @@ const QCommandLineOption& releaseOption();  // --release NAME
 // Opens the project and selects the row of the revision (or release) its
 // option names, as a person would click it.
 enum class Row { Revision, Release };
-bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code);
+bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code, Access access = Access::Read);

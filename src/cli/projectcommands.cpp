@@ -208,7 +208,10 @@ int projectInfo(CliContext& ctx)
 
     VellumCore& core = ctx.core;
     ProjectSession session(core);
-    if (!session.openProject(files.first()))
+    const QString file = QFileInfo(files.first()).absoluteFilePath();
+    if (!changes.isEmpty() && !ctx.holdProjectFile(file))
+        return Exit::Refused;
+    if (!session.openProject(file))
         return Exit::Refused;
 
     ProjectInfoFields shown;
@@ -326,6 +329,8 @@ int projectWatch(CliContext& ctx)
         return ctx.usageError(QStringLiteral("--seconds takes a whole number"));
 
     VellumCore& core = ctx.core;
+    // The reopen question comes while watching; one without an answer is refused, the watch goes on.
+    ctx.prompt.setStopWhenUnanswered(false);
     QObject::connect(&core.log(), &AppLog::lineAdded, &core, [&ctx](const LogLine& line) {
         QString text = line.message;
         text.replace(u'\n', u' ');

@@ -110,33 +110,15 @@ struct FormOptions
 
 } // namespace
 
-// Parses, then opens the project file given as the one argument through
-// the open command.
-bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code)
+bool openProject(CliContext& ctx, QCommandLineParser& parser, int& code, Access access)
 {
-    parser.addPositionalArgument(QStringLiteral("FILE.hrp"), QStringLiteral("The project file."));
     QStringList files;
-    if (!ctx.parse(parser, code) || !ctx.positional(parser, 1, files, code))
-        return false;
-    // Opening logs and updates the recent list; nothing of that is this command's output.
-    if (!ProjectSession(ctx.core).openProject(QFileInfo(files.first()).absoluteFilePath())) {
-        code = Exit::Refused;
-        return false;
-    }
-    return true;
+    return OpenProjectArgument(ctx, parser, {}, files, code, access);
 }
 
-// The command ran: what it changed and did not save yet is saved now.
 int finish(CliContext& ctx, bool ok)
 {
-    if (HasUnsavedChanges(ctx.core.project)) {
-        ProjectSession(ctx.core).saveProject();
-        if (HasUnsavedChanges(ctx.core.project)) {
-            ctx.err << "error: the project's changes were not saved" << Qt::endl;
-            return Exit::Refused;
-        }
-    }
-    return ctx.result(ok);
+    return FinishProjectCommand(ctx, ok);
 }
 
 bool selectRevision(CliContext& ctx, const QString& name)
@@ -179,10 +161,10 @@ const QCommandLineOption& releaseOption()
     return option;
 }
 
-bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code)
+bool openAndSelect(CliContext& ctx, QCommandLineParser& parser, Row row, int& code, Access access)
 {
     const QCommandLineOption& option = row == Row::Release ? releaseOption() : revisionOption();
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, access))
         return false;
     if (!parser.isSet(option)) {
         code = ctx.usageError(QStringLiteral("--") + option.names().first() + QStringLiteral(" is required"));
@@ -207,7 +189,7 @@ int revisionNew(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -224,7 +206,7 @@ int revisionUpdate(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, false);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -237,7 +219,7 @@ int revisionList(CliContext& ctx)
     parser.setApplicationDescription(QStringLiteral("Prints the project's revisions (oldest first) as JSON, each with "
                                                     "its archive's path and whether the archive exists."));
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Read))
         return code;
     const tprojectrecord& p = ctx.core.project;
     const QJsonArray records = ProjectToJson(p).value(QStringLiteral("revisions")).toArray();
@@ -265,7 +247,7 @@ int revisionExtract(CliContext& ctx)
                                 QStringLiteral("dir"));
     parser.addOption(to);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::PerhapsChange))
         return code;
     if (!parser.isSet(to))
         return ctx.usageError(QStringLiteral("--to is required"));
@@ -279,7 +261,7 @@ int revisionDelete(CliContext& ctx)
     parser.setApplicationDescription(QStringLiteral("Deletes a revision and moves its archive to the trash."));
     parser.addOption(revisionOption());
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     return finish(ctx, RevisionCommands(ctx.core).deleteRevision());
 }
@@ -293,7 +275,7 @@ int releaseNew(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Revision, code))
+    if (!openAndSelect(ctx, parser, Row::Revision, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -308,7 +290,7 @@ int releaseModify(CliContext& ctx)
     FormOptions form;
     form.addTo(parser, true);
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Release, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code, Access::Change))
         return code;
     if (!form.answerDialog(ctx, parser))
         return Exit::Usage;
@@ -322,7 +304,7 @@ int releaseDelete(CliContext& ctx)
         "Deletes a release; only whoever made it or created the project may (as \"Delete Release\" in the program)."));
     parser.addOption(releaseOption());
     int code = Exit::Ok;
-    if (!openAndSelect(ctx, parser, Row::Release, code))
+    if (!openAndSelect(ctx, parser, Row::Release, code, Access::Change))
         return code;
     if (!RevisionCommands::canDeleteRelease(ctx.core, ctx.core.view.releaseRow)) {
         ctx.err << "error: only the release's modifier or the project's creator may delete it" << Qt::endl;
@@ -340,7 +322,7 @@ int historyExport(CliContext& ctx)
                                     QStringLiteral("file"));
     parser.addOption(output);
     int code = Exit::Ok;
-    if (!openProject(ctx, parser, code))
+    if (!openProject(ctx, parser, code, Access::Change))
         return code;
     if (!parser.isSet(output))
         return ctx.usageError(QStringLiteral("--output is required"));

@@ -1,5 +1,6 @@
 #include "common/daycount.h"
 #include "common/fileutils.h"
+#include "platform/lockfiles.h"
 #include "scriptedprompt.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void copyCollisions();
     void copyReplacesWithoutTornTarget();
     void copyWithUndoTrashesReplaced();
+    void copyRemovesWhatKilledCopiesLeft();
     void moveFiles();
     void moveAcrossFileSystems();
 
@@ -566,6 +568,24 @@ void TestFileUtils::copyReplacesWithoutTornTarget()
     QVERIFY(reads > 0);
     QCOMPARE(torn.load(), 0);
     QCOMPARE(entriesOf(dir.path()), (QStringList{"archive.zip.bak", "first.zip", "second.zip"}));
+}
+
+void TestFileUtils::copyRemovesWhatKilledCopiesLeft()
+{
+    // A copy killed half-way leaves its hidden temporary file beside the
+    // target; the next copy to that target removes it, but not the file of
+    // a copy that still runs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("Tool1.0.zip"), "archive"));
+    const QString tag = ProcessTag();
+    const QString machine = tag.left(tag.lastIndexOf(u'-'));
+    const QString gone = QStringLiteral(".Tool1.0.zip.bak.") + machine + QStringLiteral("-999999999.a1b2c3.tmp");
+    const QString running = QStringLiteral(".Tool1.0.zip.bak.") + machine + QStringLiteral("-1.d4e5f6.tmp");
+    QVERIFY(writeFile(dir.filePath(gone), "half"));
+    QVERIFY(writeFile(dir.filePath(running), "busy"));
+    QVERIFY(ShellCopyFiles(dir.filePath("Tool1.0.zip"), dir.filePath("Tool1.0.zip.bak"), false, false, false, false));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{running, "Tool1.0.zip", "Tool1.0.zip.bak"}));
 }
 
 void TestFileUtils::copyWithUndoTrashesReplaced()

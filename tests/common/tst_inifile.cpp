@@ -2,9 +2,11 @@
 #include "common/localeformat.h"
 #include "testenvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 class TestIniFile : public QObject
@@ -28,6 +30,11 @@ private Q_SLOTS:
     void utf16FileWithByteOrderMarkReads();
     void saveReplacesFileAndReportsFailure();
     void largeFileIsLinear();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void fileOfAnotherCodePageReads();
+    void refusesWhatIsNoFileToRead_data();
+    void refusesWhatIsNoFileToRead();
 };
 
 void TestIniFile::readsValuesByProfileRules_data()
@@ -252,3 +259,82 @@ void TestIniFile::largeFileIsLinear()
 
 VELLUM_TEST_MAIN(TestIniFile)
 #include "tst_inifile.moc"
+
+void TestIniFile::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << "1.0" << QByteArray("k=1.0");
+    QTest::newRow("leading blank") << " 1.0" << QByteArray("k=\" 1.0\"");
+    QTest::newRow("trailing blank") << "1.0 " << QByteArray("k=\"1.0 \"");
+    QTest::newRow("tab") << "\t1.0" << QByteArray("k=\"\t1.0\"");
+    QTest::newRow("enclosed in quotes") << "\"x\"" << QByteArray("k=\"\"x\"\"");
+    QTest::newRow("one quote") << "\"x" << QByteArray("k=\"x");
+    QTest::newRow("blank inside") << "a b" << QByteArray("k=a b");
+    QTest::newRow("only a blank") << " " << QByteArray("k=\" \"");
+}
+
+void TestIniFile::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    IniFile ini;
+    ini.writeString(QStringLiteral("s"), QStringLiteral("k"), value);
+    QCOMPARE(ini.serialize(), QByteArray("[s]\r\n") + line + "\r\n");
+    IniFile reread;
+    reread.parse(ini.serialize());
+    QCOMPARE(reread.readString(QStringLiteral("s"), QStringLiteral("k")), value);
+}
+
+void TestIniFile::fileOfAnotherCodePageReads()
+{
+    // Written by an older copy on Windows: "M\xfcller" is "Müller" there.
+    IniFile ini;
+    ini.parse("[project]\r\npublisher=M\xfcller \x80\r\nname=Caf\xe9\r\n");
+    QCOMPARE(ini.readString(QStringLiteral("project"), QStringLiteral("publisher")), QStringLiteral("Müller €"));
+    ini.writeString(QStringLiteral("project"), QStringLiteral("state"), QStringLiteral("ok"));
+    QCOMPARE(ini.serialize(),
+             QByteArray("[project]\r\npublisher=M\xc3\xbcller \xe2\x82\xac\r\nname=Caf\xc3\xa9\r\n"
+                        "state=ok\r\n"));
+    // A file that is valid UTF-8 stays UTF-8.
+    ini.parse("[a]\nk=Gr\xc3\xbc\xc3\x9f"
+              "e\n");
+    QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("Grüße"));
+}
+
+void TestIniFile::refusesWhatIsNoFileToRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "pipe"
+                          << "it is not a regular file";
+    QTest::newRow("device") << "device"
+                            << "it is not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "it is not a regular file";
+    QTest::newRow("too large") << "large"
+                               << "it is larger than 32 MB, the most this program reads";
+}
+
+void TestIniFile::refusesWhatIsNoFileToRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(IniFile::MaxFileSize + 1)); // sparse: costs no disk
+    }
+    IniFile ini;
+    QVERIFY(!ini.load(path));
+    QCOMPARE(ini.errorString(), QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + reason);
+    QCOMPARE(ini.sectionCount(), 0);
+}

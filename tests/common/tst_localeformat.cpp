@@ -105,6 +105,13 @@ void TestLocaleFormat::otherLocaleCannotReadDate()
     QCOMPARE(days, 123.0);
     QVERIFY(!LocaleFormat::TryStrToDateTime(QString(), days));
     QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("31.02.2026"), days));
+    // Years are stored with four digits: a two-digit year is no date we
+    // wrote, not the year 26.
+    QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("14.03.26 15:09:26"), days));
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/26 3:09:26 PM"), days));
+    QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/026"), days));
+    QVERIFY(LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/2026 3:09:26 PM"), days));
 }
 
 void TestLocaleFormat::doubles_data()

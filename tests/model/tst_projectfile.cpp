@@ -2,7 +2,9 @@
 #include "common/daycount.h"
 #include "common/inifile.h"
 #include "model/projectfile.h"
+#include "platform/lockfiles.h"
 #include "platform/safefile.h"
+#include "smalldisk.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -104,36 +107,6 @@ QStringList leftovers(const QString& folder)
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
-// Mounts a small tmpfs for disk-full and read-only cases; needs root.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& where, const QString& options)
-        : m_where(where)
-    {
-        QDir().mkpath(where);
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                                       QStringLiteral("tmpfs"), where})
-            == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_where});
-    }
-    bool mounted() const { return m_mounted; }
-    bool remountReadOnly()
-    {
-        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_where})
-            == 0;
-    }
-
-private:
-    QString m_where;
-    bool m_mounted = false;
-};
-
 } // namespace
 
 class TestProjectFile : public QObject
@@ -160,17 +133,23 @@ private Q_SLOTS:
     void roundTripKeepsEveryStoredField_data();
     void roundTripKeepsEveryStoredField();
     void newFileHasTheKeyOrder();
+    void everyFieldAsStoredByEarlierVersions_data();
+    void everyFieldAsStoredByEarlierVersions();
     void missingKeysTakeTheirDefaults();
     void countsBoundWhatIsRead();
     void keysNoLongerWrittenStayInTheFile();
     void savingKeepsPreviousVersionAsBak();
     void missingFileFallsBackToBak();
+    void unreadableFileLeavesRecordAlone_data();
     void unreadableFileLeavesRecordAlone();
+    void valuesReadBackAsWritten();
+    void fileOfAnotherCodePageSurvivesSaves();
     void badFilesLoadWithoutHarm_data();
     void badFilesLoadWithoutHarm();
     void failedWriteLosesNothing_data();
     void failedWriteLosesNothing();
     void refusedReplaceIsRetried();
+    void abandonedTemporariesAreRemoved();
     void fullDiskLosesNothing();
     void readOnlyFolderLosesNothing();
     void concurrentWritersNeverTearTheFile();
@@ -286,6 +265,50 @@ void TestProjectFile::newFileHasTheKeyOrder()
     QCOMPARE(readFile(file), expected);
 }
 
+void TestProjectFile::everyFieldAsStoredByEarlierVersions_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("new file") << "en_US" << QByteArray() << "everyfield.hrp";
+    QTest::newRow("german formats") << "de_DE" << QByteArray() << "everyfield_de.hrp";
+    // Keys and sections this version does not know stay where they are;
+    // known keys are replaced in place, new ones land at their section's end.
+    QTest::newRow("into an older file")
+        << "en_US"
+        << QByteArray("; kept\r\n[project]\r\nname=Old\r\nplugin=1\r\nrevisions=5\r\n\r\n[rev4]\r\nname=gone\r\n"
+                      "[distrib]\r\nhistory=old^\r\nfname7=stale\r\n[rev1]\r\nextra=x\r\nname=old\r\n")
+        << "everyfield_existing.hrp";
+}
+
+void TestProjectFile::everyFieldAsStoredByEarlierVersions()
+{
+    // The fixtures were written by the project file code before it was
+    // driven by its field table; files shared with older copies must stay
+    // byte for byte the same.
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, fixture);
+    QLocale::setDefault(QLocale(locale));
+    const QString file = path(QStringLiteral("Tool.hrp"));
+    if (!existing.isEmpty())
+        QVERIFY(writeFile(file, existing));
+    tprojectrecord p = fullProject();
+    treleaserecord second = p.release.at(0);
+    second.name = QStringLiteral("R2");
+    second.revision = QStringLiteral("1.0.2");
+    second.hours = 12.125;
+    second.date = DateTimeToDays(QDateTime(QDate(2026, 3, 5), QTime(17, 45, 30)));
+    p.release.append(second);
+    p.releases = 2;
+    p.custom_location.append(QStringLiteral("carol^/work/carol/tool"));
+    p.custom_locations = 2;
+    QVERIFY(WriteProjectFile(p, file));
+    const QString stored = QStringLiteral(VELLUM_TEST_DATA "/project/") + fixture;
+    QCOMPARE(readFile(file), readFile(stored));
+    QVERIFY(!readFile(stored).isEmpty());
+}
+
 void TestProjectFile::missingKeysTakeTheirDefaults()
 {
     const QString file = path(QStringLiteral("d.hrp"));
@@ -371,16 +394,71 @@ void TestProjectFile::missingFileFallsBackToBak()
     QCOMPARE(none.name, QStringLiteral("kept"));
 }
 
+void TestProjectFile::unreadableFileLeavesRecordAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
+}
+
 void TestProjectFile::unreadableFileLeavesRecordAlone()
 {
     // A project file that exists but cannot be read must not open as an
-    // empty project that a later save would write over the real one.
-    const QString file = path(QStringLiteral("dir.hrp"));
-    QVERIFY(QDir().mkpath(file));
+    // empty project that a later save would write over the real one; a pipe
+    // or a device must not hang or exhaust the program.
+    QFETCH(QString, kind);
+    const QString file = path(QStringLiteral("x.hrp"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file}), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
     tprojectrecord p = fullProject();
-    QVERIFY(!ReadProjectFile(p, file));
+    QString error;
+    QVERIFY(!ReadProjectFile(p, file, &error));
+    QCOMPARE(error, QStringLiteral("Cannot read ") + file + QStringLiteral(": it is not a regular file"));
     QCOMPARE(p.name, QStringLiteral("Tool"));
     QCOMPARE(p.revisions, 3);
+}
+
+void TestProjectFile::valuesReadBackAsWritten()
+{
+    // A name with a blank at either end names an archive; read back without
+    // it, the archive could never be found again.
+    const QString file = path(QStringLiteral("q.hrp"));
+    tprojectrecord p = fullProject();
+    p.revision[0].name = QStringLiteral(" 1.0");
+    p.revision[1].name = QStringLiteral("1.1 ");
+    p.release[0].name = QStringLiteral("\"R1\"");
+    p.publisher = QStringLiteral("  ");
+    QVERIFY(WriteProjectFile(p, file));
+    tprojectrecord back;
+    QVERIFY(ReadProjectFile(back, file));
+    QCOMPARE(back.revision[0].name, QStringLiteral(" 1.0"));
+    QCOMPARE(back.revision[1].name, QStringLiteral("1.1 "));
+    QCOMPARE(back.release[0].name, QStringLiteral("\"R1\""));
+    QCOMPARE(back.publisher, QStringLiteral("  "));
+}
+
+void TestProjectFile::fileOfAnotherCodePageSurvivesSaves()
+{
+    // Written by an older copy on Windows in its code page.
+    const QString file = path(QStringLiteral("w.hrp"));
+    const QByteArray old("[project]\r\nname=Tool\r\npublisher=M\xfcller\r\n");
+    QVERIFY(writeFile(file, old));
+    tprojectrecord p;
+    QVERIFY(ReadProjectFile(p, file));
+    QCOMPARE(p.publisher, QStringLiteral("Müller"));
+    QVERIFY(WriteProjectFile(p, file));
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), old);
+    QVERIFY(readFile(file).contains("publisher=M\xc3\xbcller\r\n"));
+    tprojectrecord again;
+    QVERIFY(ReadProjectFile(again, file));
+    QCOMPARE(again.publisher, QStringLiteral("Müller"));
+    QVERIFY(WriteProjectFile(again, file));
+    QVERIFY(readFile(file + QStringLiteral(".bak")).contains("publisher=M\xc3\xbcller\r\n"));
 }
 
 void TestProjectFile::badFilesLoadWithoutHarm_data()
@@ -392,19 +470,24 @@ void TestProjectFile::badFilesLoadWithoutHarm_data()
                                           "ELF\x02\x01\x01\x00\x00[project]\x00revisions=9",
                                           30)
                             << 0;
+    // Counts are bounded by the sections of their kind that the file holds.
     QTest::newRow("truncated") << QByteArray("[project]\r\nname=T\r\nrevisions=3\r\n[rev0]\r\nname=a\r\n[rev1]\r\nna")
-                               << 3;
+                               << 2;
     QTest::newRow("absurd count") << QByteArray("[project]\nname=A\nrevisions=2000000000\nreleases=2000000000\n"
                                                 "custom_locations=2000000000\n[rev0]\nname=x\n"
                                                 "[distrib]\nfnames=2000000000\ndestinations=2000000000\n")
-                                  << 3;
+                                  << 1;
     QTest::newRow("negative count") << QByteArray("[project]\nname=N\nrevisions=-5\nreleases=-1\n") << 0;
     QTest::newRow("duplicate sections") << QByteArray("[project]\nname=A\nrevisions=1\n[project]\nname=B\n"
                                                       "revisions=9\n[rev0]\nname=x\n[rev0]\nname=y\n")
                                         << 1;
     QTest::newRow("hex count") << QByteArray("[project]\nrevisions=0x2\n[rev0]\n[rev1]\n") << 2;
-    QTest::newRow("long lines") << (QByteArray("[project]\nname=") + QByteArray(100000, 'n') + "\nrevisions=1\n["
-                                    + QByteArray(100000, 'r') + "]\n")
+    QTest::newRow("sections of other kinds") << (QByteArray("[project]\nrevisions=999999\nreleases=999999\n"
+                                                            "custom_locations=999999\n[rev0]\n")
+                                                 + QByteArray("[x]\n").repeated(100000) + "[rel]\n[revx]\n[rev-1]\n")
+                                             << 1;
+    QTest::newRow("long lines") << (QByteArray("[project]\nname=") + QByteArray(100000, 'n') + "\nrevisions=1\n[rev"
+                                    + QByteArray(100000, '0') + "]\n")
                                 << 1;
 }
 
@@ -475,6 +558,37 @@ void TestProjectFile::refusedReplaceIsRetried()
     tprojectrecord p = fullProject();
     QVERIFY(WriteProjectFile(p, file));
     QVERIFY(readFile(file).contains("name=Tool"));
+}
+
+void TestProjectFile::abandonedTemporariesAreRemoved()
+{
+    // What writers killed while saving left beside the file: gone with the
+    // next save, unless their writer may still be at work.
+    const QString file = path(QStringLiteral("t.hrp"));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString here = ProcessTag().section(u'-', 0, -2);
+    const QString ended = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(here).arg(child);
+    const QString running = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(here).arg(::getppid());
+    const QString farFresh = QStringLiteral(".t.hrp.far-host-12.abc.tmp");
+    const QString farOld = QStringLiteral(".t.hrp.far-host-13.abc.tmp");
+    const QString otherFile = QStringLiteral(".other.hrp.%1-%2.abc.tmp").arg(here).arg(child);
+    for (const QString& name : {ended, running, farFresh, farOld, otherFile})
+        QVERIFY(writeFile(path(name), "partial"));
+    QFile old(path(farOld));
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    old.close();
+
+    tprojectrecord p = fullProject();
+    QVERIFY(WriteProjectFile(p, file));
+    QStringList left = leftovers(m_dir->path());
+    left.sort();
+    QStringList expected{running, farFresh, otherFile};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 void TestProjectFile::fullDiskLosesNothing()

@@ -22,12 +22,25 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace RevisionTest {
 
 inline const QDateTime kNow(QDate(2024, 3, 14), QTime(15, 9, 26));
+
+inline QString trashFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+}
+
+// Names in the trash that begin with `name` (the trash renames duplicates).
+inline QStringList trashed(const QString& name)
+{
+    return QDir(trashFolder())
+        .entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 struct ToolResult
 {
@@ -43,6 +56,13 @@ inline ToolResult runTool(const QString& program, const QStringList& args)
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+}
+
+// The vellum-cli under test: this build's, or the one VELLUM_CLI names (to
+// run the same checks against another build).
+inline QString cliProgram()
+{
+    return qEnvironmentVariable("VELLUM_CLI", QStringLiteral(VELLUM_CLI_PATH));
 }
 
 // Entry name -> storage method ("stor" or "defN") as zipinfo reports them.

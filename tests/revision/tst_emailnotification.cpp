@@ -283,8 +283,8 @@ void TestEmailNotification::cliPrintsAndHandsOver()
                             "fix for ÄRGER with Öl paths\n\nFirst import.\n\n"));
     QCOMPARE(recorded(), std::nullopt);
 
-    run = runCli(data, {"mail", project, "--todo", "--print"});
-    // The user is remembered from the run before.
+    // --user acts for its own command only; the remembered login stays.
+    run = runCli(data, {"mail", project, "--todo", "--print", "--user", "bob"});
     QCOMPARE(run.out,
              QStringLiteral("From: bob\nTo: bob@example.org, carol@example.org\nSubject: Tool todo\n\n"
                             "Write the manual page.\n\n"));

@@ -12,24 +12,11 @@
 #include "testenvironment.h"
 
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
 
 namespace {
-
-QString trashFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
-}
-
-// Names in the trash that begin with `name` (the trash renames duplicates).
-QStringList trashed(const QString& name)
-{
-    return QDir(trashFolder())
-        .entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 void makeSmallTree(const QString& source)
 {
@@ -86,7 +73,8 @@ private Q_SLOTS:
     void extractRefusals();
     void extractIntoDefaultAndCustomFolders();
     void extractClearsTargetOrKeepsIt();
-    void extractNeverClearsTheArchiveItself();
+    void extractNeverClearsStoredWork_data();
+    void extractNeverClearsStoredWork();
     void deleteRevision();
     void deleteRevisionRefusedKeepsArchive();
 
@@ -359,6 +347,9 @@ void TestRevisionCommands::unusableRevisionNames_data()
     QTest::newRow("slash") << "1/2";
     QTest::newRow("backslash") << "1\\2";
     QTest::newRow("dots") << "..";
+    QTest::newRow("line break") << "1.0\n2.0";
+    QTest::newRow("escape sequence") << "\x1b]0;owned\x07";
+    QTest::newRow("tab") << "1.0\t";
 }
 
 void TestRevisionCommands::unusableRevisionNames()
@@ -378,6 +369,7 @@ void TestRevisionCommands::unusableRevisionNames()
     QVERIFY(f.core.project.revision.isEmpty());
 
     QVERIFY(RevisionNameRefusal(QStringLiteral("1.2.3")).isEmpty());
+    QVERIFY(RevisionNameRefusal(QStringLiteral(" 1.0 beta ")).isEmpty());
     QVERIFY(RevisionNameRefusal(QString()).isEmpty());
 }
 
@@ -990,33 +982,66 @@ void TestRevisionCommands::extractClearsTargetOrKeepsIt()
     QVERIFY(f.prompt.texts(Kind::Question).isEmpty());
 }
 
-void TestRevisionCommands::extractNeverClearsTheArchiveItself()
+void TestRevisionCommands::extractNeverClearsStoredWork_data()
 {
+    // {root} is the temporary folder holding src/, backup/ and a link "lnk"
+    // to backup/; {bind} is a second mount of backup/ (root only).
+    QTest::addColumn<QString>("target");
+    QTest::newRow("backup location") << "{root}/backup";
+    QTest::newRow("trailing slash") << "{root}/backup/";
+    QTest::newRow("project folder") << "{root}/backup/Tool";
+    QTest::newRow("dot") << "{root}/backup/Tool/./";
+    QTest::newRow("dot dot") << "{root}/src/../backup";
+    QTest::newRow("link") << "{root}/lnk";
+    QTest::newRow("through a link") << "{root}/lnk/Tool";
+    QTest::newRow("above") << "{root}";
+    QTest::newRow("bind") << "{bind}";
+    QTest::newRow("bind, project folder") << "{bind}/Tool";
+}
+
+void TestRevisionCommands::extractNeverClearsStoredWork()
+{
+    QFETCH(QString, target);
     Fixture f;
     makeSmallTree(f.source);
     QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(writeFile(f.core.project.filename, "[project]\nname=Tool\n"));
+    QVERIFY(QFile::link(f.backup, f.root + QStringLiteral("/lnk")));
+    const QString bind = f.root + QStringLiteral("/bind");
+    struct Unmount
+    {
+        QString point;
+        ~Unmount()
+        {
+            if (!point.isEmpty())
+                runTool(QStringLiteral("umount"), {point});
+        }
+    } unmount;
+    if (target.startsWith(QStringLiteral("{bind}"))) {
+        QDir().mkpath(bind);
+        if (runTool(QStringLiteral("mount"), {QStringLiteral("--bind"), f.backup, bind}).exitCode != 0)
+            QSKIP("mounting needs root");
+        unmount.point = bind;
+    }
+    target.replace(QStringLiteral("{root}"), f.root).replace(QStringLiteral("{bind}"), bind);
     f.selectRevision(QStringLiteral("1.0"));
     f.core.settings.allowcustomizelocation = false;
     f.core.settings.clearonextract = true;
+    const QStringList stored = treeEntries(f.backup);
+    const QStringList trashBefore = treeEntries(trashFolder());
 
-    // Choosing the backup location would throw the archive away: asked, No stops.
-    f.prompt.clear();
-    f.prompt.answerFolder(f.backup);
-    f.prompt.answer(false);
-    QVERIFY(!RevisionCommands(f.core).extractTo());
-    QCOMPARE(
-        f.prompt.texts(Kind::Question),
-        QStringList{
-            "All files in previous folder couldn't be removed,\nContinue extracting to specified location anyway?"});
-    QVERIFY(QFileInfo(f.archive(QStringLiteral("1.0"))).isFile());
-    QVERIFY(f.core.zip.ZipFileName.isEmpty());
-
-    f.prompt.clear();
-    f.prompt.answerFolder(f.backup);
-    f.prompt.answer(true);
+    f.prompt.answerFolder(target);
     QVERIFY(RevisionCommands(f.core).extractTo());
-    QVERIFY(QFileInfo(f.archive(QStringLiteral("1.0"))).isFile());
-    QVERIFY(QFileInfo(f.backup + QStringLiteral("/main.cpp")).isFile());
+    QCOMPARE(f.prompt.texts(Kind::Information).value(0),
+             QStringLiteral("Folder \"") + target
+                 + QStringLiteral("\" holds the backup location or the project file, so it is not cleared before "
+                                  "extracting."));
+    QVERIFY(f.prompt.texts(Kind::Question).isEmpty());
+    QCOMPARE(treeEntries(trashFolder()), trashBefore);
+    for (const QString& entry : stored)
+        QVERIFY2(QFileInfo::exists(f.backup + u'/' + entry), qPrintable(entry));
+    QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), f.archive(QStringLiteral("1.0"))}).exitCode, 0);
+    QVERIFY(QFileInfo(target + QStringLiteral("/main.cpp")).isFile());
 }
 
 void TestRevisionCommands::deleteRevision()

@@ -386,9 +386,11 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(!ProjectSession(rig.core).openProject(file));
         QVERIFY(clock.elapsed() < 5000);
-        QVERIFY(rig.prompt.has(Kind::Error,
-                               QStringLiteral("Failed to open project file \"") + QFileInfo(file).fileName()
-                                   + QStringLiteral("\".")));
+        QString message =
+            QStringLiteral("Failed to open project file \"") + QFileInfo(file).fileName() + QStringLiteral("\".");
+        if (kind == QLatin1String("folder"))
+            message += QStringLiteral("\nCannot read ") + file + QStringLiteral(": it is not a regular file.");
+        QVERIFY(rig.prompt.has(Kind::Error, message));
         QCOMPARE(rig.core.project.name, QStringLiteral("First"));
         QCOMPARE(rig.core.project.notes, QStringLiteral("not saved yet^"));
         QVERIFY(HasUnsavedChanges(rig.core.project));
@@ -532,28 +534,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("overwrite");
         QTest::addColumn<bool>("reopen");
-        QTest::newRow("keep theirs, reopen") << false << true;
-        QTest::newRow("keep theirs, stay") << false << false;
-        QTest::newRow("overwrite") << true << false;
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("keep theirs, reopen") << false << true << false;
+        QTest::newRow("keep theirs, stay") << false << false << false;
+        QTest::newRow("overwrite") << true << false << false;
+        // Only the modifier changes, to a name as long as the old one, within
+        // one tick of the file system's clock: size and time stay the same.
+        QTest::newRow("same size, same time") << false << false << true;
     }
 
     void saveAsksBeforeOverwritingAnotherUsersChanges()
     {
         QFETCH(bool, overwrite);
         QFETCH(bool, reopen);
+        QFETCH(bool, sameSize);
         const QString file = projectPath(QStringLiteral("Tool"));
         writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
         SessionRig alice(QStringLiteral("alice"));
-        SessionRig bob(QStringLiteral("bob"));
+        const QString other = sameSize ? QStringLiteral("bobby") : QStringLiteral("bob");
+        SessionRig bob(other);
         QVERIFY(ProjectSession(alice.core).openProject(file));
         QVERIFY(ProjectSession(bob.core).openProject(file));
+        const qint64 sizeBefore = QFileInfo(file).size();
+        const QDateTime timeBefore = QFileInfo(file).lastModified();
 
-        trevisionrecord r;
-        r.name = QStringLiteral("2.0");
-        r.modifier = QStringLiteral("bob");
-        AddRevision(bob.core.project, r);
-        bob.core.project.modifier = QStringLiteral("bob");
+        if (!sameSize) {
+            trevisionrecord r;
+            r.name = QStringLiteral("2.0");
+            r.modifier = other;
+            AddRevision(bob.core.project, r);
+        }
+        bob.core.project.modifier = other;
+        bob.core.project.modified = Clock::now();
         QVERIFY(ProjectSession(bob.core).saveProject());
+        if (sameSize) {
+            QCOMPARE(QFileInfo(file).size(), sizeBefore);
+            QVERIFY(setModified(file, timeBefore));
+        }
         const QByteArray bobs = readFile(file);
 
         alice.core.project.comments = QStringLiteral("alice's change");
@@ -564,10 +581,11 @@ private Q_SLOTS:
             alice.prompt.answer(reopen);
         const bool saved = ProjectSession(alice.core).saveProject();
         QCOMPARE(saved, overwrite);
-        QCOMPARE(
-            alice.prompt.texts(Kind::WarningQuestion),
-            QStringList{QStringLiteral("Project file \"Tool.hrp\" was changed by bob after you opened or saved it.\n"
-                                       "Saving now overwrites those changes.\nOverwrite anyway?")});
+        QCOMPARE(alice.prompt.texts(Kind::WarningQuestion),
+                 QStringList{
+                     QStringLiteral("Project file \"Tool.hrp\" was changed by ") + other
+                     + QStringLiteral(" after you opened or saved it.\nSaving now overwrites those changes.\nOverwrite "
+                                      "anyway?")});
         tprojectrecord back;
         QVERIFY(ReadProjectFile(back, file));
         if (overwrite) {
@@ -578,7 +596,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(file), bobs);
         QCOMPARE(alice.prompt.texts(Kind::Question),
                  QStringList{QStringLiteral("Do you want to re-open project?\nYour unsaved changes will be lost.")});
-        QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by bob."),
+        QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by ") + other + u'.',
                              LogType::Failure));
         if (reopen) {
             QCOMPARE(alice.core.project.revisions, 2);

@@ -9,7 +9,8 @@ CliRun runCli(const QString& dataFolder, const QStringList& args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELLUM_CLI_PATH), args);
+    // VELLUM_CLI runs the same checks against another build.
+    p.start(qEnvironmentVariable("VELLUM_CLI", QStringLiteral(VELLUM_CLI_PATH)), args);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();

@@ -52,13 +52,13 @@ void AppLog::appendToFile(const LogLine& line)
     QFile file(m_settings.logfile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         m_settings.enablelogfile = false;
-        m_prompt.error(QStringLiteral("Failed to save log message to file.\nLogging to file disabled."));
+        m_prompt.errorAside(QStringLiteral("Failed to save log message to file.\nLogging to file disabled."));
         return;
     }
     QStringEncoder encoder(QStringEncoder::System);
     const QByteArray bytes = encoder.encode(line.plainText() + QStringLiteral("\r\n"));
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         m_settings.enablelogfile = false;
-        m_prompt.error(QStringLiteral("Failed to save log message to file.\nLogging to file disabled."));
+        m_prompt.errorAside(QStringLiteral("Failed to save log message to file.\nLogging to file disabled."));
     }
 }

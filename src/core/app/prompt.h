@@ -34,6 +34,9 @@ public:
     virtual ~Prompt() = default;
 
     virtual void error(const QString& text) = 0;
+    // An error about something beside the command's own work (the log file,
+    // say); the command goes on and may still succeed.
+    virtual void errorAside(const QString& text) { error(text); }
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
     // Yes/No; true for Yes. A warning question carries a warning icon.

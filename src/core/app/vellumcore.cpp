@@ -33,10 +33,27 @@ int VellumCore::selectedReleaseIndex() const
     return count - 1 - view.releaseRow;
 }
 
+void VellumCore::overrideForThisRun(const std::optional<QString>& user, bool saveEveryChange)
+{
+    if (user) {
+        m_rememberedUser = settings.user;
+        settings.user = *user;
+    }
+    if (saveEveryChange) {
+        m_rememberedSaving = settings.saveprojectonrevision;
+        settings.saveprojectonrevision = true;
+    }
+}
+
 bool VellumCore::saveSettings()
 {
+    tsettingsdata stored = settings;
+    if (m_rememberedUser)
+        stored.user = *m_rememberedUser;
+    if (m_rememberedSaving)
+        stored.saveprojectonrevision = *m_rememberedSaving;
     QString error;
-    if (SaveSettings(settings, layout, &error))
+    if (SaveSettings(stored, layout, &error))
         return true;
     m_prompt.error(error);
     return false;

@@ -71,6 +71,10 @@ public:
     // Writes "settings.ini"; a failure is reported through the prompt.
     bool saveSettings();
 
+    // For one command-line run: act as `user` and save every change as it
+    // is made, while "settings.ini" keeps the remembered login and the
+    // person's own choice about saving.
+    void overrideForThisRun(const std::optional<QString>& user, bool saveEveryChange);
     // Runs `work` to its end and returns its result. Long work (archive
     // operations, transfers, comparisons) goes through here so the front
     // end can keep its window alive while the command's code stays
@@ -98,6 +102,8 @@ private:
     Prompt& m_prompt;
     AppLog m_log;
     WindowStore m_windows;
+    std::optional<QString> m_rememberedUser;
+    std::optional<bool> m_rememberedSaving;
     int m_longWork = 0;
 };
 

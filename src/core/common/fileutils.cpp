@@ -5,6 +5,8 @@
 #include "common/pathutils.h"
 #include "common/textutils.h"
 #include "platform/filesysteminfo.h"
+#include "platform/lockfiles.h"
+#include "platform/safefile.h"
 #include "platform/trash.h"
 
 #include <QDir>
@@ -155,14 +157,19 @@ QString landingPath(const QFileInfo& source, const QString& target)
     return target;
 }
 
-// A complete copy of `source` in a hidden temporary file inside `folder`,
+// A complete copy of `source` in a hidden temporary file beside `target`,
 // with the source's permissions and modification time, already on the disk.
-std::unique_ptr<QTemporaryFile> copyBeside(const QFileInfo& source, const QString& folder)
+// The name carries the target's and this process's, so the next copy to
+// the same target removes what a killed copy left.
+std::unique_ptr<QTemporaryFile> copyBeside(const QFileInfo& source, const QString& target)
 {
     QFile in(source.filePath());
     if (!in.open(QIODevice::ReadOnly))
         return nullptr;
-    auto out = std::make_unique<QTemporaryFile>(AddBackslash(folder) + QStringLiteral(".~copy-XXXXXX"));
+    RemoveAbandonedTemporaries(target);
+    const QFileInfo targetInfo(target);
+    auto out = std::make_unique<QTemporaryFile>(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                                                + u'.' + ProcessTag() + QStringLiteral(".XXXXXX.tmp"));
     if (!out->open())
         return nullptr;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -229,7 +236,7 @@ bool copyOver(const QFileInfo& source, const QString& target, bool allowUndo, bo
     // A file copied onto itself cannot be replaced by its own copy.
     if (taken && !renameOnCollision && targetInfo.canonicalFilePath() == source.canonicalFilePath())
         return false;
-    std::unique_ptr<QTemporaryFile> copy = copyBeside(source, targetInfo.path());
+    std::unique_ptr<QTemporaryFile> copy = copyBeside(source, target);
     if (!copy)
         return false;
     if (taken && renameOnCollision)

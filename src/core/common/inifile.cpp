@@ -4,6 +4,7 @@
 #include "platform/safefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -41,6 +42,32 @@ QString oneLine(const QString& value)
     return copy;
 }
 
+// Files written by older copies on Windows hold their code page's bytes;
+// read as UTF-8 they would turn into replacement characters, and the next
+// save would store those for good.
+QString decodedText(const QByteArray& data)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder windows("windows-1252");
+    if (!windows.isValid())
+        return QString::fromLatin1(data);
+    return windows.decode(data);
+}
+
+// A value read back loses its outer blanks and one pair of enclosing
+// double quotes; quoted, such a value reads back exactly as written.
+QString storable(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool outerBlank = value.front().isSpace() || value.back().isSpace();
+    const bool enclosed = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
+    return outerBlank || enclosed ? u'"' + value + u'"' : value;
+}
+
 // Case-insensitive, so that a key compared with another only needs the
 // full comparison when their hashes agree.
 quint32 keyHash(QStringView key)
@@ -70,20 +97,33 @@ bool IniFile::load(const QString& fileName)
 {
     m_fileName = fileName;
     m_error.clear();
-    QFile file(fileName);
-    if (!file.exists()) {
-        parse(QByteArray());
+    parse(QByteArray());
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return true;
+    // A pipe or a device would block the read or never end it.
+    if (!info.isFile()) {
+        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is not a regular file");
+        return false;
     }
+    const QString tooLarge = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is larger than ")
+        + QString::number(MaxFileSize / (1024 * 1024)) + QStringLiteral(" MB, the most this program reads");
+    if (info.size() > MaxFileSize) {
+        m_error = tooLarge;
+        return false;
+    }
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        parse(QByteArray());
-        m_error = file.errorString();
+        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
         return false;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        parse(QByteArray());
-        m_error = file.errorString();
+        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    if (data.size() > MaxFileSize) {
+        m_error = tooLarge;
         return false;
     }
     parse(data);
@@ -106,8 +146,7 @@ void IniFile::parse(const QByteArray& data)
         QStringDecoder decoder(QStringDecoder::Utf16BE);
         m_text = decoder.decode(QByteArrayView(data).sliced(2));
     } else {
-        QStringDecoder decoder(QStringDecoder::System);
-        m_text = decoder.decode(data);
+        m_text = decodedText(data);
     }
 
     m_sections.append(Section()); // lines before the first section header
@@ -423,7 +462,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         m_lastSection = sIndex;
     }
     Section& s = m_sections[sIndex];
-    const QString text = oneLine(value);
+    const QString text = storable(oneLine(value));
     const int index = findKey(s, keyName);
     if (index >= 0) {
         Line& line = s.lines[index];

@@ -39,12 +39,17 @@ class IniFile
 {
 public:
     static constexpr int MaxValueLength = 2047;
+    // Larger files are refused: every line costs memory, and no file the
+    // program writes comes near this.
+    static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
 
     IniFile() = default;
     // Loads the file when it exists; a missing file gives an empty document.
     explicit IniFile(const QString& fileName);
 
-    // False when the file exists but cannot be read; the document is then empty.
+    // False when the file exists but cannot be read (not a regular file,
+    // larger than MaxFileSize, a read error); the document is then empty
+    // and errorString() says why.
     bool load(const QString& fileName);
     void parse(const QByteArray& data);
     QByteArray serialize() const;
@@ -53,7 +58,8 @@ public:
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
-    // "Unable to write to <file>: <reason>" after a failed save.
+    // "Unable to write to <file>: <reason>" after a failed save, "Cannot
+    // read <file>: <reason>" after a failed load.
     QString errorString() const { return m_error; }
 
     bool sectionExists(const QString& section) const;

@@ -255,10 +255,14 @@ Parsed parseFast(const CompiledFormat& format, const Formats& f, QStringView tex
             if (!number(2, month))
                 return Parsed::Bad;
             break;
-        case Field::Year:
-            if (!number(4, year))
+        case Field::Year: {
+            // Years are written with four digits; "26" is no year we wrote,
+            // and reading it as the year 26 would be wrong by 2000 years.
+            const qsizetype start = pos;
+            if (!number(4, year) || pos - start != 4)
                 return Parsed::Bad;
             break;
+        }
         case Field::Hour:
             if (!number(2, hour))
                 return Parsed::Bad;

@@ -6,36 +6,257 @@
 
 #include <QFileInfo>
 
+#include <variant>
+
 namespace {
 
 const QString kProject = QStringLiteral("project");
 const QString kDistrib = QStringLiteral("distrib");
-const QString kFirstName = QStringLiteral("0.0.0.0");
+const QString kRev = QStringLiteral("rev");
+const QString kRel = QStringLiteral("rel");
+const QString kCustom = QStringLiteral("custom_location");
 
-QString revSection(int i)
+// One stored value of a record: its key, its field and how it is encoded.
+// Dates and decimals both live in doubles; the type tells them apart.
+template <typename R>
+struct Field
 {
-    return QStringLiteral("rev") + QString::number(i);
+    enum class Type { Text, Integer, Flag, Date, Decimal };
+
+    QString key;
+    Type type;
+    std::variant<QString R::*, int R::*, bool R::*, double R::*> member;
+    QString text;          // default of a text
+    int integer = 0;       // default of an integer or a flag
+    bool optional = false; // an empty text is not written, and an old key goes
+};
+
+template <typename R>
+Field<R> text(const char* key, QString R::*member, const char* byDefault = "")
+{
+    return {QLatin1String(key), Field<R>::Type::Text, member, QLatin1String(byDefault)};
+}
+// A key that only some records carry: files of the others keep exactly the
+// keys they always had.
+template <typename R>
+Field<R> optionalText(const char* key, QString R::*member)
+{
+    return {QLatin1String(key), Field<R>::Type::Text, member, QString(), 0, true};
+}
+template <typename R>
+Field<R> integer(const char* key, int R::*member, int byDefault = 0)
+{
+    return {QLatin1String(key), Field<R>::Type::Integer, member, QString(), byDefault};
+}
+template <typename R>
+Field<R> flag(const char* key, bool R::*member, bool byDefault)
+{
+    return {QLatin1String(key), Field<R>::Type::Flag, member, QString(), byDefault ? 1 : 0};
+}
+template <typename R>
+Field<R> date(const char* key, double R::*member)
+{
+    return {QLatin1String(key), Field<R>::Type::Date, member};
+}
+template <typename R>
+Field<R> decimal(const char* key, double R::*member)
+{
+    return {QLatin1String(key), Field<R>::Type::Decimal, member};
 }
 
-QString relSection(int i)
+using P = tprojectrecord;
+using V = trevisionrecord;
+using L = treleaserecord;
+using D = tdistributionrecord;
+using T = tdestinationrecord;
+
+// The stored fields, each table in the order the file holds them; a key
+// new to an existing file lands at the end of its section in this order.
+// The lists sit between the tables: the revision and release sections come
+// after the project's head, then the custom locations, the distribution
+// and the project's tail.
+// clang-format off
+const QVector<Field<P>>& projectHead()
 {
-    return QStringLiteral("rel") + QString::number(i);
+    static const QVector<Field<P>> fields{
+        text("name", &P::name),
+        text("publisher", &P::publisher),
+        text("creator", &P::creator),
+        date("date", &P::date),
+        text("description", &P::description),
+        text("shortdescr", &P::shortdescr),
+        text("location", &P::location),
+        text("exludefilter", &P::excludefilter),
+        text("state", &P::state),
+        text("comments", &P::comments),
+        integer("revisions", &P::revisions),
+        flag("allowdelete", &P::allowdelete, false),
+        flag("allowupdate", &P::allowupdate, false),
+        integer("releases", &P::releases),
+        text("filename", &P::filename),
+        text("locked", &P::locked),
+        text("modifier", &P::modifier),
+        text("notes", &P::notes),
+        text("EMails", &P::emails),
+        flag("allowdistrevisions", &P::allowdistrevisions, false),
+        flag("requiretestforrelease", &P::requiretestforrelease, true),
+        flag("requireacceptedforrelease", &P::requireacceptedforrelease, false),
+    };
+    return fields;
 }
 
-QString customSection(int i)
+const QVector<Field<V>>& revisionFields()
 {
-    return QStringLiteral("custom_location") + QString::number(i);
+    static const QVector<Field<V>> fields{
+        text("name", &V::name, "0.0.0.0"),
+        text("modifier", &V::modifier),
+        date("date", &V::date),
+        text("description", &V::description),
+        text("notes", &V::notes),
+        decimal("hours", &V::hours),
+        text("testedby", &V::testedby),
+        text("acceptedby", &V::acceptedby),
+    };
+    return fields;
 }
 
-QString destKey(int i, const char* field)
+const QVector<Field<L>>& releaseFields()
 {
-    return QStringLiteral("dest") + QString::number(i) + QLatin1String(field);
+    static const QVector<Field<L>> fields{
+        text("name", &L::name, "0.0.0.0"),
+        text("revision", &L::revision, "0.0.0.0"),
+        text("modifier", &L::modifier),
+        date("date", &L::date),
+        text("description", &L::description),
+        text("notes", &L::notes),
+        decimal("hours", &L::hours),
+        text("testedby", &L::testedby),
+        text("acceptedby", &L::acceptedby),
+    };
+    return fields;
 }
 
-// A count read from a file bounds how many entries are read back. A
-// negative count reads as none, and no count may exceed what the file could
-// possibly describe, so a damaged or hostile file cannot make us allocate
-// billions of records.
+// Keys "dest" + index + key in section "distrib".
+const QVector<Field<T>>& destinationFields()
+{
+    static const QVector<Field<T>> fields{
+        text("host", &T::host),
+        integer("port", &T::port, 21),
+        text("user", &T::username),
+        text("pass", &T::password),
+        text("fold", &T::folder),
+        // The server key the person chose to trust for an encrypted destination.
+        optionalText("trust", &T::trust),
+    };
+    return fields;
+}
+
+// After the file names and the destinations.
+const QVector<Field<D>>& distributionTail()
+{
+    static const QVector<Field<D>> fields{
+        date("last", &D::lastdistributed),
+        text("lastby", &D::distributedby),
+        text("lastversion", &D::distributedversion),
+        text("history", &D::history),
+    };
+    return fields;
+}
+
+const QVector<Field<P>>& projectTail()
+{
+    static const QVector<Field<P>> fields{
+        text("NotesFilename", &P::NotesFilename),
+        text("TodoFilename", &P::TodoFilename),
+        text("ChecklistFilename", &P::ChecklistFilename),
+    };
+    return fields;
+}
+// clang-format on
+
+template <typename R>
+void readFields(const IniFile& ini, const QString& section, const QVector<Field<R>>& fields, R& record,
+                const QString& keyPrefix = QString())
+{
+    using Type = typename Field<R>::Type;
+    for (const Field<R>& f : fields) {
+        const QString key = keyPrefix.isEmpty() ? f.key : keyPrefix + f.key;
+        switch (f.type) {
+        case Type::Text: record.*std::get<QString R::*>(f.member) = ini.readString(section, key, f.text); break;
+        case Type::Integer: record.*std::get<int R::*>(f.member) = ini.readInteger(section, key, f.integer); break;
+        case Type::Flag: record.*std::get<bool R::*>(f.member) = ini.readBool(section, key, f.integer != 0); break;
+        case Type::Date: record.*std::get<double R::*>(f.member) = ini.readDateTime(section, key, 0); break;
+        case Type::Decimal: record.*std::get<double R::*>(f.member) = ini.readFloat(section, key, 0); break;
+        }
+    }
+}
+
+template <typename R>
+void writeFields(IniFile& ini, const QString& section, const QVector<Field<R>>& fields, const R& record,
+                 const QString& keyPrefix = QString())
+{
+    using Type = typename Field<R>::Type;
+    for (const Field<R>& f : fields) {
+        const QString key = keyPrefix.isEmpty() ? f.key : keyPrefix + f.key;
+        switch (f.type) {
+        case Type::Text: {
+            const QString& value = record.*std::get<QString R::*>(f.member);
+            if (f.optional && value.isEmpty())
+                ini.deleteKey(section, key);
+            else
+                ini.writeString(section, key, value);
+            break;
+        }
+        case Type::Integer: ini.writeInteger(section, key, record.*std::get<int R::*>(f.member)); break;
+        case Type::Flag: ini.writeBool(section, key, record.*std::get<bool R::*>(f.member)); break;
+        case Type::Date: ini.writeDateTime(section, key, record.*std::get<double R::*>(f.member)); break;
+        case Type::Decimal: ini.writeFloat(section, key, record.*std::get<double R::*>(f.member)); break;
+        }
+    }
+}
+
+QString numbered(const QString& prefix, int i)
+{
+    return prefix + QString::number(i);
+}
+
+// How many sections of each numbered kind the file holds. A count read
+// from a file bounds how many entries are read back, and may not exceed
+// what the file itself describes: a damaged or hostile file cannot make us
+// build millions of empty records.
+struct SectionCounts
+{
+    int revisions = 0;
+    int releases = 0;
+    int customLocations = 0;
+};
+
+bool isNumbered(QStringView name, QStringView prefix)
+{
+    if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    for (QChar c : name.mid(prefix.size())) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+SectionCounts countSections(const IniFile& ini)
+{
+    SectionCounts counts;
+    for (const QString& raw : ini.sections()) {
+        const QStringView name = QStringView(raw).trimmed();
+        if (isNumbered(name, kRev))
+            ++counts.revisions;
+        else if (isNumbered(name, kRel))
+            ++counts.releases;
+        else if (isNumbered(name, kCustom))
+            ++counts.customLocations;
+    }
+    return counts;
+}
+
 int boundedCount(int count, int limit)
 {
     return qBound(0, count, qMax(0, limit));
@@ -43,91 +264,41 @@ int boundedCount(int count, int limit)
 
 void readContent(tprojectrecord& p, const IniFile& ini)
 {
-    p.name = ini.readString(kProject, QStringLiteral("name"));
-    p.publisher = ini.readString(kProject, QStringLiteral("publisher"));
-    p.creator = ini.readString(kProject, QStringLiteral("creator"));
-    p.date = ini.readDateTime(kProject, QStringLiteral("date"), 0);
-    p.description = ini.readString(kProject, QStringLiteral("description"));
-    p.shortdescr = ini.readString(kProject, QStringLiteral("shortdescr"));
-    p.location = ini.readString(kProject, QStringLiteral("location"));
-    p.excludefilter = ini.readString(kProject, QStringLiteral("exludefilter"));
-    p.state = ini.readString(kProject, QStringLiteral("state"));
-    p.comments = ini.readString(kProject, QStringLiteral("comments"));
-    p.revisions = boundedCount(ini.readInteger(kProject, QStringLiteral("revisions"), 0), ini.sectionCount());
-    p.allowdelete = ini.readBool(kProject, QStringLiteral("allowdelete"), false);
-    p.allowupdate = ini.readBool(kProject, QStringLiteral("allowupdate"), false);
-    p.releases = boundedCount(ini.readInteger(kProject, QStringLiteral("releases"), 0), ini.sectionCount());
-    p.filename = ini.readString(kProject, QStringLiteral("filename"));
-    p.locked = ini.readString(kProject, QStringLiteral("locked"));
-    p.modifier = ini.readString(kProject, QStringLiteral("modifier"));
-    p.notes = ini.readString(kProject, QStringLiteral("notes"));
-    p.emails = ini.readString(kProject, QStringLiteral("EMails"));
-    p.allowdistrevisions = ini.readBool(kProject, QStringLiteral("allowdistrevisions"), false);
-    p.requiretestforrelease = ini.readBool(kProject, QStringLiteral("requiretestforrelease"), true);
-    p.requireacceptedforrelease = ini.readBool(kProject, QStringLiteral("requireacceptedforrelease"), false);
+    const SectionCounts present = countSections(ini);
+    readFields(ini, kProject, projectHead(), p);
+    p.revisions = boundedCount(p.revisions, present.revisions);
+    p.releases = boundedCount(p.releases, present.releases);
 
     p.revision.resize(p.revisions);
     for (int i = 0; i < p.revisions; ++i) {
-        const QString s = revSection(i);
-        trevisionrecord& r = p.revision[i];
-        r = trevisionrecord();
-        r.name = ini.readString(s, QStringLiteral("name"), kFirstName);
-        r.modifier = ini.readString(s, QStringLiteral("modifier"));
-        r.date = ini.readDateTime(s, QStringLiteral("date"), 0);
-        r.description = ini.readString(s, QStringLiteral("description"));
-        r.notes = ini.readString(s, QStringLiteral("notes"));
-        r.hours = ini.readFloat(s, QStringLiteral("hours"), 0);
-        r.testedby = ini.readString(s, QStringLiteral("testedby"));
-        r.acceptedby = ini.readString(s, QStringLiteral("acceptedby"));
+        p.revision[i] = trevisionrecord();
+        readFields(ini, numbered(kRev, i), revisionFields(), p.revision[i]);
     }
-
     p.release.resize(p.releases);
     for (int i = 0; i < p.releases; ++i) {
-        const QString s = relSection(i);
-        treleaserecord& r = p.release[i];
-        r = treleaserecord();
-        r.name = ini.readString(s, QStringLiteral("name"), kFirstName);
-        r.revision = ini.readString(s, QStringLiteral("revision"), kFirstName);
-        r.modifier = ini.readString(s, QStringLiteral("modifier"));
-        r.date = ini.readDateTime(s, QStringLiteral("date"), 0);
-        r.description = ini.readString(s, QStringLiteral("description"));
-        r.notes = ini.readString(s, QStringLiteral("notes"));
-        r.hours = ini.readFloat(s, QStringLiteral("hours"), 0);
-        r.testedby = ini.readString(s, QStringLiteral("testedby"));
-        r.acceptedby = ini.readString(s, QStringLiteral("acceptedby"));
+        p.release[i] = treleaserecord();
+        readFields(ini, numbered(kRel, i), releaseFields(), p.release[i]);
     }
 
     p.custom_locations =
-        boundedCount(ini.readInteger(kProject, QStringLiteral("custom_locations"), 0), ini.sectionCount());
+        boundedCount(ini.readInteger(kProject, QStringLiteral("custom_locations"), 0), present.customLocations);
     p.custom_location.resize(p.custom_locations);
     for (int i = 0; i < p.custom_locations; ++i)
-        p.custom_location[i] = ini.readString(customSection(i), QStringLiteral("folder"));
+        p.custom_location[i] = ini.readString(numbered(kCustom, i), QStringLiteral("folder"));
 
     tdistributionrecord& d = p.distrib;
     const int distribKeys = ini.keyCount(kDistrib);
     d.filenames = boundedCount(ini.readInteger(kDistrib, QStringLiteral("fnames"), 0), distribKeys);
     d.filename.resize(d.filenames);
     for (int i = 0; i < d.filenames; ++i)
-        d.filename[i] = ini.readString(kDistrib, QStringLiteral("fname") + QString::number(i));
+        d.filename[i] = ini.readString(kDistrib, numbered(QStringLiteral("fname"), i));
     d.destinations = boundedCount(ini.readInteger(kDistrib, QStringLiteral("destinations"), 0), distribKeys);
     d.destination.resize(d.destinations);
-    for (int i = 0; i < d.destinations; ++i) {
-        tdestinationrecord& dest = d.destination[i];
-        dest.host = ini.readString(kDistrib, destKey(i, "host"));
-        dest.port = ini.readInteger(kDistrib, destKey(i, "port"), 21);
-        dest.username = ini.readString(kDistrib, destKey(i, "user"));
-        dest.password = ini.readString(kDistrib, destKey(i, "pass"));
-        dest.folder = ini.readString(kDistrib, destKey(i, "fold"));
-        dest.trust = ini.readString(kDistrib, destKey(i, "trust"));
-    }
-    d.lastdistributed = ini.readDateTime(kDistrib, QStringLiteral("last"), 0);
-    d.distributedby = ini.readString(kDistrib, QStringLiteral("lastby"));
-    d.distributedversion = ini.readString(kDistrib, QStringLiteral("lastversion"));
-    d.history = ini.readString(kDistrib, QStringLiteral("history"));
+    for (int i = 0; i < d.destinations; ++i)
+        readFields(ini, kDistrib, destinationFields(), d.destination[i], numbered(QStringLiteral("dest"), i));
+    readFields(ini, kDistrib, distributionTail(), d);
 
-    p.NotesFilename = ini.readString(kProject, QStringLiteral("NotesFilename"));
-    p.TodoFilename = ini.readString(kProject, QStringLiteral("TodoFilename"));
-    p.ChecklistFilename = ini.readString(kProject, QStringLiteral("ChecklistFilename"));
+    readFields(ini, kProject, projectTail(), p);
 }
 
 void writeContent(tprojectrecord& p, IniFile& ini)
@@ -141,91 +312,31 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     p.distrib.filenames = int(p.distrib.filename.size());
     p.distrib.destinations = int(p.distrib.destination.size());
 
-    ini.writeString(kProject, QStringLiteral("name"), p.name);
-    ini.writeString(kProject, QStringLiteral("publisher"), p.publisher);
-    ini.writeString(kProject, QStringLiteral("creator"), p.creator);
-    ini.writeDateTime(kProject, QStringLiteral("date"), p.date);
-    ini.writeString(kProject, QStringLiteral("description"), p.description);
-    ini.writeString(kProject, QStringLiteral("shortdescr"), p.shortdescr);
-    ini.writeString(kProject, QStringLiteral("location"), p.location);
-    ini.writeString(kProject, QStringLiteral("exludefilter"), p.excludefilter);
-    ini.writeString(kProject, QStringLiteral("state"), p.state);
-    ini.writeString(kProject, QStringLiteral("comments"), p.comments);
-    ini.writeInteger(kProject, QStringLiteral("revisions"), p.revisions);
-    ini.writeBool(kProject, QStringLiteral("allowdelete"), p.allowdelete);
-    ini.writeBool(kProject, QStringLiteral("allowupdate"), p.allowupdate);
-    ini.writeInteger(kProject, QStringLiteral("releases"), p.releases);
-    ini.writeString(kProject, QStringLiteral("filename"), p.filename);
-    ini.writeString(kProject, QStringLiteral("locked"), p.locked);
-    ini.writeString(kProject, QStringLiteral("modifier"), p.modifier);
-    ini.writeString(kProject, QStringLiteral("notes"), p.notes);
-    ini.writeString(kProject, QStringLiteral("EMails"), p.emails);
-    ini.writeBool(kProject, QStringLiteral("allowdistrevisions"), p.allowdistrevisions);
-    ini.writeBool(kProject, QStringLiteral("requiretestforrelease"), p.requiretestforrelease);
-    ini.writeBool(kProject, QStringLiteral("requireacceptedforrelease"), p.requireacceptedforrelease);
-
-    for (int i = 0; i < p.revisions; ++i) {
-        const QString s = revSection(i);
-        const trevisionrecord& r = p.revision.at(i);
-        ini.writeString(s, QStringLiteral("name"), r.name);
-        ini.writeString(s, QStringLiteral("modifier"), r.modifier);
-        ini.writeDateTime(s, QStringLiteral("date"), r.date);
-        ini.writeString(s, QStringLiteral("description"), r.description);
-        ini.writeString(s, QStringLiteral("notes"), r.notes);
-        ini.writeFloat(s, QStringLiteral("hours"), r.hours);
-        ini.writeString(s, QStringLiteral("testedby"), r.testedby);
-        ini.writeString(s, QStringLiteral("acceptedby"), r.acceptedby);
-    }
-    for (int i = 0; i < p.releases; ++i) {
-        const QString s = relSection(i);
-        const treleaserecord& r = p.release.at(i);
-        ini.writeString(s, QStringLiteral("name"), r.name);
-        ini.writeString(s, QStringLiteral("revision"), r.revision);
-        ini.writeString(s, QStringLiteral("modifier"), r.modifier);
-        ini.writeDateTime(s, QStringLiteral("date"), r.date);
-        ini.writeString(s, QStringLiteral("description"), r.description);
-        ini.writeString(s, QStringLiteral("notes"), r.notes);
-        ini.writeFloat(s, QStringLiteral("hours"), r.hours);
-        ini.writeString(s, QStringLiteral("testedby"), r.testedby);
-        ini.writeString(s, QStringLiteral("acceptedby"), r.acceptedby);
-    }
+    writeFields(ini, kProject, projectHead(), p);
+    for (int i = 0; i < p.revisions; ++i)
+        writeFields(ini, numbered(kRev, i), revisionFields(), p.revision.at(i));
+    for (int i = 0; i < p.releases; ++i)
+        writeFields(ini, numbered(kRel, i), releaseFields(), p.release.at(i));
 
     ini.writeInteger(kProject, QStringLiteral("custom_locations"), p.custom_locations);
     for (int i = 0; i < p.custom_locations; ++i)
-        ini.writeString(customSection(i), QStringLiteral("folder"), p.custom_location.at(i));
+        ini.writeString(numbered(kCustom, i), QStringLiteral("folder"), p.custom_location.at(i));
 
     const tdistributionrecord& d = p.distrib;
     ini.writeInteger(kDistrib, QStringLiteral("fnames"), d.filenames);
     for (int i = 0; i < d.filenames; ++i)
-        ini.writeString(kDistrib, QStringLiteral("fname") + QString::number(i), d.filename.at(i));
+        ini.writeString(kDistrib, numbered(QStringLiteral("fname"), i), d.filename.at(i));
     ini.writeInteger(kDistrib, QStringLiteral("destinations"), d.destinations);
-    for (int i = 0; i < d.destinations; ++i) {
-        const tdestinationrecord& dest = d.destination.at(i);
-        ini.writeString(kDistrib, destKey(i, "host"), dest.host);
-        ini.writeInteger(kDistrib, destKey(i, "port"), dest.port);
-        ini.writeString(kDistrib, destKey(i, "user"), dest.username);
-        ini.writeString(kDistrib, destKey(i, "pass"), dest.password);
-        ini.writeString(kDistrib, destKey(i, "fold"), dest.folder);
-        // Only encrypted destinations carry a trusted key; files without
-        // one keep exactly the keys they always had.
-        if (dest.trust.isEmpty())
-            ini.deleteKey(kDistrib, destKey(i, "trust"));
-        else
-            ini.writeString(kDistrib, destKey(i, "trust"), dest.trust);
-    }
-    ini.writeDateTime(kDistrib, QStringLiteral("last"), d.lastdistributed);
-    ini.writeString(kDistrib, QStringLiteral("lastby"), d.distributedby);
-    ini.writeString(kDistrib, QStringLiteral("lastversion"), d.distributedversion);
-    ini.writeString(kDistrib, QStringLiteral("history"), d.history);
+    for (int i = 0; i < d.destinations; ++i)
+        writeFields(ini, kDistrib, destinationFields(), d.destination.at(i), numbered(QStringLiteral("dest"), i));
+    writeFields(ini, kDistrib, distributionTail(), d);
 
-    ini.writeString(kProject, QStringLiteral("NotesFilename"), p.NotesFilename);
-    ini.writeString(kProject, QStringLiteral("TodoFilename"), p.TodoFilename);
-    ini.writeString(kProject, QStringLiteral("ChecklistFilename"), p.ChecklistFilename);
+    writeFields(ini, kProject, projectTail(), p);
 }
 
 } // namespace
 
-bool ReadProjectFile(tprojectrecord& project, const QString& fileName)
+bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
 {
     bool result = false;
     if (!QFileInfo::exists(fileName)) {
@@ -235,8 +346,11 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName)
             readContent(project, ini);
     } else {
         IniFile ini;
-        if (!ini.load(fileName))
+        if (!ini.load(fileName)) {
+            if (error)
+                *error = ini.errorString();
             return false;
+        }
         readContent(project, ini);
         result = true;
     }
@@ -274,8 +388,8 @@ ProjectFilePeek PeekProjectFile(const QString& fileName)
     peek.lock = ini.readString(kProject, QStringLiteral("locked"));
     const int count = ini.readInteger(kProject, QStringLiteral("revisions"), 0);
     if (count > 0) {
-        peek.lastRevisionName = ini.readString(revSection(count - 1), QStringLiteral("name"));
-        peek.lastRevisionModifier = ini.readString(revSection(count - 1), QStringLiteral("modifier"));
+        peek.lastRevisionName = ini.readString(numbered(kRev, count - 1), QStringLiteral("name"));
+        peek.lastRevisionModifier = ini.readString(numbered(kRev, count - 1), QStringLiteral("modifier"));
     }
     return peek;
 }

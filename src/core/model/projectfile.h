@@ -10,9 +10,10 @@
 
 // Loads the file into the record. A missing file gives false, but a
 // "<file>.bak" beside it is loaded first. A file that exists but cannot be
-// read gives false and leaves the record as it was. Content never fails a
-// read: anything unreadable takes its default.
-bool ReadProjectFile(tprojectrecord& project, const QString& fileName);
+// read (not a regular file, too large, a read error) gives false, leaves
+// the record as it was and says why in `error`. Content never fails a read:
+// anything unreadable takes its default.
+bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr);
 
 // Stores the record into the file, keeping the previous file as
 // "<file>.bak". The new content replaces the file in one step, so a failed

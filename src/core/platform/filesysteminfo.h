@@ -22,3 +22,9 @@ QString CommonAppDataLocation();
 // Pushes an open file's written data down to the storage device, so a
 // rename that follows cannot reach the disk before the data does.
 bool FlushFileToStorage(int handle);
+
+// True when `folder` is `path` itself or one of the folders above it, told
+// by the file system's own identity of each folder rather than by their
+// texts, so links, "..", and a second mount of the same folder are seen
+// through. False when either cannot be examined.
+bool FolderHoldsPath(const QString& folder, const QString& path);

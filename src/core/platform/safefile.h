@@ -12,6 +12,13 @@
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// The hidden temporary name a writer of `target` uses beside it; it names
+// the writer's machine and process (see ProcessTag).
+QString TemporaryNameFor(const QString& target);
+// Removes the temporary files that writers of `target` left when they were
+// stopped midway; those of a writer that may still work stay.
+void RemoveAbandonedTemporaries(const QString& target);
+
 namespace SafeFileTesting {
 enum class Stage { Create, Write, Flush, Rename };
 // Returns true to make that stage fail; for tests that prove nothing is lost.

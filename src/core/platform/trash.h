@@ -5,5 +5,10 @@
 #include <QString>
 
 // Moves a file, folder or link into the user's trash; false when it stayed
-// where it was, or when no trash could take it.
-bool MoveToTrash(const QString& path);
+// where it was, or when no trash could take it. `landed` receives where it
+// went, for RestoreFromTrash.
+bool MoveToTrash(const QString& path, QString* landed = nullptr);
+
+// Puts an item MoveToTrash took back to `original` (where nothing may be
+// now) and drops the trash's record of it.
+bool RestoreFromTrash(const QString& landed, const QString& original);

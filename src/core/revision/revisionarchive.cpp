@@ -39,7 +39,7 @@ QString RevisionNameRefusal(const QString& revisionName)
         return QString();
     return QStringLiteral("Revision name \"") + revisionName
         + QStringLiteral("\" cannot be used.\nA revision name becomes part of the archive's file name,\n"
-                         "so it may not contain \"/\", \"\\\" or \"..\".");
+                         "so it may not contain \"/\", \"\\\", \"..\" or control characters.");
 }
 
 QString RevisionArchiveComment(double created, const QStringList& description)

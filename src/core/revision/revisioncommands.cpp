@@ -11,10 +11,14 @@
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
 #include "platform/desktopservices.h"
+#include "platform/filesysteminfo.h"
+#include "platform/lockfiles.h"
+#include "revision/archivestaging.h"
 #include "revision/backuplocations.h"
 #include "revision/revisionarchive.h"
 #include "revision/revisiondialog.h"
 #include "revision/revisionhistory.h"
+#include "session/projectfilehold.h"
 #include "session/projectsession.h"
 
 #include <QDir>
@@ -39,11 +43,16 @@ bool fileExists(const QString& path)
 }
 
 // True when `path` is `folder` itself or lies below it.
-bool isWithin(const QString& path, const QString& folder)
+// Clearing a folder that holds (or is) the backup location, the project
+// file or the archive would throw into one user's trash what the whole
+// team stores there.
+bool holdsStoredWork(const QString& folder, const QStringList& stored)
 {
-    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    for (const QString& path : stored) {
+        if (!path.isEmpty() && FolderHoldsPath(folder, path))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -74,17 +83,50 @@ bool RevisionCommands::ensureSaved(const QString& abortText, const QString& abor
     return false;
 }
 
-void RevisionCommands::markChanged()
+bool RevisionCommands::markChanged()
 {
     m_core.project.modified = Clock::now();
     m_core.project.modifier = m_core.settings.user;
-    saveIfAutomatic();
+    return saveIfAutomatic();
 }
 
-void RevisionCommands::saveIfAutomatic()
+bool RevisionCommands::saveIfAutomatic()
 {
-    if (m_core.settings.saveprojectonrevision)
-        ProjectSession(m_core).saveProject();
+    return !m_core.settings.saveprojectonrevision || ProjectSession(m_core).saveProject();
+}
+
+bool RevisionCommands::holdProject(std::optional<ProjectFileHold>& hold)
+{
+    if (m_core.project.filename.isEmpty())
+        return true;
+    hold.emplace(m_core, m_core.project.filename);
+    if (!hold->ok())
+        return false;
+    SettleStagedArchives(m_core);
+    return true;
+}
+
+bool RevisionCommands::saveCanFollow(const QString& abortText)
+{
+    const tsettingsdata& s = m_core.settings;
+    const tprojectrecord& p = m_core.project;
+    if (!s.saveprojectonrevision || p.filename.isEmpty())
+        return true;
+    // The save that records the work asks these; asked now, a refusal
+    // costs no archive that would have to be taken back.
+    if (!CheckUser(s, m_core.prompt(), UserRule::Always))
+        return false;
+    if (!ProjectSession(m_core).mayOverwrite())
+        return false;
+    QString why;
+    if (!CanCreateFileIn(QFileInfo(p.filename).absolutePath(), &why)) {
+        const QString text = QStringLiteral("Failed to save project file ") + quoted(fileNameOf(p.filename))
+            + QStringLiteral(":\n") + why + QStringLiteral("\n") + abortText;
+        m_core.prompt().error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
+    return true;
 }
 
 bool RevisionCommands::backupArchive(const QString& archive, const QString& doneLog, int doneType,
@@ -102,7 +144,8 @@ bool RevisionCommands::backupArchive(const QString& archive, const QString& done
     return true;
 }
 
-bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description)
+bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                                       const QString& shownAs)
 {
     ZipComponent& zip = scope.zip();
     zip.ZipComment = RevisionArchiveComment(Clock::now(), description);
@@ -111,8 +154,14 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     zip.RootDir = source;
     if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
         return true;
-    m_core.prompt().warning(zip.ErrMessage());
-    m_core.addtolog(zip.ErrMessage(), LogType::Normal);
+    // The archive being written has a hidden name for now; the person knows it by its own.
+    QString message = zip.ErrMessage();
+    if (!shownAs.isEmpty()) {
+        message.replace(QDir::toNativeSeparators(zip.ZipFileName), QDir::toNativeSeparators(shownAs));
+        message.replace(QFileInfo(zip.ZipFileName).fileName(), QFileInfo(shownAs).fileName());
+    }
+    m_core.prompt().warning(message);
+    m_core.addtolog(message, LogType::Normal);
     return false;
 }
 
@@ -201,44 +250,45 @@ bool RevisionCommands::newRevision()
         m_core.addtolog(text, LogType::Failure);
         return false;
     }
+    // From before the archive is written until the project file records it.
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold) || !saveCanFollow(QStringLiteral("New revision creation aborted.")))
+        return false;
     const QStringList description = SplitCaretList(revision.description);
     if (s.exportchanges)
         ExportChangeNotes(m_core, archive, description);
 
     int entries = 0;
     qint64 archiveSize = 0;
-    {
+    std::optional<StagedArchive> staged;
+    const bool replacing = !s.nosourcebackup && QFileInfo::exists(archive);
+    if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
-        scope.setArchive(archive);
-        if (!s.nosourcebackup) {
-            if (QFileInfo::exists(archive)) {
-                if (!s.disablecreatingbaks
-                    && !backupArchive(archive,
-                                      QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
-                                      LogType::Normal,
-                                      QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
-                                          + QStringLiteral(".\nContinue anyway?")))
-                    return false;
-                if (!ShellDeleteFiles(archive, false, false, true)) {
-                    prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
-                                 + QStringLiteral(".\nUnable to create revision with this same name."));
-                    m_core.addtolog(QStringLiteral("Failed to delete existing file ") + quoted(archive)
-                                        + QStringLiteral("."),
-                                    LogType::Failure);
-                    return false;
-                }
-            }
-            const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
-            if (!addSourceFolder(scope, source, description)) {
-                // The old archive is gone already; whatever is at the path now is this run's leftover.
-                QFile::remove(archive);
-                return false;
-            }
-            entries = m_core.zip.Count();
-            archiveSize = m_core.zip.ZipFileSize();
+        staged.emplace(archive);
+        if (replacing && !s.disablecreatingbaks
+            && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+                              LogType::Normal,
+                              QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
+                                  + QStringLiteral(".\nContinue anyway?")))
+            return false;
+        // The archive is written complete under a hidden name; the one it
+        // replaces stays where it is until then.
+        scope.setArchive(staged->temporaryPath());
+        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+        if (!addSourceFolder(scope, source, description, archive))
+            return false;
+        entries = m_core.zip.Count();
+        archiveSize = m_core.zip.ZipFileSize();
+        if (replacing && !staged->retireOld()) {
+            prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
+                         + QStringLiteral(".\nUnable to create revision with this same name."));
+            m_core.addtolog(QStringLiteral("Failed to delete existing file ") + quoted(archive) + QStringLiteral("."),
+                            LogType::Failure);
+            return false;
         }
     }
 
+    const tprojectrecord before = p;
     AddRevision(p, revision);
     if (s.nosourcebackup) {
         m_core.addtolog(QStringLiteral("New revision created ") + quoted(revision.name) + QStringLiteral("."),
@@ -249,7 +299,39 @@ bool RevisionCommands::newRevision()
                             + QStringLiteral(")."),
                         LogType::Normal);
     }
-    markChanged();
+    if (!markChanged()) {
+        // No record, so no archive: the project goes back to what it was,
+        // and so does the archive folder.
+        p = before;
+        QString text = QStringLiteral("Revision ") + quoted(revision.name)
+            + QStringLiteral(" was not created, because the project file could not be saved.");
+        if (staged) {
+            const bool restored = staged->restoreOld();
+            staged.reset();
+            if (!replacing)
+                text += QStringLiteral("\nIts archive was removed.");
+            else if (restored)
+                text += QStringLiteral("\nIts archive was removed and the previous one put back.");
+            else
+                text += QStringLiteral("\nIts archive was removed; the one it replaced is in the trash.");
+        }
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        m_core.refresh();
+        return false;
+    }
+    if (staged) {
+        QString why;
+        if (!staged->place(&why)) {
+            const QString text = QStringLiteral("The archive of revision ") + quoted(revision.name)
+                + QStringLiteral(" was left as ") + quoted(staged->temporaryPath()) + QStringLiteral(": ") + why
+                + QStringLiteral(".\nIt takes its place as ") + quoted(fileNameOf(archive))
+                + QStringLiteral(" when the project is next changed.");
+            prompt.error(text);
+            m_core.addtolog(text, LogType::Failure);
+            return false;
+        }
+    }
     if (s.exportautomatically)
         exportHistory();
     m_core.refresh();
@@ -316,6 +398,10 @@ bool RevisionCommands::viewModifyRevision()
     }
     if (!revisionNameUsable(name))
         return false;
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold)
+        || !saveCanFollow(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" was not changed.")))
+        return false;
 
     const QString source = GetProjectLocationForUser(p, s.user);
     const QString folder = ProjectBackupFolder(s, p.name);
@@ -346,7 +432,8 @@ bool RevisionCommands::viewModifyRevision()
 
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" modified/updated."), LogType::Normal);
-    markChanged();
+    if (!markChanged())
+        return false;
     if (s.exportautomatically)
         exportHistory();
     m_core.showPage(Page::Revisions, row);
@@ -411,11 +498,15 @@ bool RevisionCommands::release()
         }
     }
 
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
     AddRelease(p, request.release);
     m_core.refresh();
     m_core.addtolog(QStringLiteral("New release created ") + quoted(request.release.name) + QStringLiteral("."),
                     LogType::Normal);
-    markChanged();
+    if (!markChanged())
+        return false;
     if (s.exportautomatically) {
         exportHistory();
         if (!p.lastexportlocation.isEmpty() && fileExists(p.lastexportlocation))
@@ -467,11 +558,15 @@ bool RevisionCommands::viewModifyRelease()
         return false;
     }
 
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
     p.release[index] = request.release;
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),
                     LogType::Normal);
-    markChanged();
+    if (!markChanged())
+        return false;
     if (s.exportautomatically)
         exportHistory();
     m_core.showPage(Page::Releases, row);
@@ -488,12 +583,17 @@ bool RevisionCommands::deleteRelease()
     const QString name = p.release[selected].name;
     if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?")))
         return false;
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
     if (!DeleteReleaseByName(p, name)) {
         prompt.error(QStringLiteral("Failed to delete release ") + quoted(name) + QStringLiteral("."));
         return false;
     }
-    markChanged();
+    const bool saved = markChanged();
     m_core.refresh();
+    if (!saved)
+        return false;
     const QString text = QStringLiteral("Release ") + quoted(name) + QStringLiteral(" deleted.");
     prompt.information(text);
     m_core.addtolog(text, LogType::Normal);
@@ -582,17 +682,18 @@ bool RevisionCommands::extractTo()
     }
 
     if (s.clearonextract && QFileInfo(chosen).isDir()) {
-        // Clearing a folder that holds the archive itself would throw away what
-        // is about to be extracted: such a folder is left as it is.
-        const bool cleared = !isWithin(archive, chosen) && ShellDeleteFolder(chosen, true, false, true);
-        if (cleared) {
-            QDir().mkpath(chosen);
-        } else {
-            if (!prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
-                                                "extracting to specified location anyway?")))
-                return false;
-            QDir().mkpath(chosen);
+        if (holdsStoredWork(chosen, {archive, p.filename, s.projectpath})) {
+            const QString text = QStringLiteral("Folder ") + quoted(chosen)
+                + QStringLiteral(" holds the backup location or the project file, so it is not cleared before "
+                                 "extracting.");
+            prompt.information(text);
+            m_core.addtolog(text, LogType::Normal);
+        } else if (!ShellDeleteFolder(chosen, true, false, true)
+                   && !prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
+                                                      "extracting to specified location anyway?"))) {
+            return false;
         }
+        QDir().mkpath(chosen);
     }
 
     ZipComponent& zip = m_core.zip;
@@ -641,23 +742,64 @@ bool RevisionCommands::deleteRevision()
     if (!revisionNameUsable(name))
         return false;
     const QString archive = RevisionArchivePath(s, p.name, name);
-    if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
-        if (!prompt.question(
-                QStringLiteral("Revision backup file failed to delete, continue deleting revision anyway?"))) {
+    std::optional<ProjectFileHold> hold;
+    if (!holdProject(hold))
+        return false;
+    const QString trashRefusal =
+        QStringLiteral("Revision backup file failed to delete, continue deleting revision anyway?");
+    const QString trashFailed = QStringLiteral("Failed to delete revision, because failed to remove backup file.");
+
+    if (!s.saveprojectonrevision) {
+        // The record leaves only the open project; the file keeps it until saved.
+        if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
+            if (!prompt.question(trashRefusal)) {
+                prompt.error(QStringLiteral("Failed to delete backup file."));
+                m_core.addtolog(trashFailed, LogType::Failure);
+                return false;
+            }
+        }
+        DeleteRevisionByName(p, name);
+        m_core.refresh();
+        m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" deleted."), LogType::Normal);
+        return true;
+    }
+
+    // The project file forgets the record before the archive goes, so no
+    // record is ever left without its archive. Meanwhile the archive waits
+    // under a hidden name, back in place should the save fail.
+    StagedRemoval removal(archive);
+    const bool hadArchive = QFileInfo::exists(archive);
+    if (hadArchive)
+        removal.setAside();
+    const tprojectrecord before = p;
+    DeleteRevisionByName(p, name);
+    if (!ProjectSession(m_core).saveProject()) {
+        p = before;
+        m_core.refresh();
+        const QString text = QStringLiteral("Revision ") + quoted(name)
+            + QStringLiteral(" was not deleted, because the project file could not be saved.");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
+    if (hadArchive && !removal.trash()) {
+        if (!prompt.question(trashRefusal)) {
+            // The person keeps the revision: its record goes back.
+            p = before;
+            p.modified = Clock::now();
+            ProjectSession(m_core).saveProject();
+            m_core.refresh();
             prompt.error(QStringLiteral("Failed to delete backup file."));
-            m_core.addtolog(QStringLiteral("Failed to delete revision, because failed to remove backup file."),
-                            LogType::Failure);
+            m_core.addtolog(trashFailed, LogType::Failure);
             return false;
         }
-    }
-    if (!DeleteRevisionByName(p, name)) {
-        prompt.error(refused);
-        m_core.addtolog(refused, LogType::Failure);
-        return false;
+        const QString text = QStringLiteral("The archive ") + quoted(archive) + QStringLiteral(" of deleted revision ")
+            + quoted(name) + QStringLiteral(" could not be moved to the trash; it stays where it is.");
+        prompt.information(text);
+        m_core.addtolog(text, LogType::Failure);
     }
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" deleted."), LogType::Normal);
-    saveIfAutomatic();
     return true;
 }
 

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class ArchiveScope;
+class ProjectFileHold;
 class VellumCore;
 
 // What the revision table's selection makes available (the main window
@@ -50,14 +53,24 @@ private:
     // Saves pending changes first (automatic saving) or refuses.
     bool ensureSaved(const QString& abortText, const QString& abortLog);
     // The project changed: stamp it and save when saving is automatic.
-    void markChanged();
-    void saveIfAutomatic();
+    // False when the save failed or was refused.
+    bool markChanged();
+    bool saveIfAutomatic();
+    // Takes the project file's lock (when the project has a file) and
+    // settles what interrupted runs left among its archives.
+    bool holdProject(std::optional<ProjectFileHold>& hold);
+    // Before work that only a save can complete: the save will not be
+    // refused for want of a user, over someone else's changes, or for a
+    // folder that takes no file. `abortText` ends the message.
+    bool saveCanFollow(const QString& abortText);
     // The ".bak" copy of an archive about to be replaced. False when it
     // failed and the person chose to stop.
     bool backupArchive(const QString& archive, const QString& doneLog, int doneType, const QString& question);
     // Adds the source folder to the scope's archive with the progress display;
-    // a failure is shown and logged.
-    bool addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description);
+    // a failure is shown and logged, naming the archive as `shownAs` when
+    // the scope's archive is a temporary one.
+    bool addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                         const QString& shownAs = QString());
     // A name the archive path cannot take is refused with a message.
     bool revisionNameUsable(const QString& name);
 

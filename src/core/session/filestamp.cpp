@@ -33,7 +33,6 @@ FileStamp TakeFileStamp(const QString& path)
     if (!ok)
         return stamp;
     stamp.size = info.size();
-    stamp.written = info.lastModified().toMSecsSinceEpoch();
     return stamp;
 }
 
@@ -44,8 +43,10 @@ bool FileUnchangedSince(const FileStamp& noted)
     const QFileInfo info(noted.path);
     if (!info.isFile())
         return true;
-    if (info.size() == noted.size && info.lastModified().toMSecsSinceEpoch() == noted.written)
-        return true;
+    if (info.size() != noted.size)
+        return false;
+    // Same size: the content decides. A time stamp cannot, since two saves
+    // within one tick of the file system's clock leave the same time.
     bool ok = false;
     const QByteArray now = contentHash(noted.path, &ok);
     // A file that exists but cannot be read is not known to be unchanged.

@@ -1,9 +1,10 @@
 #pragma once
 
 // What a copy knows of a project file it last read or wrote, so that a save
-// can tell whether someone else rewrote the file in the meantime. Size and
-// modification time are the quick test; the content hash settles it when
-// they differ (a file touched but not changed is not a change).
+// can tell whether someone else rewrote the file in the meantime. A new size
+// is a change; otherwise the content hash settles it (a file touched but
+// not changed is not a change; one changed within the same tick of the file
+// system's clock is).
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,6 @@ struct FileStamp
 {
     QString path;
     qint64 size = -1;
-    qint64 written = 0; // modification time, ms since the epoch
     QByteArray hash;
     bool valid() const { return size >= 0; }
 };

@@ -10,6 +10,7 @@
 #include "common/pathutils.h"
 #include "model/projectfile.h"
 #include "session/projectbrowser.h"
+#include "session/projectfilehold.h"
 #include "session/projectinfo.h"
 
 #include <QDir>
@@ -145,7 +146,8 @@ bool ProjectSession::openProject(const QString& knownFile)
     const FileStamp stamp = TakeFileStamp(file);
     tprojectrecord loaded = m_core.project;
     loaded.modified = 0;
-    if (!ReadProjectFile(loaded, file)) {
+    QString reason;
+    if (!ReadProjectFile(loaded, file, &reason)) {
         if (!QFileInfo::exists(file) && QFileInfo::exists(file + QStringLiteral(".bak"))) {
             // The backup copy beside a missing file stands in for it, so a
             // save can restore the file.
@@ -154,8 +156,10 @@ bool ProjectSession::openProject(const QString& knownFile)
         } else {
             settings.projectpath = previousPath;
         }
-        m_core.prompt().error(QStringLiteral("Failed to open project file \"") + bareName(file)
-                              + QStringLiteral("\"."));
+        QString text = QStringLiteral("Failed to open project file \"") + bareName(file) + QStringLiteral("\".");
+        if (!reason.isEmpty())
+            text += u'\n' + reason + u'.';
+        m_core.prompt().error(text);
         return false;
     }
     m_core.project = loaded;
@@ -247,6 +251,8 @@ bool ProjectSession::confirmOverwrite(bool offerReopen)
         m_core.addtolog(QStringLiteral("Overwriting changes by ") + who + QStringLiteral(" in \"") + bareName(file)
                             + QStringLiteral("\"."),
                         LogType::Failure);
+        // What is there now may be overwritten; a later change by someone else is asked about again.
+        noteStamp(TakeFileStamp(file));
         return true;
     }
     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ")
@@ -258,6 +264,11 @@ bool ProjectSession::confirmOverwrite(bool offerReopen)
         openProject(file);
     }
     return false;
+}
+
+bool ProjectSession::mayOverwrite()
+{
+    return confirmOverwrite(true);
 }
 
 bool ProjectSession::saveProject()
@@ -279,17 +290,24 @@ bool ProjectSession::save(bool offerReopen)
     }
     if (m_core.project.filename.isEmpty())
         return saveProjectAs();
-    if (!confirmOverwrite(offerReopen))
-        return false;
 
     const QString file = m_core.project.filename;
     const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
     for (;;) {
-        if (writeProject(file, nullptr)) {
-            m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
-                            LogType::Normal);
-            m_core.saveSettings();
-            return true;
+        {
+            // Checking for someone else's changes and writing are one step
+            // for every copy: both happen under the file's lock.
+            const ProjectFileHold hold(m_core, file);
+            if (hold.ok()) {
+                if (!confirmOverwrite(offerReopen))
+                    return false;
+                if (writeProject(file, nullptr)) {
+                    m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
+                                    LogType::Normal);
+                    m_core.saveSettings();
+                    return true;
+                }
+            }
         }
         if (!prompt.question(failed + QStringLiteral("\nRetry save?"))) {
             m_core.addtolog(failed, LogType::Failure);
@@ -341,6 +359,9 @@ bool ProjectSession::saveProjectAs()
         m_core.addtolog(QStringLiteral("Overwriting \"") + chosen + QStringLiteral("\"."), LogType::Normal);
     }
 
+    const ProjectFileHold hold(m_core, chosen);
+    if (!hold.ok())
+        return false;
     project.filename = chosen;
     settings.projectpath = QFileInfo(chosen).absolutePath();
     if (writeProject(chosen, nullptr)) {

@@ -46,6 +46,11 @@ public:
     // The number of archives found, or -1 when they could not be moved.
     int moveProjectFiles(const QString& source, const QString& target, const QString& name);
 
+    // Asks now what "Save Project" would ask about a project file someone
+    // else changed since this copy last read or wrote it; false when the
+    // person keeps their changes. Call while holding the file's lock.
+    bool mayOverwrite();
+
     // The question "Save Project" asks before overwriting a project file
     // that `modifier` changed since this copy last read or wrote it.
     static QString overwriteQuestion(const QString& fileName, const QString& modifier);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -156,4 +157,32 @@ bool FlushFileToStorage(int handle)
     // Some file systems (pipes, a few FUSE ones) cannot sync and say so; the
     // data is then as safe as they can make it.
     return ::fsync(handle) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool FolderHoldsPath(const QString& folder, const QString& path)
+{
+    struct stat outer
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &outer) != 0)
+        return false;
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        struct stat inner
+        {
+        };
+        if (::stat(QFile::encodeName(current).constData(), &inner) == 0 && inner.st_dev == outer.st_dev
+            && inner.st_ino == outer.st_ino)
+            return true;
+        // Walks the path as written and, separately, with links resolved:
+        // a link in the path may point into a folder the text never names.
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty() || resolved == QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        return false;
+    return FolderHoldsPath(folder, resolved);
 }

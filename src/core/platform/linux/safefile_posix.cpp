@@ -1,5 +1,9 @@
 #include "platform/safefile.h"
 
+#include "platform/lockfiles.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -40,14 +44,36 @@ bool fail(QString* error, const QString& path, int err)
     return false;
 }
 
-// A name no other writer can share: hidden, with our process id and a
+} // namespace
+
+// A name no other writer can share: hidden, with our machine, process and a
 // random part, so two copies saving the same file at once never collide.
-QString temporaryNameFor(const QString& target)
+QString TemporaryNameFor(const QString& target)
 {
     const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + QString::number(::getpid()) + u'.'
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + ProcessTag() + u'.'
         + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp");
 }
+
+// A temporary file of another machine's writer is taken for abandoned after
+// this long; a save takes moments.
+constexpr qint64 kForeignTemporaryAgeMs = 10 * 60 * 1000;
+
+void RemoveAbandonedTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString prefix = u'.' + info.fileName() + u'.';
+    const QDir folder = info.absoluteDir();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& temp : folder.entryInfoList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
+        const QString middle = temp.fileName().mid(prefix.size()).chopped(4); // tag "." random
+        const qsizetype dot = middle.lastIndexOf(u'.');
+        if (dot > 0 && TaggedWriterGone(middle.left(dot), temp.lastModified().msecsTo(now), kForeignTemporaryAgeMs))
+            QFile::remove(temp.absoluteFilePath());
+    }
+}
+
+namespace {
 
 bool writeAll(int fd, const char* data, qsizetype size)
 {
@@ -70,7 +96,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
-    const QString tempPath = temporaryNameFor(path);
+    const QString tempPath = TemporaryNameFor(path);
     const QByteArray temp = QFile::encodeName(tempPath);
 
     struct stat existing
@@ -80,6 +106,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     if (exists && !S_ISREG(existing.st_mode))
         return fail(error, path, EISDIR);
 
+    RemoveAbandonedTemporaries(path);
     if (injected(Stage::Create, path))
         return fail(error, path, EACCES);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

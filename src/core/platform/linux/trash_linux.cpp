@@ -1,5 +1,7 @@
 #include "platform/trash.h"
 
+#include "platform/lockfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ bool ensureHomeTrash()
 
 } // namespace
 
-bool MoveToTrash(const QString& path)
+bool MoveToTrash(const QString& path, QString* landed)
 {
     if (path.isEmpty() || !ensureHomeTrash())
         return false;
@@ -31,9 +33,24 @@ bool MoveToTrash(const QString& path)
         return false;
     // A trash that is no absolute folder means the item went somewhere
     // relative to the current folder: bring it back and call it a failure.
-    const QString landed = entry.fileName();
-    if (QFileInfo(landed).isAbsolute() && landed.contains(QStringLiteral("/files/")))
+    const QString where = entry.fileName();
+    if (QFileInfo(where).isAbsolute() && where.contains(QStringLiteral("/files/"))) {
+        if (landed)
+            *landed = where;
         return true;
-    QFile::rename(landed, path);
+    }
+    QFile::rename(where, path);
     return false;
+}
+
+bool RestoreFromTrash(const QString& landed, const QString& original)
+{
+    // The trash keeps "files/NAME" and its note "info/NAME.trashinfo".
+    const QFileInfo item(landed);
+    if (item.dir().dirName() != QLatin1String("files") || !RenameNoReplace(landed, original))
+        return false;
+    QDir trash = item.dir();
+    trash.cdUp();
+    QFile::remove(trash.filePath(QStringLiteral("info/") + item.fileName() + QStringLiteral(".trashinfo")));
+    return true;
 }

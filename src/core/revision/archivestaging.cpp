@@ -1,0 +1,202 @@
+#include "archivestaging.h"
+
+#include "app/applog.h"
+#include "app/vellumcore.h"
+#include "platform/lockfiles.h"
+#include "platform/trash.h"
+#include "revision/revisionarchive.h"
+#include "session/projectfilelock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString kNew = QStringLiteral(".new");
+const QString kAside = QStringLiteral(".del");
+
+QString hiddenName(const QString& archivePath, const QString& kind)
+{
+    const QFileInfo info(archivePath);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + ProcessTag() + kind;
+}
+
+struct Leftover
+{
+    QString archiveName;   // the archive it belongs to
+    QString kind;          // kNew or kAside
+    bool complete = false; // exactly the name it is placed from (not a writer's own temporary file)
+    QString tag;           // the writer's machine and process
+};
+
+// ".<archive>.<machine>-<pid>.del", ".<archive>.<machine>-<pid>.new", or
+// the latter followed by the suffix of the writer's own temporary file.
+bool parseLeftover(const QString& name, Leftover& out)
+{
+    qsizetype at;
+    if (name.endsWith(kAside)) {
+        out.kind = kAside;
+        at = name.size() - kAside.size();
+    } else {
+        out.kind = kNew;
+        at = name.lastIndexOf(kNew);
+    }
+    if (!name.startsWith(u'.') || at <= 1)
+        return false;
+    out.complete = at + out.kind.size() == name.size();
+    const QString front = name.mid(1, at - 1); // archive name, ".", tag
+    const qsizetype dot = front.lastIndexOf(u'.');
+    if (dot <= 0)
+        return false;
+    out.tag = front.mid(dot + 1);
+    out.archiveName = front.left(dot);
+    return out.archiveName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+}
+
+bool ownerStillWorks(const Leftover& leftover, const QFileInfo& file)
+{
+    // Another machine's leftover: only its age can tell, as for its lock.
+    return !TaggedWriterGone(leftover.tag, file.lastModified().msecsTo(QDateTime::currentDateTime()),
+                             ProjectFileLock::staleAfterMs());
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+StagedArchive::StagedArchive(const QString& archivePath)
+    : m_archive(archivePath)
+    , m_temporary(hiddenName(archivePath, kNew))
+{
+    QFile::remove(m_temporary);
+}
+
+StagedArchive::~StagedArchive()
+{
+    if (!m_placed && !m_kept)
+        QFile::remove(m_temporary);
+}
+
+bool StagedArchive::retireOld()
+{
+    const QFileInfo old(m_archive);
+    if (!old.exists() && !old.isSymLink())
+        return true;
+    // Only an archive goes: a folder in its way is not thrown away.
+    return old.isFile() && !old.isSymLink() && MoveToTrash(m_archive, &m_retired);
+}
+
+bool StagedArchive::restoreOld()
+{
+    if (m_retired.isEmpty())
+        return true;
+    if (!RestoreFromTrash(m_retired, m_archive))
+        return false;
+    m_retired.clear();
+    return true;
+}
+
+bool StagedArchive::place(QString* error)
+{
+    QFile file(m_temporary);
+    if (!file.rename(m_archive)) {
+        if (error)
+            *error = file.errorString();
+        m_kept = true;
+        return false;
+    }
+    m_placed = true;
+    m_retired.clear();
+    return true;
+}
+
+StagedRemoval::StagedRemoval(const QString& archivePath)
+    : m_archive(archivePath)
+    , m_aside(hiddenName(archivePath, kAside))
+{
+}
+
+StagedRemoval::~StagedRemoval()
+{
+    if (m_setAside)
+        RenameNoReplace(m_aside, m_archive);
+}
+
+bool StagedRemoval::setAside()
+{
+    m_setAside = QFileInfo(m_archive).isFile() && RenameNoReplace(m_archive, m_aside);
+    return m_setAside;
+}
+
+bool StagedRemoval::trash()
+{
+    if (m_setAside) {
+        if (!RenameNoReplace(m_aside, m_archive))
+            return false;
+        m_setAside = false;
+    }
+    return MoveToTrash(m_archive);
+}
+
+void SettleStagedArchives(VellumCore& core)
+{
+    const tprojectrecord& p = core.project;
+    if (p.name.isEmpty())
+        return;
+    const QDir folder(ProjectBackupFolder(core.settings, p.name));
+    const QStringList names =
+        folder.entryList({u'.' + p.name + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+    if (names.isEmpty())
+        return;
+    QSet<QString> recorded;
+    for (const trevisionrecord& r : p.revision)
+        recorded.insert(QFileInfo(RevisionArchivePath(core.settings, p.name, r.name)).fileName());
+
+    for (const QString& name : names) {
+        Leftover leftover;
+        const QFileInfo file(folder.filePath(name));
+        if (!parseLeftover(name, leftover) || ownerStillWorks(leftover, file))
+            continue;
+        const QString archive = folder.filePath(leftover.archiveName);
+        const bool isRecorded = recorded.contains(leftover.archiveName);
+        const bool placeFree = !QFileInfo::exists(archive);
+        if (leftover.kind == kNew && leftover.complete && isRecorded && placeFree
+            && RenameNoReplace(file.filePath(), archive)) {
+            core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                              + QStringLiteral(" completed from an interrupted run."),
+                          LogType::Normal);
+            continue;
+        }
+        if (leftover.kind == kAside && placeFree) {
+            if (isRecorded && RenameNoReplace(file.filePath(), archive)) {
+                core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                                  + QStringLiteral(" put back after an interrupted deletion."),
+                              LogType::Normal);
+                continue;
+            }
+            if (!isRecorded && RenameNoReplace(file.filePath(), archive)) {
+                if (MoveToTrash(archive)) {
+                    core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                                      + QStringLiteral(" of a deleted revision moved to the trash."),
+                                  LogType::Normal);
+                } else {
+                    core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                                      + QStringLiteral(" of a deleted revision could not be moved to the trash."),
+                                  LogType::Failure);
+                }
+                continue;
+            }
+        }
+        if (leftover.kind == kAside)
+            continue; // an archive is never removed for good
+        if (QFile::remove(file.filePath()))
+            core.addtolog(QStringLiteral("Removed ") + quoted(name) + QStringLiteral(" left by an interrupted run."),
+                          LogType::Detail);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Changing a revision's archive without ever leaving a record without its
+// archive or an archive without its record, whatever stops the command:
+//
+// - a new archive is written under a hidden temporary name beside its final
+//   place ("." + archive name + "." + machine-process + ".new"); the archive
+//   it replaces goes to the trash only once the new one is complete, the
+//   project file records the revision, and then the new one takes its place;
+// - an archive whose revision is deleted is first set aside under a hidden
+//   name (".del"), the project file is saved without the record, and then
+//   it goes to the trash; a save that fails puts it back.
+//
+// The hidden names do not follow the archive naming rule, so nothing takes
+// them for revisions. What a killed run leaves is settled by the next
+// command that holds the project file's lock (SettleStagedArchives).
+
+#include <QString>
+
+class VellumCore;
+
+class StagedArchive
+{
+public:
+    explicit StagedArchive(const QString& archivePath);
+    // Removes the temporary archive unless it took its place.
+    ~StagedArchive();
+    StagedArchive(const StagedArchive&) = delete;
+    StagedArchive& operator=(const StagedArchive&) = delete;
+
+    QString archivePath() const { return m_archive; }
+    QString temporaryPath() const { return m_temporary; }
+
+    // The archive at the final place, if any, goes to the trash; false when
+    // it is there and stays.
+    bool retireOld();
+    // Puts a retired archive back (the record could not be saved).
+    bool restoreOld();
+    // The new archive takes its place; `error` says why not, and the
+    // temporary archive then stays for the next command to place.
+    bool place(QString* error);
+
+private:
+    QString m_archive;
+    QString m_temporary;
+    QString m_retired; // where the replaced archive is in the trash
+    bool m_placed = false;
+    bool m_kept = false;
+};
+
+class StagedRemoval
+{
+public:
+    explicit StagedRemoval(const QString& archivePath);
+    // Puts a set-aside archive back unless it went to the trash.
+    ~StagedRemoval();
+    StagedRemoval(const StagedRemoval&) = delete;
+    StagedRemoval& operator=(const StagedRemoval&) = delete;
+
+    // False when the archive could not be moved (it stays in place).
+    bool setAside();
+    bool isSetAside() const { return m_setAside; }
+    // Back under its own name, then into the trash. False leaves it under
+    // its own name.
+    bool trash();
+
+private:
+    QString m_archive;
+    QString m_aside;
+    bool m_setAside = false;
+};
+
+// Settles the hidden archives of interrupted runs in the open project's
+// folder; call only while holding the project file's lock. A complete new
+// archive whose revision is recorded and whose place is empty takes its
+// place; a set-aside archive whose revision is still recorded goes back and
+// one whose revision is gone goes to the trash; the rest is removed. Work
+// of a copy that still runs is left alone. Each step is logged.
+void SettleStagedArchives(VellumCore& core);

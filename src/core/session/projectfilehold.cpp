@@ -1,0 +1,138 @@
+#include "projectfilehold.h"
+
+#include "app/applog.h"
+#include "app/prompt.h"
+#include "app/vellumcore.h"
+#include "session/projectfilelock.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct Held
+{
+    std::unique_ptr<ProjectFileLock> lock;
+    int depth = 0;
+};
+
+// The locks one core holds, by file. A child of the core, so every front
+// end (window, command line, tests) has its own.
+class HeldLocks : public QObject
+{
+public:
+    using QObject::QObject;
+    std::map<QString, Held> files;
+    int waitLimitMs = 20 * 1000;
+
+    static HeldLocks& of(VellumCore& core)
+    {
+        auto* state = core.findChild<HeldLocks*>(QStringLiteral("vellum-file-locks"), Qt::FindDirectChildrenOnly);
+        if (!state) {
+            state = new HeldLocks(&core);
+            state->setObjectName(QStringLiteral("vellum-file-locks"));
+        }
+        return *state;
+    }
+};
+
+QString keyOf(const QString& file)
+{
+    return QFileInfo(file).absoluteFilePath();
+}
+
+QString quotedName(const QString& file)
+{
+    return u'"' + QFileInfo(file).fileName() + u'"';
+}
+
+} // namespace
+
+ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, Need need)
+    : m_core(core)
+    , m_file(keyOf(projectFile))
+{
+    HeldLocks& state = HeldLocks::of(core);
+    auto it = state.files.find(m_file);
+    if (it != state.files.end()) {
+        ++it->second.depth;
+        m_ok = m_held = true;
+        return;
+    }
+
+    auto lock = std::make_unique<ProjectFileLock>(m_file);
+    Prompt& prompt = core.prompt();
+    QElapsedTimer waited;
+    waited.start();
+    bool waiting = false;
+    ProjectFileLock::Outcome outcome;
+    for (;;) {
+        outcome = lock->tryAcquire(core.settings.user);
+        if (lock->brokeStale())
+            core.addtolog(QStringLiteral("Removed the lock of ") + lock->brokenHolder().describe()
+                              + QStringLiteral(" from ") + quotedName(m_file) + QStringLiteral(": it was left behind."),
+                          LogType::Failure);
+        if (outcome != ProjectFileLock::Outcome::Busy || waited.elapsed() >= state.waitLimitMs)
+            break;
+        if (!waiting) {
+            waiting = true;
+            prompt.busyBegin();
+            core.addtolog(QStringLiteral("Waiting for ") + lock->holder().describe()
+                              + QStringLiteral(" to finish with ") + quotedName(m_file) + u'.',
+                          LogType::Detail);
+        }
+        for (int slice = 0; slice < 5; ++slice) {
+            prompt.processEvents();
+            QThread::msleep(20);
+        }
+    }
+    if (waiting)
+        prompt.busyEnd();
+
+    switch (outcome) {
+    case ProjectFileLock::Outcome::Acquired:
+        state.files.emplace(m_file, Held{std::move(lock), 1});
+        m_ok = m_held = true;
+        return;
+    case ProjectFileLock::Outcome::Failed:
+        if (need == Need::IfPossible) {
+            m_ok = true;
+            return;
+        }
+        prompt.error(QStringLiteral("Cannot lock project file ") + quotedName(m_file) + QStringLiteral(":\n")
+                     + lock->errorString() + u'.');
+        return;
+    case ProjectFileLock::Outcome::Busy: {
+        const QString text = QStringLiteral("Project file ") + quotedName(m_file) + QStringLiteral(" is in use by ")
+            + lock->holder().describe() + QStringLiteral(".\nWaited ")
+            + QString::number((waited.elapsed() + 500) / 1000) + QStringLiteral(" seconds; try again later.");
+        prompt.error(text);
+        core.addtolog(text, LogType::Failure);
+        return;
+    }
+    }
+}
+
+ProjectFileHold::~ProjectFileHold()
+{
+    if (!m_held)
+        return;
+    HeldLocks& state = HeldLocks::of(m_core);
+    auto it = state.files.find(m_file);
+    if (it != state.files.end() && --it->second.depth == 0)
+        state.files.erase(it);
+}
+
+void ProjectFileHold::setWaitLimit(VellumCore& core, int milliseconds)
+{
+    HeldLocks::of(core).waitLimitMs = milliseconds;
+}
+
+bool ProjectFileHold::isHeld(VellumCore& core, const QString& projectFile)
+{
+    return HeldLocks::of(core).files.count(keyOf(projectFile)) > 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// A command's hold on the lock of a project file (see projectfilelock.h),
+// for as long as the hold lives. Holds on one core nest: a save inside a
+// command that already holds the file shares the command's lock. While
+// another copy holds the lock, the hold waits (the window keeps painting),
+// and after the wait limit it refuses and names the holder.
+
+#include <QString>
+
+class VellumCore;
+
+class ProjectFileHold
+{
+public:
+    // IfPossible: a folder that cannot take a lock file at all (read-only
+    // share) does not stop a command that only may write.
+    enum class Need { Required, IfPossible };
+
+    ProjectFileHold(VellumCore& core, const QString& projectFile, Need need = Need::Required);
+    ~ProjectFileHold();
+    ProjectFileHold(const ProjectFileHold&) = delete;
+    ProjectFileHold& operator=(const ProjectFileHold&) = delete;
+
+    // False: the command must stop; the person was told why.
+    bool ok() const { return m_ok; }
+    bool held() const { return m_held; }
+
+    // How long a hold waits for another copy's lock (default 20 seconds).
+    static void setWaitLimit(VellumCore& core, int milliseconds);
+    // True while this core holds the lock of `projectFile`.
+    static bool isHeld(VellumCore& core, const QString& projectFile);
+
+private:
+    VellumCore& m_core;
+    QString m_file;
+    bool m_ok = false;
+    bool m_held = false;
+};

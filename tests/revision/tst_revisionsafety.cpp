@@ -1,0 +1,305 @@
+// What the revision commands leave when the save that records their work
+// fails, is refused, or never comes because the run was killed: never a
+// record without its archive, never an archive without its record.
+
+#include "model/projectfile.h"
+#include "platform/safefile.h"
+#include "revision/archivestaging.h"
+#include "revisiontesthelpers.h"
+#include "session/projectsession.h"
+#include "testenvironment.h"
+
+#include <QSysInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace RevisionTest;
+using Kind = ScriptedPrompt::Kind;
+
+namespace {
+
+void makeSmallTree(const QString& source)
+{
+    QVERIFY(writeFile(source + QStringLiteral("/main.cpp"), "int main() { return 0; }\n"));
+    QVERIFY(writeFile(source + QStringLiteral("/lib/util.h"), "#pragma once\n"));
+}
+
+// Saves of the project file fail at the last step until this goes away.
+struct FailingSaves
+{
+    FailingSaves()
+    {
+        SafeFileTesting::setRenameRetry(1, 0);
+        SafeFileTesting::setFaultHook([](SafeFileTesting::Stage stage, const QString& target) {
+            return stage == SafeFileTesting::Stage::Rename && target.endsWith(QLatin1String(".hrp"));
+        });
+    }
+    ~FailingSaves()
+    {
+        SafeFileTesting::setFaultHook(nullptr);
+        SafeFileTesting::setRenameRetry(10, 100);
+    }
+};
+
+// Hidden files in a folder: what staging leaves when it is not cleaned up.
+QStringList hiddenFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+QString machineTag()
+{
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-')
+            c = u'_';
+    }
+    return host;
+}
+
+// A project with automatic saving whose file exists, as a person has it after opening it.
+struct SavedFixture : Fixture
+{
+    SavedFixture()
+    {
+        core.settings.saveprojectonrevision = true;
+        makeSmallTree(source);
+        connectLog();
+        const bool saved = ProjectSession(core).saveProject();
+        Q_ASSERT(saved);
+    }
+    tprojectrecord stored() const
+    {
+        tprojectrecord p;
+        ReadProjectFile(p, core.project.filename);
+        return p;
+    }
+};
+
+} // namespace
+
+class TestRevisionSafety : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failedSaveTakesTheArchiveBack_data();
+    void failedSaveTakesTheArchiveBack();
+    void refusedSaveWritesNoArchive_data();
+    void refusedSaveWritesNoArchive();
+    void deletionSavesBeforeTrashing();
+    void interruptedWorkIsSettled_data();
+    void interruptedWorkIsSettled();
+};
+
+void TestRevisionSafety::failedSaveTakesTheArchiveBack_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new revision") << false;
+    QTest::newRow("replacing a revision") << true;
+}
+
+void TestRevisionSafety::failedSaveTakesTheArchiveBack()
+{
+    QFETCH(bool, replacing);
+    SavedFixture f;
+    const QString archive = f.archive(QStringLiteral("1.0"));
+    QByteArray before;
+    if (replacing) {
+        QVERIFY(f.makeRevision(QStringLiteral("1.0"), {QStringLiteral("first")}));
+        before = readFile(archive);
+        QVERIFY(writeFile(f.source + QStringLiteral("/new.txt"), "new\n"));
+        f.advance(60);
+    }
+    const tprojectrecord inMemory = f.core.project;
+    const QByteArray file = readFile(f.core.project.filename);
+
+    const FailingSaves failing;
+    answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("1.0"), {QStringLiteral("second")}});
+    if (replacing)
+        f.prompt.answer(true); // same name: continue
+    f.prompt.answer(false);    // retry save: no
+    QVERIFY(!RevisionCommands(f.core).newRevision());
+
+    const QString expected = QStringLiteral("Revision \"1.0\" was not created, because the project file could not be "
+                                            "saved.\nIts archive was removed")
+        + (replacing ? QStringLiteral(" and the previous one put back.") : QStringLiteral("."));
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList{expected});
+    QVERIFY(f.logged(expected, LogType::Failure));
+    QCOMPARE(f.prompt.unexpected(), 0);
+    // The project, its file and its archives are as they were.
+    QCOMPARE(f.core.project.revisions, inMemory.revisions);
+    QCOMPARE(f.core.project.revision.value(0).description, inMemory.revision.value(0).description);
+    QVERIFY(!HasUnsavedChanges(f.core.project));
+    QCOMPARE(readFile(f.core.project.filename), file);
+    QCOMPARE(QFileInfo::exists(archive), replacing);
+    if (replacing) {
+        QCOMPARE(readFile(archive), before);
+        QVERIFY(trashed(QStringLiteral("Tool1.0.zip")).isEmpty());
+        QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    }
+    QCOMPARE(hiddenFiles(f.folder()), QStringList());
+    QVERIFY(!QFileInfo::exists(f.core.project.filename + QStringLiteral(".lock")));
+}
+
+void TestRevisionSafety::refusedSaveWritesNoArchive_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("no user") << "user";
+    QTest::newRow("someone else's changes kept") << "changed";
+}
+
+void TestRevisionSafety::refusedSaveWritesNoArchive()
+{
+    QFETCH(QString, refusal);
+    SavedFixture f;
+    QByteArray theirs;
+    if (refusal == QLatin1String("user")) {
+        f.core.settings.user.clear();
+    } else {
+        tprojectrecord other = f.core.project;
+        other.modifier = QStringLiteral("bob");
+        other.comments = QStringLiteral("bob's");
+        QVERIFY(WriteProjectFile(other, other.filename));
+        theirs = readFile(other.filename);
+    }
+
+    answerRevisionDialog(f.prompt, QString(), {QStringLiteral("1.0")});
+    if (refusal == QLatin1String("changed")) {
+        f.prompt.answer(false); // overwrite bob's changes: no
+        f.prompt.answer(false); // reopen: no
+    }
+    QVERIFY(!RevisionCommands(f.core).newRevision());
+    if (refusal == QLatin1String("user")) {
+        QCOMPARE(f.prompt.texts(Kind::Error), QStringList{QStringLiteral("No user name specified.")});
+    } else {
+        QCOMPARE(f.prompt.texts(Kind::WarningQuestion).size(), 1);
+        QCOMPARE(readFile(f.core.project.filename), theirs);
+    }
+    // Asked before the archive was written: there is nothing to take back.
+    QCOMPARE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(f.core.project.revision.isEmpty());
+    QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+void TestRevisionSafety::deletionSavesBeforeTrashing()
+{
+    SavedFixture f;
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(f.makeRevision(QStringLiteral("2.0")));
+    const QString archive = f.archive(QStringLiteral("1.0"));
+    const QByteArray bytes = readFile(archive);
+    f.selectRevision(QStringLiteral("1.0"));
+    {
+        const FailingSaves failing;
+        f.prompt.answer(true);  // sure to delete
+        f.prompt.answer(false); // retry save: no
+        QVERIFY(!RevisionCommands(f.core).deleteRevision());
+    }
+    const QString text =
+        QStringLiteral("Revision \"1.0\" was not deleted, because the project file could not be saved.");
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList{text});
+    QVERIFY(f.logged(text, LogType::Failure));
+    QCOMPARE(readFile(archive), bytes);
+    QCOMPARE(f.core.project.revisions, 2);
+    QCOMPARE(f.stored().revisions, 2);
+    QVERIFY(!HasUnsavedChanges(f.core.project));
+    QCOMPARE(hiddenFiles(f.folder()), QStringList());
+
+    f.prompt.clear();
+    f.selectRevision(QStringLiteral("1.0"));
+    f.prompt.answer(true);
+    const qsizetype inTrash = trashed(QStringLiteral("Tool1.0.zip")).size();
+    QVERIFY(RevisionCommands(f.core).deleteRevision());
+    QCOMPARE(f.stored().revisions, 1);
+    QCOMPARE(f.stored().revision[0].name, QStringLiteral("2.0"));
+    QVERIFY(!QFileInfo::exists(archive));
+    QCOMPARE(trashed(QStringLiteral("Tool1.0.zip")).size(), inTrash + 1);
+    QCOMPARE(hiddenFiles(f.folder()), QStringList());
+}
+
+void TestRevisionSafety::interruptedWorkIsSettled_data()
+{
+    QTest::addColumn<QString>("leftover"); // "%1" stands for the writer's machine and process
+    QTest::addColumn<QString>("writer");   // "ended", "running", "far fresh", "far old"
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<bool>("archiveThere");
+    QTest::addColumn<QString>("outcome"); // "placed", "removed", "kept", "trashed", "put back"
+    const QString fresh = QStringLiteral(".Tool1.0.zip.%1.new");
+    const QString aside = QStringLiteral(".Tool1.0.zip.%1.del");
+    QTest::newRow("complete, recorded") << fresh << "ended" << true << false << "placed";
+    QTest::newRow("complete, archive there") << fresh << "ended" << true << true << "removed";
+    QTest::newRow("complete, not recorded") << fresh << "ended" << false << false << "removed";
+    QTest::newRow("still being written") << fresh + QStringLiteral(".Xq3Zt1") << "ended" << true << false << "removed";
+    QTest::newRow("set aside, recorded") << aside << "ended" << true << false << "put back";
+    QTest::newRow("set aside, record gone") << aside << "ended" << false << false << "trashed";
+    QTest::newRow("a running copy's") << fresh << "running" << true << false << "kept";
+    QTest::newRow("another machine's, fresh") << fresh << "far fresh" << true << false << "kept";
+    QTest::newRow("another machine's, old") << fresh << "far old" << true << false << "placed";
+}
+
+void TestRevisionSafety::interruptedWorkIsSettled()
+{
+    QFETCH(QString, leftover);
+    QFETCH(QString, writer);
+    QFETCH(bool, recorded);
+    QFETCH(bool, archiveThere);
+    QFETCH(QString, outcome);
+    SavedFixture f;
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    const QString archive = f.archive(QStringLiteral("1.0"));
+    const QByteArray theirs = readFile(archive);
+    if (!recorded) {
+        f.core.project.revision.clear();
+        f.core.project.revisions = 0;
+    }
+    QString tag;
+    if (writer == QLatin1String("ended"))
+        tag = machineTag() + u'-' + QString::number(endedProcess());
+    else if (writer == QLatin1String("running"))
+        tag = machineTag() + u'-' + QString::number(::getppid());
+    else
+        tag = QStringLiteral("far-away-42");
+    const QString left = f.folder() + u'/' + leftover.arg(tag);
+    QVERIFY(QFile::rename(archive, left));
+    if (archiveThere)
+        QVERIFY(writeFile(archive, "already there"));
+    if (writer == QLatin1String("far old")) {
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+
+    const qsizetype inTrash = trashed(QStringLiteral("Tool1.0.zip")).size();
+    SettleStagedArchives(f.core);
+
+    if (outcome == QLatin1String("placed") || outcome == QLatin1String("put back")) {
+        QCOMPARE(readFile(archive), theirs);
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY2(f.logLines().join(u'\n').contains(QStringLiteral("Revision archive \"Tool1.0.zip\" ")),
+                 qPrintable(f.logLines().join(u'\n')));
+    } else if (outcome == QLatin1String("removed")) {
+        QVERIFY(!QFileInfo::exists(left));
+        QCOMPARE(readFile(archive), archiveThere ? QByteArray("already there") : QByteArray("<missing>"));
+    } else if (outcome == QLatin1String("trashed")) {
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(trashed(QStringLiteral("Tool1.0.zip")).size(), inTrash + 1);
+    } else {
+        QCOMPARE(readFile(left), theirs);
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+}
+
+VELLUM_TEST_MAIN(TestRevisionSafety)
+#include "tst_revisionsafety.moc"

@@ -1,0 +1,264 @@
+// The lock file beside a project file: who holds it, when a lock is taken
+// for abandoned, and how a command waits for it.
+
+#include "platform/lockfiles.h"
+#include "session/projectfilehold.h"
+#include "session/projectfilelock.h"
+#include "sessiontesthelpers.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A process id that ran on this machine and has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+QByteArray lockContent(const QString& user, const QString& host, qint64 pid)
+{
+    return QStringLiteral("user=%1\nhost=%2\npid=%3\nsince=2026-01-01T10:00:00.000Z\ntoken=t\n")
+        .arg(user, host)
+        .arg(pid)
+        .toUtf8();
+}
+
+void writeLock(const QString& path, const QByteArray& content, int ageMs)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs), QFileDevice::FileModificationTime));
+}
+
+QByteArray readLock(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestProjectFileLock : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_project;
+    QString m_lockFile;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_project = m_dir->filePath(QStringLiteral("Tool.hrp"));
+        m_lockFile = m_project + QStringLiteral(".lock");
+        ProjectFileLock::setTimings(2000, 200);
+    }
+
+    void holderIsNamedWhileBusy()
+    {
+        ProjectFileLock alice(m_project);
+        QCOMPARE(alice.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+        const QString content = QString::fromUtf8(readLock(m_lockFile));
+        QVERIFY2(content.contains(QStringLiteral("user=alice\n")), qPrintable(content));
+        QVERIFY(content.contains(QStringLiteral("host=") + QSysInfo::machineHostName() + u'\n'));
+        QVERIFY(content.contains(QStringLiteral("pid=") + QString::number(::getpid()) + u'\n'));
+
+        ProjectFileLock bob(m_project);
+        QCOMPARE(bob.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Busy);
+        QCOMPARE(bob.holder().user, QStringLiteral("alice"));
+        QCOMPARE(bob.holder().pid, qint64(::getpid()));
+        QVERIFY(bob.holder().describe().startsWith(QStringLiteral("alice on ") + QSysInfo::machineHostName()
+                                                   + QStringLiteral(" (process ")));
+        QVERIFY(!bob.brokeStale());
+
+        alice.release();
+        QVERIFY(!QFileInfo::exists(m_lockFile));
+        QCOMPARE(bob.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Acquired);
+    }
+
+    void abandonedLocksAreBroken_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageMs");
+        QTest::addColumn<bool>("broken");
+        const QString here = QSysInfo::machineHostName();
+        const QString there = QStringLiteral("elsewhere-") + here;
+        QTest::newRow("ended process here") << lockContent("carl", here, endedProcess()) << 0 << true;
+        QTest::newRow("running process here") << lockContent("carl", here, ::getppid()) << 0 << false;
+        QTest::newRow("running here, not refreshed") << lockContent("carl", here, ::getppid()) << 5000 << true;
+        QTest::newRow("other machine, fresh") << lockContent("carl", there, 1) << 500 << false;
+        QTest::newRow("other machine, not refreshed") << lockContent("carl", there, 1) << 5000 << true;
+        QTest::newRow("being written") << QByteArray() << 0 << false;
+        QTest::newRow("never written") << QByteArray() << 5000 << true;
+        QTest::newRow("garbage, old") << QByteArray("\x01\x02zz") << 5000 << true;
+    }
+
+    void abandonedLocksAreBroken()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageMs);
+        QFETCH(bool, broken);
+        writeLock(m_lockFile, content, ageMs);
+        ProjectFileLock lock(m_project);
+        const ProjectFileLock::Outcome outcome = lock.tryAcquire(QStringLiteral("alice"));
+        QCOMPARE(outcome == ProjectFileLock::Outcome::Acquired, broken);
+        QCOMPARE(lock.brokeStale(), broken);
+        if (broken) {
+            QVERIFY(readLock(m_lockFile).contains("user=alice"));
+            if (!content.isEmpty() && content.startsWith("user"))
+                QCOMPARE(lock.brokenHolder().user, QStringLiteral("carl"));
+        } else {
+            QCOMPARE(readLock(m_lockFile), content);
+        }
+        // Nothing of the breaking is left beside the project.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Tool.hrp.lock")});
+    }
+
+    void holderKeepsItsLockFresh()
+    {
+        ProjectFileLock::setTimings(2000, 50);
+        ProjectFileLock lock(m_project);
+        QCOMPARE(lock.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+        QFile f(m_lockFile);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        f.close();
+        QTRY_VERIFY(QFileInfo(m_lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+        // So a copy on another machine does not take it for abandoned.
+        ProjectFileLock other(m_project);
+        QCOMPARE(other.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Busy);
+    }
+
+    void releaseLeavesALockTakenOver()
+    {
+        ProjectFileLock lock(m_project);
+        QCOMPARE(lock.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+        // Someone took it for abandoned and holds it now.
+        const QByteArray theirs = lockContent("bob", QStringLiteral("far"), 7);
+        writeLock(m_lockFile, theirs, 0);
+        lock.release();
+        QCOMPARE(readLock(m_lockFile), theirs);
+    }
+
+    // Copies that find the same abandoned lock at once: one of them gets it.
+    void racingCopiesBreakOnce()
+    {
+        for (int round = 0; round < 20; ++round) {
+            writeLock(m_lockFile, lockContent("gone", QSysInfo::machineHostName(), endedProcess()), 0);
+            constexpr int kCopies = 4;
+            std::atomic<int> acquired{0};
+            std::atomic<int> ready{0};
+            QList<QThread*> threads;
+            for (int i = 0; i < kCopies; ++i) {
+                threads << QThread::create([&, i] {
+                    ++ready;
+                    while (ready < kCopies) {}
+                    auto* lock = new ProjectFileLock(m_project);
+                    if (lock->tryAcquire(QStringLiteral("copy%1").arg(i)) == ProjectFileLock::Outcome::Acquired)
+                        ++acquired;
+                    // Held until all have tried; released by the test below.
+                    QThread::currentThread()->setProperty("lock", QVariant::fromValue<void*>(lock));
+                });
+                threads.last()->start();
+            }
+            for (QThread* t : threads)
+                t->wait();
+            QCOMPARE(acquired.load(), 1);
+            for (QThread* t : threads) {
+                delete static_cast<ProjectFileLock*>(t->property("lock").value<void*>());
+                delete t;
+            }
+            QVERIFY(!QFileInfo::exists(m_lockFile));
+        }
+    }
+
+    void holdWaitsAndThenNamesTheHolder()
+    {
+        SessionRig rig(QStringLiteral("bob"));
+        ProjectFileLock alice(m_project);
+        QCOMPARE(alice.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+
+        // Released while the hold waits: it gets the lock.
+        ProjectFileHold::setWaitLimit(rig.core, 5000);
+        QThread* releaser = QThread::create([&] {
+            QThread::msleep(200);
+            alice.release();
+        });
+        releaser->start();
+        {
+            const ProjectFileHold hold(rig.core, m_project);
+            QVERIFY(hold.ok() && hold.held());
+            QVERIFY(ProjectFileHold::isHeld(rig.core, m_project));
+            // A save inside the command shares the lock.
+            const ProjectFileHold inner(rig.core, m_project);
+            QVERIFY(inner.ok());
+        }
+        releaser->wait();
+        delete releaser;
+        QVERIFY(!ProjectFileHold::isHeld(rig.core, m_project));
+        QVERIFY(!QFileInfo::exists(m_lockFile));
+        QVERIFY(!rig.loggedText(QStringLiteral("Removed")));
+
+        // Never released: the hold gives up after the limit and says who is busy.
+        QCOMPARE(alice.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+        ProjectFileHold::setWaitLimit(rig.core, 300);
+        QElapsedTimer waited;
+        waited.start();
+        const ProjectFileHold refused(rig.core, m_project);
+        QVERIFY(!refused.ok());
+        QVERIFY(waited.elapsed() >= 300);
+        const QString error = rig.prompt.lastText();
+        QVERIFY2(error.startsWith(QStringLiteral("Project file \"Tool.hrp\" is in use by alice on ")
+                                  + QSysInfo::machineHostName() + QStringLiteral(" (process ")
+                                  + QString::number(::getpid()) + QStringLiteral(") since ")),
+                 qPrintable(error));
+        QVERIFY(rig.loggedText(error));
+    }
+
+    void breakingIsLogged()
+    {
+        SessionRig rig;
+        writeLock(m_lockFile, lockContent("carl", QSysInfo::machineHostName(), endedProcess()), 0);
+        const ProjectFileHold hold(rig.core, m_project);
+        QVERIFY(hold.held());
+        QVERIFY2(rig.log.size() == 1 && rig.log.first().type == LogType::Failure
+                     && rig.log.first().text.startsWith(QStringLiteral("Removed the lock of carl on "))
+                     && rig.log.first().text.endsWith(QStringLiteral(" from \"Tool.hrp\": it was left behind.")),
+                 qPrintable(rig.logTexts().join(u'|')));
+    }
+
+    void folderWithoutWriteAccess()
+    {
+        SessionRig rig;
+        const QString missing = m_dir->filePath(QStringLiteral("gone/Tool.hrp"));
+        {
+            const ProjectFileHold hold(rig.core, missing);
+            QVERIFY(!hold.ok());
+            QVERIFY2(rig.prompt.lastText().startsWith(QStringLiteral("Cannot lock project file \"Tool.hrp\":\n")),
+                     qPrintable(rig.prompt.lastText()));
+        }
+        // A command that only perhaps writes goes on without a lock.
+        const ProjectFileHold perhaps(rig.core, missing, ProjectFileHold::Need::IfPossible);
+        QVERIFY(perhaps.ok() && !perhaps.held());
+    }
+};
+
+VELLUM_TEST_MAIN(TestProjectFileLock)
+#include "tst_projectfilelock.moc"

@@ -25,7 +25,7 @@ TOrb_processlimit::~TOrb_processlimit() = default;
 
 void TOrb_processlimit::SetInstance(const QString& name)
 {
-    fInstance = name.isEmpty() ? QStringLiteral("SingleInstance") : name;
+    m_instance = name.isEmpty() ? QStringLiteral("SingleInstance") : name;
 }
 
 QString TOrb_processlimit::Version() const
@@ -35,12 +35,12 @@ QString TOrb_processlimit::Version() const
 
 void TOrb_processlimit::Loaded()
 {
-    if (fLoaded)
+    if (m_loaded)
         return;
-    fLoaded = true;
-    fLock = SingleInstanceLock::create();
-    fExists = !fLock->tryAcquire(fInstance);
-    if (fExists)
+    m_loaded = true;
+    m_lock = SingleInstanceLock::create();
+    m_exists = !m_lock->tryAcquire(m_instance);
+    if (m_exists)
         Q_EMIT OnExists();
 }
 
@@ -54,21 +54,21 @@ bool TOrb_processlimit::AnotherCopyRunning(const QString& instance)
 
 bool TOrb_processlimit::Listen()
 {
-    if (!fLock || !fLock->isHeld())
+    if (!m_lock || !m_lock->isHeld())
         return false;
-    const QString address = SingleInstanceLock::messageAddress(fInstance);
+    const QString address = SingleInstanceLock::messageAddress(m_instance);
     if (address.isEmpty())
         return false;
-    delete fServer;
-    fServer = new QLocalServer(this);
-    fServer->setSocketOptions(QLocalServer::UserAccessOption);
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Whoever holds the lock owns the address: a socket left by a copy that
     // crashed is stale.
     QLocalServer::removeServer(address);
-    if (!fServer->listen(address))
+    if (!m_server->listen(address))
         return false;
-    connect(fServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = fServer->nextPendingConnection()) {
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
                 if (peer->bytesAvailable() > kMaxMessage) {

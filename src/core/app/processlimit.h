@@ -25,9 +25,9 @@ public:
     explicit TOrb_processlimit(QObject* parent = nullptr);
     ~TOrb_processlimit() override;
 
-    QString Instance() const { return fInstance; }
+    QString Instance() const { return m_instance; }
     void SetInstance(const QString& name);
-    bool Exists() const { return fExists; }
+    bool Exists() const { return m_exists; }
     QString Version() const;
 
     // Claims the lock; the owner calls it once, after setting Instance.
@@ -51,9 +51,9 @@ Q_SIGNALS:
     void OnMessage(const QStringList& arguments);
 
 private:
-    QString fInstance = QStringLiteral("SingleInstance");
-    bool fExists = false;
-    bool fLoaded = false;
-    std::unique_ptr<SingleInstanceLock> fLock;
-    QLocalServer* fServer = nullptr;
+    QString m_instance = QStringLiteral("SingleInstance");
+    bool m_exists = false;
+    bool m_loaded = false;
+    std::unique_ptr<SingleInstanceLock> m_lock;
+    QLocalServer* m_server = nullptr;
 };

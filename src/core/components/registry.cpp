@@ -84,21 +84,21 @@ quint32 TOrb_registry::AccessMask(taccesstype access)
 
 TOrb_registry::TOrb_registry(QObject* parent, const QString& storeFolder)
     : QObject(parent)
-    , fStoreFolder(storeFolder)
+    , m_storeFolder(storeFolder)
 {
 }
 
 QString TOrb_registry::storeFile() const
 {
-    const QString folder = fStoreFolder.isEmpty()
+    const QString folder = m_storeFolder.isEmpty()
         ? GetAppDataFolder(QStringLiteral("Vellum"), QString(), false, true) + QStringLiteral("/registry")
-        : fStoreFolder;
-    return folder + u'/' + QLatin1String(kRootFiles[fRoot]) + QStringLiteral(".ini");
+        : m_storeFolder;
+    return folder + u'/' + QLatin1String(kRootFiles[m_root]) + QStringLiteral(".ini");
 }
 
 QString TOrb_registry::section() const
 {
-    QString path = fKey;
+    QString path = m_key;
     while (path.startsWith(u'\\'))
         path.remove(0, 1);
     while (path.endsWith(u'\\'))
@@ -113,7 +113,8 @@ bool TOrb_registry::write(const QString& item, const QString& stored)
     const QString sec = section();
     const QString key = itemKey(item);
     // Values longer than the store reads back are refused, never cut.
-    if (!(AccessMask(fAccess) & kSetValue) || sec.isEmpty() || key.isEmpty() || stored.size() > IniFile::MaxValueLength)
+    if (!(AccessMask(m_access) & kSetValue) || sec.isEmpty() || key.isEmpty()
+        || stored.size() > IniFile::MaxValueLength)
         return false;
     const QString file = storeFile();
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
@@ -130,7 +131,7 @@ bool TOrb_registry::read(const QString& item, QString& stored, bool& found)
     found = false;
     const QString sec = section();
     const QString key = itemKey(item);
-    if (!(AccessMask(fAccess) & kQueryValue) || sec.isEmpty() || key.isEmpty())
+    if (!(AccessMask(m_access) & kQueryValue) || sec.isEmpty() || key.isEmpty())
         return false;
     IniFile ini;
     if (!ini.load(storeFile()) || !ini.sectionExists(sec))
@@ -217,7 +218,7 @@ bool TOrb_registry::DeleteItem(const QString& item)
 {
     const QString sec = section();
     const QString key = itemKey(item);
-    if (!(AccessMask(fAccess) & kSetValue) || sec.isEmpty() || key.isEmpty())
+    if (!(AccessMask(m_access) & kSetValue) || sec.isEmpty() || key.isEmpty())
         return false;
     IniFile ini;
     if (!ini.load(storeFile()) || !ini.valueExists(sec, key))

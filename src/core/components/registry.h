@@ -40,12 +40,12 @@ public:
     // `storeFolder` holds the value files; empty: "registry" in the data folder.
     explicit TOrb_registry(QObject* parent = nullptr, const QString& storeFolder = QString());
 
-    troottype Root() const { return fRoot; }
-    void SetRoot(troottype value) { fRoot = value; }
-    QString Key() const { return fKey; }
-    void SetKey(const QString& value) { fKey = value; }
-    taccesstype Access() const { return fAccess; }
-    void SetAccess(taccesstype value) { fAccess = value; }
+    troottype Root() const { return m_root; }
+    void SetRoot(troottype value) { m_root = value; }
+    QString Key() const { return m_key; }
+    void SetKey(const QString& value) { m_key = value; }
+    taccesstype Access() const { return m_access; }
+    void SetAccess(taccesstype value) { m_access = value; }
     QString Version() const { return QStringLiteral("1.0"); }
 
     // Starting at log-on, independent of Root, Key and Access.
@@ -84,8 +84,8 @@ private:
     // access is refused; `found` says whether the value exists.
     bool read(const QString& item, QString& stored, bool& found);
 
-    troottype fRoot = _HKEY_CURRENT_USER;
-    QString fKey;
-    taccesstype fAccess = as_all;
-    QString fStoreFolder;
+    troottype m_root = _HKEY_CURRENT_USER;
+    QString m_key;
+    taccesstype m_access = as_all;
+    QString m_storeFolder;
 };

@@ -51,14 +51,14 @@ TOrb_eMail::TOrb_eMail(QObject* parent)
 QString TOrb_eMail::BodyText() const
 {
     QString text;
-    for (const QString& line : fBody)
+    for (const QString& line : m_body)
         text += line + kLineEnd;
     return text;
 }
 
 QStringList TOrb_eMail::Recipients() const
 {
-    return nonEmpty(fMailTo) + nonEmpty(fCopyTo) + nonEmpty(fBlindCopyTo);
+    return nonEmpty(m_mailTo) + nonEmpty(m_copyTo) + nonEmpty(m_blindCopyTo);
 }
 
 QString TOrb_eMail::RecipientProblem() const
@@ -75,33 +75,33 @@ QString TOrb_eMail::RecipientProblem() const
 MailMessage TOrb_eMail::message() const
 {
     MailMessage m;
-    m.subject = fSubject;
+    m.subject = m_subject;
     m.body = BodyText();
-    m.to = nonEmpty(fMailTo);
-    m.cc = nonEmpty(fCopyTo);
-    m.bcc = nonEmpty(fBlindCopyTo);
-    for (const QString& file : nonEmpty(fAttachments))
+    m.to = nonEmpty(m_mailTo);
+    m.cc = nonEmpty(m_copyTo);
+    m.bcc = nonEmpty(m_blindCopyTo);
+    for (const QString& file : nonEmpty(m_attachments))
         m.attachments << QFileInfo(file).absoluteFilePath();
     return m;
 }
 
 bool TOrb_eMail::SendEMail()
 {
-    fLastError.clear();
+    m_lastError.clear();
     const MailMessage m = message();
     Q_EMIT OnSend(this);
     const QString problem = RecipientProblem();
     if (!problem.isEmpty()) {
-        fLastError = problem;
+        m_lastError = problem;
         Q_EMIT OnMapiError(this, RefusedAddress);
         return false;
     }
-    const MailHandOver result = MailClient::instance().handOver(m, fMailCommand, kHandOverWaitMs);
+    const MailHandOver result = MailClient::instance().handOver(m, m_mailCommand, kHandOverWaitMs);
     if (result.handedOver) {
         Q_EMIT OnSuccess(this);
         return true;
     }
-    fLastError = result.detail;
+    m_lastError = result.detail;
     Q_EMIT OnMapiError(this, result.code);
     return false;
 }

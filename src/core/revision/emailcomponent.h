@@ -42,34 +42,34 @@ public:
 
     explicit TOrb_eMail(QObject* parent = nullptr);
 
-    QString Subject() const { return fSubject; }
-    void SetSubject(const QString& value) { fSubject = value; }
+    QString Subject() const { return m_subject; }
+    void SetSubject(const QString& value) { m_subject = value; }
     // One address per item; each item is a recipient.
-    QStringList MailTo() const { return fMailTo; }
-    void SetMailTo(const QStringList& value) { fMailTo = value; }
-    QStringList CopyTo() const { return fCopyTo; }
-    void SetCopyTo(const QStringList& value) { fCopyTo = value; }
-    QStringList BlindCopyTo() const { return fBlindCopyTo; }
-    void SetBlindCopyTo(const QStringList& value) { fBlindCopyTo = value; }
-    QString FromName() const { return fFromName; }
-    void SetFromName(const QString& value) { fFromName = value; }
-    QString FromEmail() const { return fFromEmail; }
-    void SetFromEmail(const QString& value) { fFromEmail = value; }
-    QStringList Body() const { return fBody; }
-    void SetBody(const QStringList& value) { fBody = value; }
-    QStringList Attachments() const { return fAttachments; }
-    void SetAttachments(const QStringList& value) { fAttachments = value; }
-    QString Profilename() const { return fProfilename; }
-    void SetProfilename(const QString& value) { fProfilename = value; }
-    QString Password() const { return fPassword; }
-    void SetPassword(const QString& value) { fPassword = value; }
-    bool ShowOnSend() const { return fShowOnSend; }
-    void SetShowOnSend(bool value) { fShowOnSend = value; }
-    bool LogonToMapi() const { return fLogonToMapi; }
-    void SetLogonToMapi(bool value) { fLogonToMapi = value; }
+    QStringList MailTo() const { return m_mailTo; }
+    void SetMailTo(const QStringList& value) { m_mailTo = value; }
+    QStringList CopyTo() const { return m_copyTo; }
+    void SetCopyTo(const QStringList& value) { m_copyTo = value; }
+    QStringList BlindCopyTo() const { return m_blindCopyTo; }
+    void SetBlindCopyTo(const QStringList& value) { m_blindCopyTo = value; }
+    QString FromName() const { return m_fromName; }
+    void SetFromName(const QString& value) { m_fromName = value; }
+    QString FromEmail() const { return m_fromEmail; }
+    void SetFromEmail(const QString& value) { m_fromEmail = value; }
+    QStringList Body() const { return m_body; }
+    void SetBody(const QStringList& value) { m_body = value; }
+    QStringList Attachments() const { return m_attachments; }
+    void SetAttachments(const QStringList& value) { m_attachments = value; }
+    QString Profilename() const { return m_profilename; }
+    void SetProfilename(const QString& value) { m_profilename = value; }
+    QString Password() const { return m_password; }
+    void SetPassword(const QString& value) { m_password = value; }
+    bool ShowOnSend() const { return m_showOnSend; }
+    void SetShowOnSend(bool value) { m_showOnSend = value; }
+    bool LogonToMapi() const { return m_logonToMapi; }
+    void SetLogonToMapi(bool value) { m_logonToMapi = value; }
     // The program that does the hand-over; empty: the platform's own.
-    QString MailCommand() const { return fMailCommand; }
-    void SetMailCommand(const QString& value) { fMailCommand = value; }
+    QString MailCommand() const { return m_mailCommand; }
+    void SetMailCommand(const QString& value) { m_mailCommand = value; }
     QString Version() const { return QStringLiteral("1.0"); }
 
     // The lines of Body, each followed by CR LF.
@@ -82,7 +82,7 @@ public:
     // Hands the message to the mail program; true when it took it.
     bool SendEMail();
     // Why the last SendEMail failed, for the log.
-    QString LastError() const { return fLastError; }
+    QString LastError() const { return m_lastError; }
 
 Q_SIGNALS:
     void OnSend(QObject* sender);
@@ -93,18 +93,18 @@ Q_SIGNALS:
 private:
     MailMessage message() const;
 
-    QString fSubject;
-    QStringList fMailTo;
-    QStringList fCopyTo;
-    QStringList fBlindCopyTo;
-    QString fFromName;
-    QString fFromEmail;
-    QStringList fBody;
-    QStringList fAttachments;
-    QString fProfilename;
-    QString fPassword;
-    bool fShowOnSend = true;
-    bool fLogonToMapi = true;
-    QString fMailCommand;
-    QString fLastError;
+    QString m_subject;
+    QStringList m_mailTo;
+    QStringList m_copyTo;
+    QStringList m_blindCopyTo;
+    QString m_fromName;
+    QString m_fromEmail;
+    QStringList m_body;
+    QStringList m_attachments;
+    QString m_profilename;
+    QString m_password;
+    bool m_showOnSend = true;
+    bool m_logonToMapi = true;
+    QString m_mailCommand;
+    QString m_lastError;
 };

@@ -118,16 +118,16 @@ struct TOrb_DirMonitor::Worker
 TOrb_DirMonitor::TOrb_DirMonitor(QObject* parent)
     : QObject(parent)
 {
-    fTimer.setInterval(kSliceMs);
-    connect(&fTimer, &QTimer::timeout, this, &TOrb_DirMonitor::tick);
+    m_timer.setInterval(kSliceMs);
+    connect(&m_timer, &QTimer::timeout, this, &TOrb_DirMonitor::tick);
 }
 
 TOrb_DirMonitor::~TOrb_DirMonitor()
 {
-    fTimer.stop();
-    if (!fActive)
+    m_timer.stop();
+    if (!m_active)
         return;
-    std::shared_ptr<Worker> worker = fWorker;
+    std::shared_ptr<Worker> worker = m_worker;
     deactivate();
     // Give the worker its slice to end, so it does not outlive the program's
     // own teardown.
@@ -163,15 +163,15 @@ void TOrb_DirMonitor::SetActive(bool value)
 
 void TOrb_DirMonitor::activate()
 {
-    if (fActive || fFolder.isEmpty() || !QFileInfo(fFolder).isDir())
+    if (m_active || m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
         return;
-    const unsigned filter = NotifyFilter(fOptions);
+    const unsigned filter = NotifyFilter(m_options);
     if (filter == 0)
         return;
 
     WorkerSetup setup{
-        fFolder,       fSubs,    filter, fPollMode, fPollMode == PollMode::Auto && !FileSystemIsLocal(fFolder),
-        fPollInterval, fPollMask};
+        m_folder,       m_subs,    filter, m_pollMode, m_pollMode == PollMode::Auto && !FileSystemIsLocal(m_folder),
+        m_pollInterval, m_pollMask};
     auto worker = std::make_shared<Worker>();
     try {
         ++g_runningWorkers;
@@ -182,55 +182,55 @@ void TOrb_DirMonitor::activate()
         --g_runningWorkers;
         worker->finished = true;
     }
-    fWorker = worker;
-    fWatchingReported = false;
-    fPending = false;
-    fPendingTicks = 0;
-    fActive = true;
-    fTimer.start();
+    m_worker = worker;
+    m_watchingReported = false;
+    m_pending = false;
+    m_pendingTicks = 0;
+    m_active = true;
+    m_timer.start();
 }
 
 void TOrb_DirMonitor::deactivate()
 {
-    if (!fActive)
+    if (!m_active)
         return;
-    fTimer.stop();
-    if (fWorker) {
-        fWorker->stop = true;
-        fWorker->done.notify_all();
-        fWorker->changed = false;
+    m_timer.stop();
+    if (m_worker) {
+        m_worker->stop = true;
+        m_worker->done.notify_all();
+        m_worker->changed = false;
     }
-    fWorker.reset();
-    fPending = false;
-    fPendingTicks = 0;
-    fActive = false;
+    m_worker.reset();
+    m_pending = false;
+    m_pendingTicks = 0;
+    m_active = false;
 }
 
 void TOrb_DirMonitor::tick()
 {
-    if (!fWorker)
+    if (!m_worker)
         return;
-    if (!fWatchingReported && fWorker->ready) {
-        fWatchingReported = true;
+    if (!m_watchingReported && m_worker->ready) {
+        m_watchingReported = true;
         Q_EMIT watching();
     }
     // A burst of changes (one project save writes a temporary file, a
     // backup copy and the file itself) is reported once, after a quiet tick.
-    if (fWorker->changed.exchange(false)) {
-        fPending = true;
-        if (++fPendingTicks < kLongestDelayTicks)
+    if (m_worker->changed.exchange(false)) {
+        m_pending = true;
+        if (++m_pendingTicks < kLongestDelayTicks)
             return;
-    } else if (!fPending) {
+    } else if (!m_pending) {
         return;
     }
-    fPending = false;
-    fPendingTicks = 0;
-    fTimer.stop();
+    m_pending = false;
+    m_pendingTicks = 0;
+    m_timer.stop();
     DoChangedEvent();
     // The handler may have moved or stopped the monitor.
-    if (fActive && fWorker) {
-        fTimer.start();
-        fWorker->changed = false;
+    if (m_active && m_worker) {
+        m_timer.start();
+        m_worker->changed = false;
     }
 }
 

@@ -43,24 +43,24 @@ public:
     explicit TOrb_DirMonitor(QObject* parent = nullptr);
     ~TOrb_DirMonitor() override;
 
-    bool Active() const { return fActive; }
+    bool Active() const { return m_active; }
     // Activating does nothing (and the monitor stays inactive) when Folder
     // is not an existing folder or Options select nothing.
     void SetActive(bool value);
-    QString Folder() const { return fFolder; }
-    void SetFolder(const QString& value) { fFolder = value; }
-    bool Subs() const { return fSubs; }
-    void SetSubs(bool value) { fSubs = value; }
-    TOrb_NotifyOptions Options() const { return fOptions; }
-    void SetOptions(TOrb_NotifyOptions value) { fOptions = value; }
+    QString Folder() const { return m_folder; }
+    void SetFolder(const QString& value) { m_folder = value; }
+    bool Subs() const { return m_subs; }
+    void SetSubs(bool value) { m_subs = value; }
+    TOrb_NotifyOptions Options() const { return m_options; }
+    void SetOptions(TOrb_NotifyOptions value) { m_options = value; }
 
     // Read when the monitor is activated.
-    PollMode pollMode() const { return fPollMode; }
-    void setPollMode(PollMode mode) { fPollMode = mode; }
-    int pollInterval() const { return fPollInterval; }
-    void setPollInterval(int ms) { fPollInterval = qMax(100, ms); }
-    QString pollMask() const { return fPollMask; }
-    void setPollMask(const QString& mask) { fPollMask = mask; }
+    PollMode pollMode() const { return m_pollMode; }
+    void setPollMode(PollMode mode) { m_pollMode = mode; }
+    int pollInterval() const { return m_pollInterval; }
+    void setPollInterval(int ms) { m_pollInterval = qMax(100, ms); }
+    QString pollMask() const { return m_pollMask; }
+    void setPollMask(const QString& mask) { m_pollMask = mask; }
 
     // The change-notification filter bits the options stand for.
     static unsigned NotifyFilter(TOrb_NotifyOptions options);
@@ -84,20 +84,20 @@ private:
     void deactivate();
     void tick();
 
-    bool fActive = false;
-    QString fFolder;
-    bool fSubs = true;
-    TOrb_NotifyOptions fOptions = TOrb_NotifyOptions(fmFilename) | fmDirname | fmLastWrite;
-    PollMode fPollMode = PollMode::Auto;
-    int fPollInterval = 2000;
-    QString fPollMask = QStringLiteral("*");
+    bool m_active = false;
+    QString m_folder;
+    bool m_subs = true;
+    TOrb_NotifyOptions m_options = TOrb_NotifyOptions(fmFilename) | fmDirname | fmLastWrite;
+    PollMode m_pollMode = PollMode::Auto;
+    int m_pollInterval = 2000;
+    QString m_pollMask = QStringLiteral("*");
 
-    QTimer fTimer;
-    std::shared_ptr<Worker> fWorker;
+    QTimer m_timer;
+    std::shared_ptr<Worker> m_worker;
     // Ticks since the first change of a burst that has not been reported yet.
-    int fPendingTicks = 0;
-    bool fPending = false;
-    bool fWatchingReported = false;
+    int m_pendingTicks = 0;
+    bool m_pending = false;
+    bool m_watchingReported = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOrb_DirMonitor::TOrb_NotifyOptions)

@@ -82,8 +82,8 @@ const FontItem kFontItems[] = {
 
 TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* parent)
     : QMainWindow(parent)
-    , fCore(core)
-    , fOptions(options)
+    , m_core(core)
+    , m_options(options)
 {
     InitShellResources();
     setObjectName(QStringLiteral("TFVellum"));
@@ -91,37 +91,37 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     setWindowIcon(QIcon(QStringLiteral(":/pictures/vellum.png")));
     setMinimumSize(590, 460);
 
-    fActions = new MainActions(this);
+    m_actions = new MainActions(this);
     createLayout();
     bindOwnCommands();
     bindSubsystems();
     createMenus();
-    fLanguageMenu =
-        new LanguageMenu(fCore, *fActions, menuBar()->findChild<QMenu*>(QStringLiteral("menuLanguage")), this);
+    m_languageMenu =
+        new LanguageMenu(m_core, *m_actions, menuBar()->findChild<QMenu*>(QStringLiteral("menuLanguage")), this);
     applyLayout();
     applyFonts();
 
-    fTray = new TOrb_trayicon(this, this);
-    fTray->SetIcon(windowIcon());
-    fTray->SetAutoShowIcon(true);
-    fTray->SetAutoHideIcon(false);
-    fTray->SetDoNotHide(false);
-    fTray->SetHideTitle(true);
-    fTray->SetHintDelay(500);
-    fTray->SetMinimizeOnStartup(false);
-    connect(fTray, &TOrb_trayicon::OnClick, fTray, &TOrb_trayicon::Restore);
-    fTray->SetHint(QStringLiteral("Vellum\nNo project open."));
-    fTray->SetVisible(true);
-    fTray->Loaded();
+    m_tray = new TOrb_trayicon(this, this);
+    m_tray->SetIcon(windowIcon());
+    m_tray->SetAutoShowIcon(true);
+    m_tray->SetAutoHideIcon(false);
+    m_tray->SetDoNotHide(false);
+    m_tray->SetHideTitle(true);
+    m_tray->SetHintDelay(500);
+    m_tray->SetMinimizeOnStartup(false);
+    connect(m_tray, &TOrb_trayicon::OnClick, m_tray, &TOrb_trayicon::Restore);
+    m_tray->SetHint(QStringLiteral("Vellum\nNo project open."));
+    m_tray->SetVisible(true);
+    m_tray->Loaded();
 
-    fTimer = new QTimer(this);
-    fTimer->setInterval(500);
-    connect(fTimer, &QTimer::timeout, this, &TFVellum::TimerTick);
-    fTimer->start();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(500);
+    connect(m_timer, &QTimer::timeout, this, &TFVellum::TimerTick);
+    m_timer->start();
 
-    connect(&fCore.log(), &AppLog::lineAdded, this, &TFVellum::onLogLine);
-    connect(&fCore, &VellumCore::refreshRequested, this, &TFVellum::RefreshView);
-    connect(&fCore, &VellumCore::pageRequested, this, [this](Page page, int row) { onPageRequested(int(page), row); });
+    connect(&m_core.log(), &AppLog::lineAdded, this, &TFVellum::onLogLine);
+    connect(&m_core, &VellumCore::refreshRequested, this, &TFVellum::RefreshView);
+    connect(&m_core, &VellumCore::pageRequested, this, [this](Page page, int row) { onPageRequested(int(page), row); });
     // Ending the desktop session closes the window without the exit question.
     connect(
         qApp, &QGuiApplication::commitDataRequest, this,
@@ -130,109 +130,109 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
                 manager.cancel();
         },
         Qt::DirectConnection);
-    connect(&FolderMonitoring::of(fCore), &FolderMonitoring::bringToFrontRequested, this, [this]() {
+    connect(&FolderMonitoring::of(m_core), &FolderMonitoring::bringToFrontRequested, this, [this]() {
         if (!isVisible() || isMinimized())
-            fTray->Restore();
+            m_tray->Restore();
         raise();
         activateWindow();
     });
 
     RefreshView();
     // Every window exists now: their texts can take the chosen language.
-    fLanguageMenu->applyRemembered();
+    m_languageMenu->applyRemembered();
 }
 
 TFVellum::~TFVellum()
 {
     storeLayout();
-    fCore.saveSettings();
+    m_core.saveSettings();
 }
 
 // ---- Parts of the areas -----------------------------------------------------------
 
 TOrb_stringgrid* TFVellum::RevisionGrid() const
 {
-    return fPages->revisionGrid();
+    return m_pages->revisionGrid();
 }
 
 TOrb_stringgrid* TFVellum::ReleaseGrid() const
 {
-    return fPages->releaseGrid();
+    return m_pages->releaseGrid();
 }
 
 TOrb_headercontrol* TFVellum::RevisionHeader() const
 {
-    return fPages->revisionHeader();
+    return m_pages->revisionHeader();
 }
 
 TOrb_headercontrol* TFVellum::ReleaseHeader() const
 {
-    return fPages->releaseHeader();
+    return m_pages->releaseHeader();
 }
 
 TOrb_memo* TFVellum::NotesMemo() const
 {
-    return fPages->notes();
+    return m_pages->notes();
 }
 
 TOrb_memo* TFVellum::TodoMemo() const
 {
-    return fPages->todo();
+    return m_pages->todo();
 }
 
 TLogBox* TFVellum::LogBox() const
 {
-    return fLogPanel->logBox();
+    return m_logPanel->logBox();
 }
 
 QLabel* TFVellum::LockImage() const
 {
-    return fLogPanel->lockImage();
+    return m_logPanel->lockImage();
 }
 
 QString TFVellum::LockPicture() const
 {
-    return fLogPanel->lockPicture();
+    return m_logPanel->lockPicture();
 }
 
 TOrb_statusbar* TFVellum::ProgressStatusBar() const
 {
-    return fProgress;
+    return m_progress;
 }
 
 TOrb_progressbar* TFVellum::ProgressBar() const
 {
-    return fProgress->bar();
+    return m_progress->bar();
 }
 
 QLabel* TFVellum::ProgressText() const
 {
-    return fProgress->text();
+    return m_progress->text();
 }
 
 QLabel* TFVellum::ValueLabel(const QString& caption) const
 {
-    return fHeader->valueLabel(caption);
+    return m_header->valueLabel(caption);
 }
 
 TOrb_label* TFVellum::DescriptionLabel() const
 {
-    return fHeader->descriptionLabel();
+    return m_header->descriptionLabel();
 }
 
 QToolButton* TFVellum::ProjectInfoButton() const
 {
-    return fHeader->infoButton();
+    return m_header->infoButton();
 }
 
 QToolButton* TFVellum::FileListButton() const
 {
-    return fHeader->fileListButton();
+    return m_header->fileListButton();
 }
 
 QToolButton* TFVellum::ExtractButton() const
 {
-    return fHeader->extractButton();
+    return m_header->extractButton();
 }
 
 // ---- Layout, menus and commands ---------------------------------------------------
@@ -244,69 +244,69 @@ void TFVellum::createLayout()
     column->setContentsMargins(6, 4, 6, 6);
     column->setSpacing(4);
 
-    fHeader = new ProjectHeader(*fActions, central);
-    connect(fHeader, &ProjectHeader::doubleClicked, this, [this]() {
-        if (IsProjectOpen(fCore.project) && Action(MainAction::ProjectInformation)->isEnabled())
+    m_header = new ProjectHeader(*m_actions, central);
+    connect(m_header, &ProjectHeader::doubleClicked, this, [this]() {
+        if (IsProjectOpen(m_core.project) && Action(MainAction::ProjectInformation)->isEnabled())
             Action(MainAction::ProjectInformation)->trigger();
     });
-    column->addWidget(fHeader);
+    column->addWidget(m_header);
 
     // The pages over the progress display, split from the log.
     auto* top = new QWidget(central);
     auto* topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->setSpacing(0);
-    fPages = new ProjectPages(top);
-    for (TOrb_memo* memo : {fPages->notes(), fPages->todo()})
+    m_pages = new ProjectPages(top);
+    for (TOrb_memo* memo : {m_pages->notes(), m_pages->todo()})
         memo->installEventFilter(this);
-    connect(fPages, &QTabWidget::currentChanged, this, [this](int page) {
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 0 && page <= 3) {
-            fCore.view.activePage = Page(page);
-            fCore.layout.activepage = page;
+            m_core.view.activePage = Page(page);
+            m_core.layout.activepage = page;
         }
     });
-    connect(fPages->revisionGrid(), &TOrb_stringgrid::OnSelectCell, this, [this](int, int r) { onRevisionCell(r); });
-    connect(fPages->releaseGrid(), &TOrb_stringgrid::OnSelectCell, this, [this](int, int r) { onReleaseCell(r); });
-    topColumn->addWidget(fPages, 1);
-    fProgress = new ProgressDisplay(top);
-    topColumn->addWidget(fProgress);
+    connect(m_pages->revisionGrid(), &TOrb_stringgrid::OnSelectCell, this, [this](int, int r) { onRevisionCell(r); });
+    connect(m_pages->releaseGrid(), &TOrb_stringgrid::OnSelectCell, this, [this](int, int r) { onReleaseCell(r); });
+    topColumn->addWidget(m_pages, 1);
+    m_progress = new ProgressDisplay(top);
+    topColumn->addWidget(m_progress);
 
-    fLogPanel = new LogPanel(central);
-    fLogPanel->setLockHint([this]() { return LockHint(fCore); });
-    connect(fLogPanel, &LogPanel::lockClicked, this, [this]() { Action(MainAction::LockUnlockProject)->trigger(); });
+    m_logPanel = new LogPanel(central);
+    m_logPanel->setLockHint([this]() { return LockHint(m_core); });
+    connect(m_logPanel, &LogPanel::lockClicked, this, [this]() { Action(MainAction::LockUnlockProject)->trigger(); });
 
-    fSplitter = new QSplitter(Qt::Vertical, central);
-    fSplitter->setObjectName(QStringLiteral("splitter"));
-    fSplitter->addWidget(top);
-    fSplitter->addWidget(fLogPanel);
-    fSplitter->setStretchFactor(0, 3);
-    fSplitter->setStretchFactor(1, 1);
-    fSplitter->setChildrenCollapsible(false);
-    fSplitter->setSizes({420, 130});
-    column->addWidget(fSplitter, 1);
+    m_splitter = new QSplitter(Qt::Vertical, central);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->addWidget(top);
+    m_splitter->addWidget(m_logPanel);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({420, 130});
+    column->addWidget(m_splitter, 1);
     setCentralWidget(central);
 }
 
 void TFVellum::createMenus()
 {
     using A = MainAction;
-    FillMainMenuBar(*menuBar(), *fActions);
+    FillMainMenuBar(*menuBar(), *m_actions);
 
-    QMenu* revisions = MakeContextMenu(this, QStringLiteral("menuRevisionTable"), *fActions,
+    QMenu* revisions = MakeContextMenu(this, QStringLiteral("menuRevisionTable"), *m_actions,
                                        {A::ProjectInformation, A::NewRevision, A::ViewModify, A::ViewFiles, A::Release,
                                         A::DistributeRevision, A::SendEmail, A::ExtractTo, ContextEntry::Separator(),
                                         A::CopyRevisions, A::SumHours});
-    PopUpOver(fPages->revisionGrid(), revisions);
-    PopUpOver(fHeader, revisions);
-    PopUpOver(fPages->releaseGrid(),
-              MakeContextMenu(this, QStringLiteral("menuReleaseTable"), *fActions,
+    PopUpOver(m_pages->revisionGrid(), revisions);
+    PopUpOver(m_header, revisions);
+    PopUpOver(m_pages->releaseGrid(),
+              MakeContextMenu(this, QStringLiteral("menuReleaseTable"), *m_actions,
                               {A::ViewModifyRelease, A::DistributeRelease, A::SendEmailRelease, A::DeleteRelease,
                                A::GoToRevision, ContextEntry::Separator(), A::CopyReleases}));
-    PopUpOver(fHeader->valueLabel(QStringLiteral("Location")),
-              MakeContextMenu(this, QStringLiteral("menuLocation"), *fActions, {A::ResetProjectLocation}));
-    QMenu* memo = MakeContextMenu(this, QStringLiteral("menuMemo"), *fActions, {A::CopyMemo});
-    PopUpOver(fPages->notes(), memo);
-    PopUpOver(fPages->todo(), memo);
+    PopUpOver(m_header->valueLabel(QStringLiteral("Location")),
+              MakeContextMenu(this, QStringLiteral("menuLocation"), *m_actions, {A::ResetProjectLocation}));
+    QMenu* memo = MakeContextMenu(this, QStringLiteral("menuMemo"), *m_actions, {A::CopyMemo});
+    PopUpOver(m_pages->notes(), memo);
+    PopUpOver(m_pages->todo(), memo);
 
     // F10 opens the menu bar, as in the desktop's other programs.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -316,34 +316,34 @@ void TFVellum::createMenus()
     });
 
     // Shortcuts of items that live only in a context menu work inside their table.
-    fPages->revisionGrid()->addAction(Action(A::CopyRevisions));
+    m_pages->revisionGrid()->addAction(Action(A::CopyRevisions));
     Action(A::CopyRevisions)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void TFVellum::bindOwnCommands()
 {
     using A = MainAction;
-    MainActions& actions = *fActions;
+    MainActions& actions = *m_actions;
     actions.bind(A::Login, [this]() {
-        Login(fCore);
+        Login(m_core);
         RefreshView();
     });
     actions.bind(A::MinimizeToTray, [this]() { minimizeToTray(false); });
     actions.bind(A::Exit, [this]() { close(); });
     actions.bind(A::LockUnlockProject, [this]() {
-        LockUnlockProject(fCore);
+        LockUnlockProject(m_core);
         // Qt flipped the mark before the command ran; a refusal must not leave it flipped.
-        Action(MainAction::LockUnlockProject)->setChecked(!GetLockOwner(fCore.project).isEmpty());
+        Action(MainAction::LockUnlockProject)->setChecked(!GetLockOwner(m_core.project).isEmpty());
     });
-    actions.bind(A::CommandPrompt, [this]() { StartCommandPrompt(fCore); });
-    actions.bind(A::Notepad, [this]() { StartNotepad(fCore); });
-    actions.bind(A::ApplicationLog, [this]() { ApplicationLogSettings(fCore); });
-    actions.bind(A::ExploreAppData, [this]() { ExploreAppDataFolder(fCore); });
-    actions.bind(A::About, [this]() { ShowAbout(fCore, fOptions.homePage); });
-    actions.bind(A::Help, [this]() { OpenHelp(fCore, QStringLiteral(":/help/vellum.html")); });
-    actions.bind(A::HomePage, [this]() { OpenHomePage(fCore, fOptions.homePage); });
+    actions.bind(A::CommandPrompt, [this]() { StartCommandPrompt(m_core); });
+    actions.bind(A::Notepad, [this]() { StartNotepad(m_core); });
+    actions.bind(A::ApplicationLog, [this]() { ApplicationLogSettings(m_core); });
+    actions.bind(A::ExploreAppData, [this]() { ExploreAppDataFolder(m_core); });
+    actions.bind(A::About, [this]() { ShowAbout(m_core, m_options.homePage); });
+    actions.bind(A::Help, [this]() { OpenHelp(m_core, QStringLiteral(":/help/vellum.html")); });
+    actions.bind(A::HomePage, [this]() { OpenHomePage(m_core, m_options.homePage); });
     actions.bind(A::InternetUpdate, [this]() {
-        if (InternetUpdate(fCore))
+        if (InternetUpdate(m_core))
             endForInstaller();
     });
 
@@ -351,7 +351,7 @@ void TFVellum::bindOwnCommands()
         QAction* action = Action(id);
         actions.bind(id, [this, action, item = item]() {
             // Qt has already flipped the mark; the command decides what it becomes.
-            action->setChecked(ToggleSettingSwitch(fCore, item, !action->isChecked()));
+            action->setChecked(ToggleSettingSwitch(m_core, item, !action->isChecked()));
         });
     }
     auto* memoGroup = new QActionGroup(this);
@@ -364,51 +364,51 @@ void TFVellum::bindOwnCommands()
 
 void TFVellum::bindSubsystems()
 {
-    RegisterShellDialogs(fDialogs, this, fCore);
-    fUpdateWindow = RegisterUpdateDialogs(fDialogs, this, fCore);
-    RegisterSessionDialogs(fDialogs, this, fCore);
-    BindSessionActions(*fActions, fCore);
-    RegisterRevisionDialogs(fDialogs, this, fCore);
-    BindRevisionActions(*fActions, fCore, fPages->releaseGrid());
-    BindTableCommands(*fActions, fCore, *fPages);
-    RegisterInspectDialogs(fDialogs, this, fCore);
-    BindInspectActions(*fActions, fCore);
-    RegisterDistributionDialogs(fDialogs, this, fCore);
-    BindDistributionActions(*fActions, fCore);
+    RegisterShellDialogs(m_dialogs, this, m_core);
+    m_updateWindow = RegisterUpdateDialogs(m_dialogs, this, m_core);
+    RegisterSessionDialogs(m_dialogs, this, m_core);
+    BindSessionActions(*m_actions, m_core);
+    RegisterRevisionDialogs(m_dialogs, this, m_core);
+    BindRevisionActions(*m_actions, m_core, m_pages->releaseGrid());
+    BindTableCommands(*m_actions, m_core, *m_pages);
+    RegisterInspectDialogs(m_dialogs, this, m_core);
+    BindInspectActions(*m_actions, m_core);
+    RegisterDistributionDialogs(m_dialogs, this, m_core);
+    BindDistributionActions(*m_actions, m_core);
 }
 
 void TFVellum::applyLayout()
 {
-    const MainWindowLayout& layout = fCore.layout;
+    const MainWindowLayout& layout = m_core.layout;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect place = FitOnScreen(QRect(layout.geometry.topLeft(), layout.geometry.size().expandedTo(minimumSize())),
                                     screen ? screen->availableGeometry() : QRect());
     resize(place.size());
     move(place.topLeft());
-    TOrb_headercontrol* revisions = fPages->revisionHeader();
-    TOrb_headercontrol* releases = fPages->releaseHeader();
+    TOrb_headercontrol* revisions = m_pages->revisionHeader();
+    TOrb_headercontrol* releases = m_pages->releaseHeader();
     for (int i = 0; i < layout.revisionColumns.size() && i < revisions->count(); ++i)
         revisions->resizeSection(i, layout.revisionColumns.at(i));
     for (int i = 0; i < layout.releaseColumns.size() && i < releases->count(); ++i)
         releases->resizeSection(i, layout.releaseColumns.at(i));
-    fPages->setCurrentIndex(qBound(0, layout.activepage, 3));
+    m_pages->setCurrentIndex(qBound(0, layout.activepage, 3));
 
     for (const auto& [id, item] : kSwitches) {
-        Action(id)->setChecked(item == SettingSwitch::StartWithSystem ? fOptions.startup.startWithSystem
-                                                                      : SettingSwitchState(fCore.settings, item));
+        Action(id)->setChecked(item == SettingSwitch::StartWithSystem ? m_options.startup.startWithSystem
+                                                                      : SettingSwitchState(m_core.settings, item));
     }
 }
 
 void TFVellum::storeLayout()
 {
-    MainWindowLayout& layout = fCore.layout;
+    MainWindowLayout& layout = m_core.layout;
     // A maximized or minimized window keeps the place it comes back to.
     const QRect place = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
     if (place.isValid())
         layout.geometry = place;
-    layout.activepage = fPages->currentIndex();
-    const TOrb_headercontrol* revisions = fPages->revisionHeader();
-    const TOrb_headercontrol* releases = fPages->releaseHeader();
+    layout.activepage = m_pages->currentIndex();
+    const TOrb_headercontrol* revisions = m_pages->revisionHeader();
+    const TOrb_headercontrol* releases = m_pages->releaseHeader();
     for (int i = 0; i < layout.revisionColumns.size() && i < revisions->count(); ++i)
         layout.revisionColumns[i] = revisions->sectionSize(i);
     for (int i = 0; i < layout.releaseColumns.size() && i < releases->count(); ++i)
@@ -417,7 +417,7 @@ void TFVellum::storeLayout()
 
 void TFVellum::chooseFont(bool memo, int size)
 {
-    MainWindowLayout& layout = fCore.layout;
+    MainWindowLayout& layout = m_core.layout;
     if (memo) {
         layout.font1size8 = size == 8;
         layout.font1size10 = size == 10;
@@ -433,26 +433,26 @@ void TFVellum::chooseFont(bool memo, int size)
 void TFVellum::applyFonts()
 {
     using A = MainAction;
-    MainWindowLayout& layout = fCore.layout;
-    fMemoFontSize = MemoFontSize(layout);
-    fTableFontSize = TableFontSize(layout);
-    Action(A::MemoFont8)->setChecked(fMemoFontSize == 8);
-    Action(A::MemoFont10)->setChecked(fMemoFontSize == 10);
-    Action(A::MemoFont12)->setChecked(fMemoFontSize == 12);
-    Action(A::TableFont8)->setChecked(fTableFontSize == 8);
-    Action(A::TableFont10)->setChecked(fTableFontSize == 10);
-    Action(A::TableFont12)->setChecked(fTableFontSize == 12);
+    MainWindowLayout& layout = m_core.layout;
+    m_memoFontSize = MemoFontSize(layout);
+    m_tableFontSize = TableFontSize(layout);
+    Action(A::MemoFont8)->setChecked(m_memoFontSize == 8);
+    Action(A::MemoFont10)->setChecked(m_memoFontSize == 10);
+    Action(A::MemoFont12)->setChecked(m_memoFontSize == 12);
+    Action(A::TableFont8)->setChecked(m_tableFontSize == 8);
+    Action(A::TableFont10)->setChecked(m_tableFontSize == 10);
+    Action(A::TableFont12)->setChecked(m_tableFontSize == 12);
 
-    for (TOrb_memo* memo : {fPages->notes(), fPages->todo()}) {
+    for (TOrb_memo* memo : {m_pages->notes(), m_pages->todo()}) {
         QFont f = memo->font();
-        f.setPointSize(fMemoFontSize);
+        f.setPointSize(m_memoFontSize);
         memo->setFont(f);
         TOrb_font over = memo->FontMouseOver();
-        over.font.setPointSize(fMemoFontSize);
+        over.font.setPointSize(m_memoFontSize);
         memo->SetFontMouseOver(over);
     }
-    fLogPanel->logBox()->SetFontSize(fMemoFontSize);
-    fPages->setTableFontSize(fTableFontSize);
+    m_logPanel->logBox()->SetFontSize(m_memoFontSize);
+    m_pages->setTableFontSize(m_tableFontSize);
 }
 
 // ---- Refresh ----------------------------------------------------------------------
@@ -464,14 +464,14 @@ void TFVellum::FormActivate()
         // the window again, and that refresh must not start over.
         ffirsttime = false;
         FirstActivation steps;
-        steps.updateCheck = [this]() { return OfferUpdateAtStart(fCore, fUpdateWindow->Client()); };
-        steps.projectFile = fOptions.projectFile;
-        steps.startMinimized = fOptions.startMinimized;
+        steps.updateCheck = [this]() { return OfferUpdateAtStart(m_core, m_updateWindow->Client()); };
+        steps.projectFile = m_options.projectFile;
+        steps.startMinimized = m_options.startMinimized;
         steps.maximize = [this]() { showMaximized(); };
-        if (fActions->isBound(MainAction::SetBackupLocations))
+        if (m_actions->isBound(MainAction::SetBackupLocations))
             steps.backupLocations = [this]() { Action(MainAction::SetBackupLocations)->trigger(); };
         steps.minimizeToTray = [this]() { minimizeToTray(true); };
-        if (!RunFirstActivation(fCore, steps)) {
+        if (!RunFirstActivation(m_core, steps)) {
             endForInstaller();
             return;
         }
@@ -481,33 +481,33 @@ void TFVellum::FormActivate()
 
 void TFVellum::RefreshView()
 {
-    if (fRefreshing)
+    if (m_refreshing)
         return;
-    fRefreshing = true;
+    m_refreshing = true;
     using A = MainAction;
-    const tprojectrecord& project = fCore.project;
-    const MainViewHeader header = ComputeMainViewHeader(project, fCore.settings);
+    const tprojectrecord& project = m_core.project;
+    const MainViewHeader header = ComputeMainViewHeader(project, m_core.settings);
 
     Action(A::LockUnlockProject)->setChecked(header.locked);
-    fTray->SetHint(header.trayHint);
-    fHeader->showProject(header);
-    fActions->setAllowed(A::DeleteRevision, header.deleteRevisionAllowed);
-    fActions->setAllowed(A::Distribute, header.distributeAllowed);
-    fActions->setAllowed(A::DistributeRevision, header.distributeAllowed);
+    m_tray->SetHint(header.trayHint);
+    m_header->showProject(header);
+    m_actions->setAllowed(A::DeleteRevision, header.deleteRevisionAllowed);
+    m_actions->setAllowed(A::Distribute, header.distributeAllowed);
+    m_actions->setAllowed(A::DistributeRevision, header.distributeAllowed);
 
     fillTables();
     applyAvailability();
     loadSideFiles();
 
     if (!header.projectOpen)
-        fLogPanel->setLockPicture(QString());
+        m_logPanel->setLockPicture(QString());
     else
-        fLogPanel->setLockPicture(header.locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
+        m_logPanel->setLockPicture(header.locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
 
-    ProjectSession(fCore).updateRecentList();
-    SetRecentCaptions(*fActions, fCore.settings);
-    FolderMonitoring::of(fCore).apply();
-    fRefreshing = false;
+    ProjectSession(m_core).updateRecentList();
+    SetRecentCaptions(*m_actions, m_core.settings);
+    FolderMonitoring::of(m_core).apply();
+    m_refreshing = false;
     Q_EMIT viewRefreshed();
 }
 
@@ -515,32 +515,32 @@ void TFVellum::fillTables()
 {
     // Kept across the refill: the person's selection outlives a refresh.
     const auto [revisionRow, releaseRow] =
-        fPages->showRecords(fCore.project, fCore.view.revisionRow, fCore.view.releaseRow);
-    fCore.view.revisionRow = revisionRow;
-    fCore.view.releaseRow = releaseRow;
+        m_pages->showRecords(m_core.project, m_core.view.revisionRow, m_core.view.releaseRow);
+    m_core.view.revisionRow = revisionRow;
+    m_core.view.releaseRow = releaseRow;
 }
 
 void TFVellum::applyAvailability()
 {
     using A = MainAction;
-    const int index = fCore.selectedRevisionIndex();
+    const int index = m_core.selectedRevisionIndex();
     const bool selected = index >= 0;
-    fActions->setAllowed(A::ViewFiles, selected);
-    fActions->setAllowed(A::ExtractTo, selected);
-    fHeader->extractButton()->setVisible(selected);
-    fHeader->fileListButton()->setVisible(
-        selected && QFileInfo::exists(RevisionArchivePath(fCore.project, fCore.settings, index)));
-    fHeader->infoButton()->setEnabled(Action(A::ProjectInformation)->isEnabled());
-    fHeader->fileListButton()->setEnabled(Action(A::ViewFiles)->isEnabled());
-    fHeader->extractButton()->setEnabled(Action(A::ExtractTo)->isEnabled());
+    m_actions->setAllowed(A::ViewFiles, selected);
+    m_actions->setAllowed(A::ExtractTo, selected);
+    m_header->extractButton()->setVisible(selected);
+    m_header->fileListButton()->setVisible(
+        selected && QFileInfo::exists(RevisionArchivePath(m_core.project, m_core.settings, index)));
+    m_header->infoButton()->setEnabled(Action(A::ProjectInformation)->isEnabled());
+    m_header->fileListButton()->setEnabled(Action(A::ViewFiles)->isEnabled());
+    m_header->extractButton()->setEnabled(Action(A::ExtractTo)->isEnabled());
 }
 
 void TFVellum::loadSideFiles()
 {
     QStringList notes;
     QStringList todo;
-    SideFiles::load(fCore, notes, todo);
-    for (auto [memo, lines] : {std::pair{fPages->notes(), &notes}, std::pair{fPages->todo(), &todo}}) {
+    SideFiles::load(m_core, notes, todo);
+    for (auto [memo, lines] : {std::pair{m_pages->notes(), &notes}, std::pair{m_pages->todo(), &todo}}) {
         memo->setUpdatesEnabled(false);
         memo->SetLines(*lines);
         memo->document()->setModified(false);
@@ -550,18 +550,18 @@ void TFVellum::loadSideFiles()
 
 void TFVellum::onRevisionCell(int row)
 {
-    fCore.view.revisionRow = row >= 0 && row < fCore.project.revision.size() ? row : -1;
+    m_core.view.revisionRow = row >= 0 && row < m_core.project.revision.size() ? row : -1;
     applyAvailability();
 }
 
 void TFVellum::onReleaseCell(int row)
 {
-    fCore.view.releaseRow = row >= 0 && row < fCore.project.release.size() ? row : -1;
+    m_core.view.releaseRow = row >= 0 && row < m_core.project.release.size() ? row : -1;
 }
 
 void TFVellum::onPageRequested(int page, int row)
 {
-    fPages->showRow(page, row);
+    m_pages->showRow(page, row);
     // Selecting a row from code must not depend on the grid noticing a
     // change of its current cell: the rules follow the row shown.
     if (row >= 0 && page == int(Page::Revisions))
@@ -572,54 +572,55 @@ void TFVellum::onPageRequested(int page, int row)
 
 void TFVellum::TimerTick()
 {
-    const int active = fPages->currentIndex();
-    fPages->HighlightTab(int(Page::Notes), active != int(Page::Notes) && !fPages->notes()->document()->isEmpty());
-    fPages->HighlightTab(int(Page::Todo), active != int(Page::Todo) && !fPages->todo()->document()->isEmpty());
+    const int active = m_pages->currentIndex();
+    m_pages->HighlightTab(int(Page::Notes), active != int(Page::Notes) && !m_pages->notes()->document()->isEmpty());
+    m_pages->HighlightTab(int(Page::Todo), active != int(Page::Todo) && !m_pages->todo()->document()->isEmpty());
     firsttimeontimer = false;
 }
 
 void TFVellum::onLogLine(const LogLine& line)
 {
-    fLogPanel->logBox()->AddLine(line);
+    m_logPanel->logBox()->AddLine(line);
 }
 
 void TFVellum::minimizeToTray(bool atStart)
 {
     if (TOrb_trayicon::TrayAvailable()) {
-        fTray->Minimize();
+        m_tray->Minimize();
         return;
     }
     // A window hidden without a tray could not be brought back.
     if (atStart) {
-        fCore.addtolog(QStringLiteral("No notification area on this desktop: started as a window."), LogType::Normal);
+        m_core.addtolog(QStringLiteral("No notification area on this desktop: started as a window."), LogType::Normal);
         show();
         return;
     }
-    fCore.addtolog(QStringLiteral("No notification area on this desktop: minimized to the task bar."), LogType::Normal);
+    m_core.addtolog(QStringLiteral("No notification area on this desktop: minimized to the task bar."),
+                    LogType::Normal);
     showMinimized();
 }
 
 void TFVellum::ShowFromAnotherStart(const QString& projectFile)
 {
-    fTray->Restore();
+    m_tray->Restore();
     if (!projectFile.isEmpty()) {
-        fHandedProject = projectFile;
+        m_handedProject = projectFile;
         openHandedProject();
     }
 }
 
 void TFVellum::openHandedProject()
 {
-    if (fHandedProject.isEmpty())
+    if (m_handedProject.isEmpty())
         return;
     // Never in the middle of something: a dialog, a command's work, or the
     // first activation (which opens the last project).
-    if (ffirsttime || QApplication::activeModalWidget() || fCore.longWorkRunning()) {
+    if (ffirsttime || QApplication::activeModalWidget() || m_core.longWorkRunning()) {
         QTimer::singleShot(250, this, &TFVellum::openHandedProject);
         return;
     }
-    const QString file = std::exchange(fHandedProject, QString());
-    ProjectSession(fCore).openProject(file);
+    const QString file = std::exchange(m_handedProject, QString());
+    ProjectSession(m_core).openProject(file);
     RefreshView();
 }
 
@@ -633,7 +634,7 @@ void TFVellum::changeEvent(QEvent* event)
             // Activation events also arrive while a modal dialog closes; the
             // refresh runs once the window is really the active one.
             // Nor in the middle of a command's long work: the command refreshes when done.
-            if (isActiveWindow() && !QApplication::activeModalWidget() && !fCore.longWorkRunning())
+            if (isActiveWindow() && !QApplication::activeModalWidget() && !m_core.longWorkRunning())
                 FormActivate();
         });
 }
@@ -659,21 +660,21 @@ bool TFVellum::EndSession()
 
 void TFVellum::closeEvent(QCloseEvent* event)
 {
-    if (!CloseQuery(fCore, FShuttingDown)) {
+    if (!CloseQuery(m_core, FShuttingDown)) {
         event->ignore();
         return;
     }
-    WindowClosed(fCore);
+    WindowClosed(m_core);
     event->accept();
 }
 
 bool TFVellum::eventFilter(QObject* watched, QEvent* event)
 {
-    TOrb_memo* notes = fPages->notes();
-    TOrb_memo* todo = fPages->todo();
+    TOrb_memo* notes = m_pages->notes();
+    TOrb_memo* todo = m_pages->todo();
     if ((watched == notes || watched == todo) && event->type() == QEvent::FocusOut) {
         auto* memo = static_cast<TOrb_memo*>(watched);
-        SideFiles::save(fCore, memo == notes ? SideFiles::Kind::Notes : SideFiles::Kind::Todo, memo->Lines());
+        SideFiles::save(m_core, memo == notes ? SideFiles::Kind::Notes : SideFiles::Kind::Todo, memo->Lines());
     }
     return QMainWindow::eventFilter(watched, event);
 }

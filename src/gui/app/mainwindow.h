@@ -56,8 +56,8 @@ public:
     TFVellum(VellumCore& core, const TFVellumOptions& options = TFVellumOptions(), QWidget* parent = nullptr);
     ~TFVellum() override;
 
-    VellumCore& Core() const { return fCore; }
-    DialogRegistry& Dialogs() { return fDialogs; }
+    VellumCore& Core() const { return m_core; }
+    DialogRegistry& Dialogs() { return m_dialogs; }
 
     // The activation handler: the first activation once, then the refresh.
     void FormActivate();
@@ -80,14 +80,14 @@ public:
     void ShowFromAnotherStart(const QString& projectFile);
 
     // The menu items; subsystems bind their commands here.
-    MainActions& Actions() { return *fActions; }
-    QAction* Action(MainAction id) const { return (*fActions)[id]; }
+    MainActions& Actions() { return *m_actions; }
+    QAction* Action(MainAction id) const { return (*m_actions)[id]; }
 
     // The window's areas, and parts of them tests reach.
-    ProjectHeader* Header() const { return fHeader; }
-    ProjectPages* Pages() const { return fPages; }
-    ProgressDisplay* Progress() const { return fProgress; }
-    LogPanel* Log() const { return fLogPanel; }
+    ProjectHeader* Header() const { return m_header; }
+    ProjectPages* Pages() const { return m_pages; }
+    ProgressDisplay* Progress() const { return m_progress; }
+    LogPanel* Log() const { return m_logPanel; }
     TOrb_stringgrid* RevisionGrid() const;
     TOrb_stringgrid* ReleaseGrid() const;
     TOrb_headercontrol* RevisionHeader() const;
@@ -95,8 +95,8 @@ public:
     TOrb_memo* NotesMemo() const;
     TOrb_memo* TodoMemo() const;
     TLogBox* LogBox() const;
-    TOrb_trayicon* Tray() const { return fTray; }
-    TF_Update* UpdateWindow() const { return fUpdateWindow; }
+    TOrb_trayicon* Tray() const { return m_tray; }
+    TF_Update* UpdateWindow() const { return m_updateWindow; }
     QLabel* LockImage() const;
     TOrb_statusbar* ProgressStatusBar() const;
     TOrb_progressbar* ProgressBar() const;
@@ -106,12 +106,12 @@ public:
     QToolButton* ProjectInfoButton() const;
     QToolButton* FileListButton() const;
     QToolButton* ExtractButton() const;
-    int MemoFontPointSize() const { return fMemoFontSize; }
-    int TableFontPointSize() const { return fTableFontSize; }
+    int MemoFontPointSize() const { return m_memoFontSize; }
+    int TableFontPointSize() const { return m_tableFontSize; }
     // The lock picture shown: "lock", "unlock" or empty.
     QString LockPicture() const;
     // The Settings menu's languages.
-    LanguageMenu* Languages() const { return fLanguageMenu; }
+    LanguageMenu* Languages() const { return m_languageMenu; }
 
 Q_SIGNALS:
     // After every refresh (folder monitoring follows the backup location here).
@@ -146,25 +146,25 @@ private:
     // session (unsaved changes still saved or asked about).
     void endForInstaller();
 
-    VellumCore& fCore;
-    TFVellumOptions fOptions;
-    DialogRegistry fDialogs;
-    MainActions* fActions = nullptr;
-    LanguageMenu* fLanguageMenu = nullptr;
+    VellumCore& m_core;
+    TFVellumOptions m_options;
+    DialogRegistry m_dialogs;
+    MainActions* m_actions = nullptr;
+    LanguageMenu* m_languageMenu = nullptr;
     bool ffirsttime = true;
     bool FShuttingDown = false;
     bool firsttimeontimer = true;
-    bool fRefreshing = false;
-    QString fHandedProject;
+    bool m_refreshing = false;
+    QString m_handedProject;
 
-    ProjectHeader* fHeader = nullptr;
-    ProjectPages* fPages = nullptr;
-    ProgressDisplay* fProgress = nullptr;
-    QSplitter* fSplitter = nullptr;
-    LogPanel* fLogPanel = nullptr;
-    TOrb_trayicon* fTray = nullptr;
-    TF_Update* fUpdateWindow = nullptr;
-    QTimer* fTimer = nullptr;
-    int fMemoFontSize = 10;
-    int fTableFontSize = 8;
+    ProjectHeader* m_header = nullptr;
+    ProjectPages* m_pages = nullptr;
+    ProgressDisplay* m_progress = nullptr;
+    QSplitter* m_splitter = nullptr;
+    LogPanel* m_logPanel = nullptr;
+    TOrb_trayicon* m_tray = nullptr;
+    TF_Update* m_updateWindow = nullptr;
+    QTimer* m_timer = nullptr;
+    int m_memoFontSize = 10;
+    int m_tableFontSize = 8;
 };

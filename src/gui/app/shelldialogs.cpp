@@ -40,18 +40,18 @@ QFont boldVerdana(const QFont& base)
 
 Tf_login::Tf_login(QWidget* parent)
     : QDialog(parent)
-    , fEdit(new TOrb_edit(this))
+    , m_edit(new TOrb_edit(this))
 {
     setObjectName(QStringLiteral("Tf_login"));
     setWindowTitle(QStringLiteral("Login"));
-    fEdit->setObjectName(QStringLiteral("loginEdit"));
-    fEdit->setMinimumWidth(220);
-    fEdit->SetFontEditing(TOrb_font(boldVerdana(fEdit->font()), fEdit->palette().color(QPalette::Text)));
+    m_edit->setObjectName(QStringLiteral("loginEdit"));
+    m_edit->setMinimumWidth(220);
+    m_edit->SetFontEditing(TOrb_font(boldVerdana(m_edit->font()), m_edit->palette().color(QPalette::Text)));
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("loginOk"));
 
     auto* form = new QFormLayout;
-    form->addRow(named(new QLabel(QStringLiteral("User name:")), "lbUserName"), fEdit);
+    form->addRow(named(new QLabel(QStringLiteral("User name:")), "lbUserName"), m_edit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -66,29 +66,29 @@ Tf_login::Tf_login(QWidget* parent)
 
 void Tf_login::Execute(LoginRequest& request)
 {
-    fEdit->setText(request.user);
-    fEdit->selectAll();
-    fEdit->setFocus();
+    m_edit->setText(request.user);
+    m_edit->selectAll();
+    m_edit->setFocus();
     request.execute = exec() == QDialog::Accepted;
     if (request.execute)
-        request.user = fEdit->text();
+        request.user = m_edit->text();
 }
 
 // ---- Log settings -------------------------------------------------------------
 
 Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fCore(core)
-    , fFilename(new TOrb_edit(this))
-    , fEnable(new TOrb_checkbox(QStringLiteral("Enable log to File"), this))
+    , m_core(core)
+    , m_filename(new TOrb_edit(this))
+    , m_enable(new TOrb_checkbox(QStringLiteral("Enable log to File"), this))
 {
     setObjectName(QStringLiteral("Tf_logsettings"));
     setWindowTitle(QStringLiteral("Log Settings"));
-    fFilename->setObjectName(QStringLiteral("logFilename"));
-    fFilename->setMinimumWidth(320);
-    fFilename->SetFontEditing(TOrb_font(boldVerdana(fFilename->font()), fFilename->palette().color(QPalette::Text)));
-    fEnable->setObjectName(QStringLiteral("logEnable"));
-    fEnable->setMinimumHeight(20);
+    m_filename->setObjectName(QStringLiteral("logFilename"));
+    m_filename->setMinimumWidth(320);
+    m_filename->SetFontEditing(TOrb_font(boldVerdana(m_filename->font()), m_filename->palette().color(QPalette::Text)));
+    m_enable->setObjectName(QStringLiteral("logEnable"));
+    m_enable->setMinimumHeight(20);
     auto* browse = MakeButton(QStringLiteral("Browse"), this);
     browse->setObjectName(QStringLiteral("logBrowse"));
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
@@ -97,11 +97,11 @@ Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     showLog->setObjectName(QStringLiteral("logShow"));
 
     auto* file = new QHBoxLayout;
-    file->addWidget(fFilename, 1);
+    file->addWidget(m_filename, 1);
     file->addWidget(browse);
     auto* form = new QFormLayout;
     form->addRow(named(new QLabel(QStringLiteral("Filename")), "lbFilename"), file);
-    form->addRow(QString(), fEnable);
+    form->addRow(QString(), m_enable);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(showLog);
     buttons->addStretch();
@@ -113,23 +113,23 @@ Tf_logsettings::Tf_logsettings(VellumCore& core, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(browse, &QAbstractButton::clicked, this, [this]() {
-        const QString chosen = BrowseLogFile(fCore, fFilename->text());
+        const QString chosen = BrowseLogFile(m_core, m_filename->text());
         if (!chosen.isEmpty())
-            fFilename->setText(chosen);
+            m_filename->setText(chosen);
     });
-    connect(showLog, &QAbstractButton::clicked, this, [this]() { ShowLogBook(fCore); });
+    connect(showLog, &QAbstractButton::clicked, this, [this]() { ShowLogBook(m_core); });
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     SetDialogKeys(*this, ok);
 }
 
 void Tf_logsettings::Execute(LogSettingsRequest& request)
 {
-    fFilename->setText(request.logfile);
-    fEnable->SetChecked(request.enablelogfile);
+    m_filename->setText(request.logfile);
+    m_enable->SetChecked(request.enablelogfile);
     request.execute = exec() == QDialog::Accepted;
     if (request.execute) {
-        request.logfile = fFilename->text();
-        request.enablelogfile = fEnable->Checked();
+        request.logfile = m_filename->text();
+        request.enablelogfile = m_enable->Checked();
     }
 }
 
@@ -137,30 +137,30 @@ void Tf_logsettings::Execute(LogSettingsRequest& request)
 
 Tf_logbook::Tf_logbook(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fCore(core)
-    , fMemo(new QPlainTextEdit(this))
+    , m_core(core)
+    , m_memo(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("Tf_logbook"));
     setWindowTitle(QStringLiteral("Log Book"));
     setSizeGripEnabled(true);
-    QFont f = fMemo->font();
+    QFont f = m_memo->font();
     f.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
-    fMemo->setFont(f);
-    fMemo->setObjectName(QStringLiteral("logBookMemo"));
-    fMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    fMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    fMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setFont(f);
+    m_memo->setObjectName(QStringLiteral("logBookMemo"));
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fMemo);
+    layout->addWidget(m_memo);
     SetDialogKeys(*this, nullptr);
 
-    KeepPlacement(*this, fCore, QStringLiteral("logbook"), QRect(160, 120, 640, 440));
+    KeepPlacement(*this, m_core, QStringLiteral("logbook"), QRect(160, 120, 640, 440));
 }
 
 void Tf_logbook::Load(const QString& logfile)
 {
-    fMemo->setPlainText(LogBookText(logfile));
+    m_memo->setPlainText(LogBookText(logfile));
 }
 
 void Tf_logbook::Execute(LogBookRequest& request)
@@ -173,10 +173,10 @@ void Tf_logbook::Execute(LogBookRequest& request)
 
 Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fCore(core)
-    , fRevision(new QLabel(this))
-    , fDate(new QLabel(this))
-    , fLink(new QLabel(this))
+    , m_core(core)
+    , m_revision(new QLabel(this))
+    , m_date(new QLabel(this))
+    , m_link(new QLabel(this))
 {
     InitShellResources();
     setObjectName(QStringLiteral("Tf_about"));
@@ -197,18 +197,18 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     product2->setFont(second);
     product2->setStyleSheet(QStringLiteral("color: #1d3f73;"));
 
-    fRevision->setObjectName(QStringLiteral("aboutRevision"));
-    fDate->setObjectName(QStringLiteral("aboutDate"));
-    fRevision->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    fDate->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_revision->setObjectName(QStringLiteral("aboutRevision"));
+    m_date->setObjectName(QStringLiteral("aboutDate"));
+    m_revision->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_date->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* values = new QFormLayout;
-    values->addRow(named(new QLabel(QStringLiteral("Revision:")), "lbRevision"), fRevision);
-    values->addRow(named(new QLabel(QStringLiteral("Date:")), "lbDate"), fDate);
+    values->addRow(named(new QLabel(QStringLiteral("Revision:")), "lbRevision"), m_revision);
+    values->addRow(named(new QLabel(QStringLiteral("Date:")), "lbDate"), m_date);
     auto* maker = named(new QLabel(QStringLiteral("Made by the Vellum developers."), this), "lbMaker");
-    fLink->setOpenExternalLinks(false);
-    fLink->setTextFormat(Qt::RichText);
-    fLink->setObjectName(QStringLiteral("aboutLink"));
-    connect(fLink, &QLabel::linkActivated, this, [this]() { OpenHomePage(fCore, fHomePage); });
+    m_link->setOpenExternalLinks(false);
+    m_link->setTextFormat(Qt::RichText);
+    m_link->setObjectName(QStringLiteral("aboutLink"));
+    connect(m_link, &QLabel::linkActivated, this, [this]() { OpenHomePage(m_core, m_homePage); });
 
     auto* ok = MakeButton(QStringLiteral("Ok"), this);
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
@@ -221,7 +221,7 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     text->addLayout(values);
     text->addSpacing(6);
     text->addWidget(maker);
-    text->addWidget(fLink);
+    text->addWidget(m_link);
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addSpacing(12);
@@ -239,10 +239,10 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
 
 void Tf_about::Execute(AboutRequest& request)
 {
-    fRevision->setText(request.revision);
-    fDate->setText(request.date);
-    fHomePage = request.homePage;
-    fLink->setText(QStringLiteral("<a href=\"home\">") + request.homePage.toHtmlEscaped() + QStringLiteral("</a>"));
+    m_revision->setText(request.revision);
+    m_date->setText(request.date);
+    m_homePage = request.homePage;
+    m_link->setText(QStringLiteral("<a href=\"home\">") + request.homePage.toHtmlEscaped() + QStringLiteral("</a>"));
     request.execute = exec() == QDialog::Accepted;
 }
 

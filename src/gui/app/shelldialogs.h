@@ -25,10 +25,10 @@ class Tf_login : public QDialog
 public:
     explicit Tf_login(QWidget* parent = nullptr);
     void Execute(LoginRequest& request);
-    TOrb_edit* Edit() const { return fEdit; }
+    TOrb_edit* Edit() const { return m_edit; }
 
 private:
-    TOrb_edit* fEdit;
+    TOrb_edit* m_edit;
 };
 
 class Tf_logsettings : public QDialog
@@ -40,9 +40,9 @@ public:
     void Execute(LogSettingsRequest& request);
 
 private:
-    VellumCore& fCore;
-    TOrb_edit* fFilename;
-    TOrb_checkbox* fEnable;
+    VellumCore& m_core;
+    TOrb_edit* m_filename;
+    TOrb_checkbox* m_enable;
 };
 
 class Tf_logbook : public QDialog
@@ -54,11 +54,11 @@ public:
     void Execute(LogBookRequest& request);
     // Fills the memo as every activation does.
     void Load(const QString& logfile);
-    QPlainTextEdit* Memo() const { return fMemo; }
+    QPlainTextEdit* Memo() const { return m_memo; }
 
 private:
-    VellumCore& fCore;
-    QPlainTextEdit* fMemo;
+    VellumCore& m_core;
+    QPlainTextEdit* m_memo;
 };
 
 class Tf_about : public QDialog
@@ -70,11 +70,11 @@ public:
     void Execute(AboutRequest& request);
 
 private:
-    VellumCore& fCore;
-    QString fHomePage;
-    QLabel* fRevision;
-    QLabel* fDate;
-    QLabel* fLink;
+    VellumCore& m_core;
+    QString m_homePage;
+    QLabel* m_revision;
+    QLabel* m_date;
+    QLabel* m_link;
 };
 
 void RegisterShellDialogs(DialogRegistry& registry, QWidget* parent, VellumCore& core);

@@ -30,23 +30,23 @@ public:
     void SetCaption(const QString& value) { setText(value); }
     bool Checked() const { return isChecked(); }
     void SetChecked(bool value) { setChecked(value); }
-    TLedStyle Style() const { return fStyle; }
+    TLedStyle Style() const { return m_style; }
     void SetStyle(TLedStyle value);
-    QColor CheckColorOn() const { return fCheckColorOn; }
+    QColor CheckColorOn() const { return m_checkColorOn; }
     void SetCheckColorOn(const QColor& value);
-    QColor CheckColorOff() const { return fCheckColorOff; }
+    QColor CheckColorOff() const { return m_checkColorOff; }
     void SetCheckColorOff(const QColor& value);
-    int CheckHeight() const { return fCheckHeight; }
+    int CheckHeight() const { return m_checkHeight; }
     void SetCheckHeight(int value);
-    bool Wordwrap() const { return fWordwrap; }
+    bool Wordwrap() const { return m_wordwrap; }
     void SetWordwrap(bool value);
-    Qt::Alignment Alignment() const { return fAlignment; }
+    Qt::Alignment Alignment() const { return m_alignment; }
     void SetAlignment(Qt::Alignment value);
-    bool Transparent() const { return fTransparent; }
+    bool Transparent() const { return m_transparent; }
     void SetTransparent(bool value);
-    TOrb_font FontMouseOver() const { return fFontMouseOver; }
+    TOrb_font FontMouseOver() const { return m_fontMouseOver; }
     void SetFontMouseOver(const TOrb_font& value);
-    TOrb_font FontDisabled() const { return fFontDisabled; }
+    TOrb_font FontDisabled() const { return m_fontDisabled; }
     void SetFontDisabled(const TOrb_font& value);
     QString Version() const;
 
@@ -69,14 +69,14 @@ protected:
 private:
     void init();
 
-    TLedStyle fStyle = LSCheck;
-    QColor fCheckColorOn;
-    QColor fCheckColorOff;
-    int fCheckHeight = 10;
-    bool fWordwrap = true;
-    Qt::Alignment fAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool fTransparent = true;
-    TOrb_font fFontMouseOver;
-    TOrb_font fFontDisabled;
-    bool fMouseOver = false;
+    TLedStyle m_style = LSCheck;
+    QColor m_checkColorOn;
+    QColor m_checkColorOff;
+    int m_checkHeight = 10;
+    bool m_wordwrap = true;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_transparent = true;
+    TOrb_font m_fontMouseOver;
+    TOrb_font m_fontDisabled;
+    bool m_mouseOver = false;
 };

@@ -67,14 +67,14 @@ double toFloatOr0(const QString& text)
 
 TOrb_listbox::TOrb_listbox(QWidget* parent)
     : QListWidget(parent)
-    , fColumnSeparator(ColumnText::defaultSeparator())
-    , fDisableString(ColumnText::defaultDisableString())
-    , fColumnSepColor(0, 128, 128)
-    , fLineColorEven(Qt::white)
-    , fLineColorOdd(204, 204, 204)
-    , fLineColorSelected(Qt::yellow)
-    , fMouseOverColor(Qt::white)
-    , fProgressColor(0, 255, 0)
+    , m_columnSeparator(ColumnText::defaultSeparator())
+    , m_disableString(ColumnText::defaultDisableString())
+    , m_columnSepColor(0, 128, 128)
+    , m_lineColorEven(Qt::white)
+    , m_lineColorOdd(204, 204, 204)
+    , m_lineColorSelected(Qt::yellow)
+    , m_mouseOverColor(Qt::white)
+    , m_progressColor(0, 255, 0)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
@@ -83,11 +83,11 @@ TOrb_listbox::TOrb_listbox(QWidget* parent)
 
     QFont selected = font();
     selected.setBold(true);
-    fFontSelected = TOrb_font(selected, Qt::black);
+    m_fontSelected = TOrb_font(selected, Qt::black);
     QFont disabled = font();
     disabled.setItalic(true);
-    fFontDisabled = TOrb_font(disabled, QColor(128, 128, 128));
-    fFontMouseOver = TOrb_font(font(), FontColor());
+    m_fontDisabled = TOrb_font(disabled, QColor(128, 128, 128));
+    m_fontMouseOver = TOrb_font(font(), FontColor());
 
     setItemDelegate(new ListBoxDelegate(this));
     setUniformItemSizes(false);
@@ -95,7 +95,7 @@ TOrb_listbox::TOrb_listbox(QWidget* parent)
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (fCheckOnClick && item) {
+        if (m_checkOnClick && item) {
             const int r = row(item);
             Checked(r, !Checked(r));
         }
@@ -186,58 +186,58 @@ void TOrb_listbox::repaintList()
 
 void TOrb_listbox::SetColumnSeparator(const QString& value)
 {
-    assignAndRepaint(fColumnSeparator, value);
+    assignAndRepaint(m_columnSeparator, value);
 }
 
 void TOrb_listbox::SetDisableString(const QString& value)
 {
-    assignAndRepaint(fDisableString, value);
+    assignAndRepaint(m_disableString, value);
 }
 
 void TOrb_listbox::SetHideEndAfterString(const QString& value)
 {
-    assignAndRepaint(fHideEndAfterString, value);
+    assignAndRepaint(m_hideEndAfterString, value);
 }
 
 void TOrb_listbox::SetHideBeginToString(const QString& value)
 {
-    assignAndRepaint(fHideBeginToString, value);
+    assignAndRepaint(m_hideBeginToString, value);
 }
 
 void TOrb_listbox::SetColumnDefaultWidth(int value)
 {
-    assignAndRepaint(fColumnDefaultWidth, value);
+    assignAndRepaint(m_columnDefaultWidth, value);
 }
 
 void TOrb_listbox::SetColumnSepColor(const QColor& value)
 {
-    assignAndRepaint(fColumnSepColor, value);
+    assignAndRepaint(m_columnSepColor, value);
 }
 
 void TOrb_listbox::SetLineColoring(bool value)
 {
-    assignAndRepaint(fLineColoring, value);
+    assignAndRepaint(m_lineColoring, value);
 }
 
 void TOrb_listbox::SetLineColorEven(const QColor& value)
 {
-    assignAndRepaint(fLineColorEven, value);
+    assignAndRepaint(m_lineColorEven, value);
 }
 
 void TOrb_listbox::SetLineColorOdd(const QColor& value)
 {
-    assignAndRepaint(fLineColorOdd, value);
+    assignAndRepaint(m_lineColorOdd, value);
 }
 
 void TOrb_listbox::SetLineColorSelected(const QColor& value)
 {
-    assignAndRepaint(fLineColorSelected, value);
+    assignAndRepaint(m_lineColorSelected, value);
 }
 
 void TOrb_listbox::SetFontSelected(const TOrb_font& value)
 {
-    if (value != fFontSelected) {
-        fFontSelected = value;
+    if (value != m_fontSelected) {
+        m_fontSelected = value;
         scheduleDelayedItemsLayout();
         repaintList();
     }
@@ -245,8 +245,8 @@ void TOrb_listbox::SetFontSelected(const TOrb_font& value)
 
 void TOrb_listbox::SetFontDisabled(const TOrb_font& value)
 {
-    if (value != fFontDisabled) {
-        fFontDisabled = value;
+    if (value != m_fontDisabled) {
+        m_fontDisabled = value;
         scheduleDelayedItemsLayout();
         repaintList();
     }
@@ -254,43 +254,43 @@ void TOrb_listbox::SetFontDisabled(const TOrb_font& value)
 
 void TOrb_listbox::SetFontMouseOver(const TOrb_font& value)
 {
-    assignAndRepaint(fFontMouseOver, value);
+    assignAndRepaint(m_fontMouseOver, value);
 }
 
 void TOrb_listbox::SetChecklist(bool value)
 {
-    assignAndRepaint(fChecklist, value);
+    assignAndRepaint(m_checklist, value);
 }
 
 void TOrb_listbox::SetProgressExists(bool value)
 {
-    assignAndRepaint(fProgressExists, value);
+    assignAndRepaint(m_progressExists, value);
 }
 
 void TOrb_listbox::SetProgressColor(const QColor& value)
 {
-    assignAndRepaint(fProgressColor, value);
+    assignAndRepaint(m_progressColor, value);
 }
 
 void TOrb_listbox::SetPicture(const QPixmap& value)
 {
-    fPicture = value.copy();
+    m_picture = value.copy();
     repaintList();
 }
 
 int TOrb_listbox::ItemHeight() const
 {
-    if (fItemHeight > 0)
-        return fItemHeight;
-    const int h = std::max({QFontMetrics(font()).height(), QFontMetrics(fFontSelected.font).height(),
-                            QFontMetrics(fFontDisabled.font).height()});
+    if (m_itemHeight > 0)
+        return m_itemHeight;
+    const int h = std::max({QFontMetrics(font()).height(), QFontMetrics(m_fontSelected.font).height(),
+                            QFontMetrics(m_fontDisabled.font).height()});
     return h + 1;
 }
 
 void TOrb_listbox::SetItemHeight(int value)
 {
-    if (value != fItemHeight) {
-        fItemHeight = std::max(0, value);
+    if (value != m_itemHeight) {
+        m_itemHeight = std::max(0, value);
         scheduleDelayedItemsLayout();
         repaintList();
     }
@@ -302,7 +302,7 @@ QString TOrb_listbox::GetColValue(int index, int column) const
 {
     if (!validIndex(index))
         return QString();
-    return ColumnText::GetColValue(item(index)->text(), column, fColumnSeparator);
+    return ColumnText::GetColValue(item(index)->text(), column, m_columnSeparator);
 }
 
 bool TOrb_listbox::SetColValue(int index, int column, const QString& value)
@@ -310,7 +310,7 @@ bool TOrb_listbox::SetColValue(int index, int column, const QString& value)
     if (!validIndex(index))
         return false;
     QString text = item(index)->text();
-    if (!ColumnText::SetColValue(text, column, value, fColumnSeparator, fDisableString))
+    if (!ColumnText::SetColValue(text, column, value, m_columnSeparator, m_disableString))
         return false;
     item(index)->setText(text);
     return true;
@@ -335,7 +335,7 @@ int TOrb_listbox::CountColumns(int row) const
 {
     if (!validIndex(row))
         return 0;
-    return ColumnText::CountColumns(item(row)->text(), fColumnSeparator);
+    return ColumnText::CountColumns(item(row)->text(), m_columnSeparator);
 }
 
 int TOrb_listbox::Columns() const
@@ -352,12 +352,12 @@ void TOrb_listbox::SetColumns(int value)
 {
     const int old = configuredColumns();
     if (value <= 0)
-        fColumnWidths.clear();
+        m_columnWidths.clear();
     else if (value < old)
-        fColumnWidths.resize(value);
+        m_columnWidths.resize(value);
     else
         while (configuredColumns() < value)
-            fColumnWidths.append(fColumnDefaultWidth);
+            m_columnWidths.append(m_columnDefaultWidth);
     if (configuredColumns() != old)
         repaintList();
 }
@@ -366,9 +366,9 @@ void TOrb_listbox::FormatColumns(const QHeaderView* hdr)
 {
     if (!hdr)
         return;
-    fColumnWidths.clear();
+    m_columnWidths.clear();
     for (int i = 0; i < hdr->count(); ++i)
-        fColumnWidths.append(hdr->sectionSize(i));
+        m_columnWidths.append(hdr->sectionSize(i));
     scheduleDelayedItemsLayout();
     repaintList();
 }
@@ -377,8 +377,8 @@ bool TOrb_listbox::SetColWidth(int column, int width)
 {
     if (column < 0 || column >= configuredColumns())
         return false;
-    if (fColumnWidths[column] != width) {
-        fColumnWidths[column] = width;
+    if (m_columnWidths[column] != width) {
+        m_columnWidths[column] = width;
         repaintList();
     }
     return true;
@@ -388,7 +388,7 @@ int TOrb_listbox::GetColWidth(int column) const
 {
     if (column < 0 || column >= configuredColumns())
         return -1;
-    return fColumnWidths.at(column);
+    return m_columnWidths.at(column);
 }
 
 void TOrb_listbox::RefreshWidths(int AExtraSpace)
@@ -400,9 +400,9 @@ void TOrb_listbox::RefreshWidths(int AExtraSpace)
         for (int i = 0; i < count(); ++i)
             widest = std::max(widest, fm.horizontalAdvance(GetColValue(i, c)));
         widestOfAll = std::max(widestOfAll, widest);
-        fColumnWidths[c] = widest + AExtraSpace;
+        m_columnWidths[c] = widest + AExtraSpace;
     }
-    fTabWidth = widestOfAll;
+    m_tabWidth = widestOfAll;
     scheduleDelayedItemsLayout();
     repaintList();
 }
@@ -411,24 +411,24 @@ void TOrb_listbox::RefreshWidths(int AExtraSpace)
 
 void TOrb_listbox::syncChecks() const
 {
-    if (fChecks.size() != count())
-        fChecks.resize(count(), false);
+    if (m_checks.size() != count())
+        m_checks.resize(count(), false);
 }
 
 void TOrb_listbox::exchangeSideEntries(int a, int b)
 {
-    const bool hasA = fProgress.contains(a);
-    const bool hasB = fProgress.contains(b);
-    const double pa = fProgress.value(a);
-    const double pb = fProgress.value(b);
-    fProgress.remove(a);
-    fProgress.remove(b);
+    const bool hasA = m_progress.contains(a);
+    const bool hasB = m_progress.contains(b);
+    const double pa = m_progress.value(a);
+    const double pb = m_progress.value(b);
+    m_progress.remove(a);
+    m_progress.remove(b);
     if (hasA)
-        fProgress.insert(b, pa);
+        m_progress.insert(b, pa);
     if (hasB)
-        fProgress.insert(a, pb);
+        m_progress.insert(a, pb);
     syncChecks();
-    std::swap(fChecks[a], fChecks[b]);
+    std::swap(m_checks[a], m_checks[b]);
 }
 
 // Position p receives the item that stood at order[p]; progress entries and
@@ -439,15 +439,15 @@ void TOrb_listbox::applyOrder(const QVector<int>& order)
     QStringList texts;
     texts.reserve(order.size());
     QMap<int, double> progress;
-    QVector<bool> checks = fChecks;
+    QVector<bool> checks = m_checks;
     for (int p = 0; p < order.size(); ++p) {
         const int from = order.at(p);
         texts.append(item(from)->text());
-        checks[p] = fChecks.at(from);
-        if (fProgress.contains(from))
-            progress.insert(p, fProgress.value(from));
+        checks[p] = m_checks.at(from);
+        if (m_progress.contains(from))
+            progress.insert(p, m_progress.value(from));
     }
-    for (auto it = fProgress.cbegin(); it != fProgress.cend(); ++it) {
+    for (auto it = m_progress.cbegin(); it != m_progress.cend(); ++it) {
         if (it.key() >= order.size())
             progress.insert(it.key(), it.value());
     }
@@ -458,8 +458,8 @@ void TOrb_listbox::applyOrder(const QVector<int>& order)
             item(p)->setText(texts.at(p));
     }
     setUpdatesEnabled(updates);
-    fProgress = progress;
-    fChecks = checks;
+    m_progress = progress;
+    m_checks = checks;
 }
 
 void TOrb_listbox::SortByColumn(int col, bool ascending, bool AsDatetimeString)
@@ -524,7 +524,7 @@ int TOrb_listbox::FindText(const QString& TextToFind, int AStartFromIndex, bool 
         return -1;
     for (int i = AStartFromIndex; i < count(); ++i) {
         if (FindTextFrom(TextToFind, item(i)->text(), false, 1) > 0) {
-            fFindPosition = i;
+            m_findPosition = i;
             if (AChangeIndex)
                 SetItemIndex(i);
             return i;
@@ -535,14 +535,14 @@ int TOrb_listbox::FindText(const QString& TextToFind, int AStartFromIndex, bool 
 
 int TOrb_listbox::FindNext(const QString& TextToFind, bool AChangeIndex)
 {
-    return FindText(TextToFind, fFindPosition + 1, AChangeIndex);
+    return FindText(TextToFind, m_findPosition + 1, AChangeIndex);
 }
 
 int TOrb_listbox::FindPrev(const QString& TextToFind, bool AChangeIndex)
 {
-    for (int i = std::min(fFindPosition, count()) - 1; i >= 0; --i) {
+    for (int i = std::min(m_findPosition, count()) - 1; i >= 0; --i) {
         if (FindTextFrom(TextToFind, item(i)->text(), false, 1) > 0) {
-            fFindPosition = i;
+            m_findPosition = i;
             if (AChangeIndex)
                 SetItemIndex(i);
             return i;
@@ -582,8 +582,8 @@ QString TOrb_listbox::GetName(int index) const
     if (eq < 0)
         return QString();
     text.truncate(eq);
-    if (!fDisableString.isEmpty() && text.startsWith(fDisableString))
-        text.remove(0, fDisableString.size());
+    if (!m_disableString.isEmpty() && text.startsWith(m_disableString))
+        text.remove(0, m_disableString.size());
     return text;
 }
 
@@ -692,7 +692,7 @@ void TOrb_listbox::GetSelected(QStringList& List) const
 
 bool TOrb_listbox::IsDisabled(int ARowIndex) const
 {
-    return validIndex(ARowIndex) && !fDisableString.isEmpty() && item(ARowIndex)->text().startsWith(fDisableString);
+    return validIndex(ARowIndex) && !m_disableString.isEmpty() && item(ARowIndex)->text().startsWith(m_disableString);
 }
 
 // ---- progress and check states -------------------------------------------
@@ -701,8 +701,8 @@ void TOrb_listbox::SetProgress(int item, double position)
 {
     if (!validIndex(item))
         return;
-    fProgress.insert(item, std::isnan(position) ? 0.0 : qBound(0.0, position, 100.0));
-    if (fProgressExists)
+    m_progress.insert(item, std::isnan(position) ? 0.0 : qBound(0.0, position, 100.0));
+    if (m_progressExists)
         repaintList();
 }
 
@@ -710,26 +710,26 @@ double TOrb_listbox::GetProgress(int item) const
 {
     if (!validIndex(item))
         return -1;
-    return fProgress.value(item, -1);
+    return m_progress.value(item, -1);
 }
 
 void TOrb_listbox::DeleteProgress(int item)
 {
-    if (fProgress.remove(item) > 0 && fProgressExists)
+    if (m_progress.remove(item) > 0 && m_progressExists)
         repaintList();
 }
 
 bool TOrb_listbox::Checked(int AIndex) const
 {
     syncChecks();
-    return validIndex(AIndex) && fChecks.at(AIndex);
+    return validIndex(AIndex) && m_checks.at(AIndex);
 }
 
 void TOrb_listbox::Checked(int AIndex, bool ABoolean)
 {
     syncChecks();
     if (validIndex(AIndex))
-        fChecks[AIndex] = ABoolean;
+        m_checks[AIndex] = ABoolean;
 }
 
 // ---- export --------------------------------------------------------------
@@ -738,7 +738,7 @@ bool TOrb_listbox::ExportHtmlText(QString& s, const QStringList& Labels, const Q
                                   const QString& AHeaderBack, const QString& ATableFont,
                                   const QString& ATableBack) const
 {
-    s = ColumnText::ExportHtml(Items(), fColumnSeparator, Labels, AHeaderFont, AHeaderBack, ATableFont, ATableBack);
+    s = ColumnText::ExportHtml(Items(), m_columnSeparator, Labels, AHeaderFont, AHeaderBack, ATableFont, ATableBack);
     return true;
 }
 
@@ -758,8 +758,8 @@ int TOrb_listbox::itemTextWidth(int index) const
     // of the two fonts a line is drawn in, and at least the configured columns.
     const QString text = item(index)->text() + u'w';
     const int textWidth = std::max(QFontMetrics(font()).horizontalAdvance(text),
-                                   QFontMetrics(fFontSelected.font).horizontalAdvance(text));
-    const int columnsWidth = std::accumulate(fColumnWidths.cbegin(), fColumnWidths.cend(), 0);
+                                   QFontMetrics(m_fontSelected.font).horizontalAdvance(text));
+    const int columnsWidth = std::accumulate(m_columnWidths.cbegin(), m_columnWidths.cend(), 0);
     return std::max(textWidth, columnsWidth);
 }
 
@@ -771,67 +771,67 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
 
     QString t = item(index)->text();
     bool disabled = false;
-    if (!fDisableString.isEmpty() && t.startsWith(fDisableString)) {
-        t.remove(0, fDisableString.size());
+    if (!m_disableString.isEmpty() && t.startsWith(m_disableString)) {
+        t.remove(0, m_disableString.size());
         disabled = true;
     }
-    if (!fHideEndAfterString.isEmpty()) {
-        const qsizetype at = t.indexOf(fHideEndAfterString);
+    if (!m_hideEndAfterString.isEmpty()) {
+        const qsizetype at = t.indexOf(m_hideEndAfterString);
         if (at >= 0)
             t.truncate(at);
     }
-    if (!fHideBeginToString.isEmpty()) {
-        const qsizetype at = t.indexOf(fHideBeginToString);
+    if (!m_hideBeginToString.isEmpty()) {
+        const qsizetype at = t.indexOf(m_hideBeginToString);
         if (at >= 0)
-            t.remove(0, at + fHideBeginToString.size());
+            t.remove(0, at + m_hideBeginToString.size());
     }
 
     const QColor listBack = palette().color(QPalette::Base);
-    QColor back = fMouseIsOver ? fMouseOverColor : listBack;
-    TOrb_font look = fMouseIsOver ? fFontMouseOver : TOrb_font(font(), FontColor());
+    QColor back = m_mouseIsOver ? m_mouseOverColor : listBack;
+    TOrb_font look = m_mouseIsOver ? m_fontMouseOver : TOrb_font(font(), FontColor());
     painter->fillRect(R, back);
     if (selected) {
-        look = fFontSelected;
-        painter->fillRect(R, fLineColorSelected);
+        look = m_fontSelected;
+        painter->fillRect(R, m_lineColorSelected);
     } else {
         look.color = FontColor();
-        if (fLineColoring)
-            painter->fillRect(R, (index % 2) ? fLineColorOdd : fLineColorEven);
+        if (m_lineColoring)
+            painter->fillRect(R, (index % 2) ? m_lineColorOdd : m_lineColorEven);
     }
 
-    if (!fPicture.isNull()) {
-        const QRect source = R.intersected(fPicture.rect());
+    if (!m_picture.isNull()) {
+        const QRect source = R.intersected(m_picture.rect());
         if (!source.isEmpty())
-            painter->drawPixmap(source.topLeft(), fPicture, source);
+            painter->drawPixmap(source.topLeft(), m_picture, source);
     }
 
-    if (fProgressExists) {
+    if (m_progressExists) {
         const double p = GetProgress(index);
         if (p > -1) {
             const int w = int(std::lround(R.width() / 100.0 * p));
             if (w > 0)
-                painter->fillRect(QRect(R.left(), R.top(), w, std::max(1, R.height() - 1)), fProgressColor);
+                painter->fillRect(QRect(R.left(), R.top(), w, std::max(1, R.height() - 1)), m_progressColor);
         }
     }
 
     if (disabled)
-        look = fFontDisabled;
+        look = m_fontDisabled;
     const QFontMetrics fm(look.font);
-    fVisibleLinesCount = fm.height() < 1 ? 0 : height() / fm.height() + 1;
+    m_visibleLinesCount = fm.height() < 1 ? 0 : height() / fm.height() + 1;
 
     painter->setFont(look.font);
     painter->setPen(look.color);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::NoWrap);
-    if (fTabWidth > 0)
-        option.setTabStopDistance(fTabWidth);
-    const bool drawSeparators = fColumnSepColor != listBack;
+    if (m_tabWidth > 0)
+        option.setTabStopDistance(m_tabWidth);
+    const bool drawSeparators = m_columnSepColor != listBack;
     auto separatorLine = [&](int x) {
         if (!drawSeparators)
             return;
         painter->save();
         painter->setClipping(false);
-        painter->setPen(QPen(fColumnSepColor, 1));
+        painter->setPen(QPen(m_columnSepColor, 1));
         painter->drawLine(R.left() + x - 1, R.top(), R.left() + x - 1, R.bottom());
         painter->restore();
     };
@@ -839,7 +839,7 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
     int x = 0;
     int k = 0;
     for (;;) {
-        const qsizetype at = fColumnSeparator.isEmpty() ? -1 : t.indexOf(fColumnSeparator);
+        const qsizetype at = m_columnSeparator.isEmpty() ? -1 : t.indexOf(m_columnSeparator);
         if (at < 0) {
             painter->drawText(QRectF(R.left() + x, R.top(), std::max(0, R.right() - R.left() - x + 1), R.height()), t,
                               option);
@@ -847,9 +847,9 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
             break;
         }
         const QString value = t.left(at);
-        t.remove(0, at + fColumnSeparator.size());
+        t.remove(0, at + m_columnSeparator.size());
         if (k < configuredColumns()) {
-            const int w = fColumnWidths.at(k);
+            const int w = m_columnWidths.at(k);
             painter->save();
             painter->setClipRect(QRect(R.left() + x, R.top(), std::max(0, w - 1), R.height()), Qt::IntersectClip);
             painter->drawText(QRectF(R.left() + x + 1, R.top(), std::max(0, w), R.height()), value, option);
@@ -858,7 +858,7 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
         } else {
             // Values beyond the configured columns are not clipped to their pitch.
             painter->drawText(QRectF(R.left() + x, R.top(), 32767, R.height()), value, option);
-            x += fColumnDefaultWidth;
+            x += m_columnDefaultWidth;
         }
         separatorLine(x);
         ++k;
@@ -870,7 +870,7 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
 
 void TOrb_listbox::enterEvent(QEnterEvent* event)
 {
-    fMouseIsOver = true;
+    m_mouseIsOver = true;
     Q_EMIT OnMouseEnter();
     repaintList();
     QListWidget::enterEvent(event);
@@ -878,7 +878,7 @@ void TOrb_listbox::enterEvent(QEnterEvent* event)
 
 void TOrb_listbox::leaveEvent(QEvent* event)
 {
-    fMouseIsOver = false;
+    m_mouseIsOver = false;
     Q_EMIT OnMouseLeave();
     repaintList();
     QListWidget::leaveEvent(event);
@@ -886,7 +886,7 @@ void TOrb_listbox::leaveEvent(QEvent* event)
 
 void TOrb_listbox::wheelEvent(QWheelEvent* event)
 {
-    if (fMouseMoveIndex) {
+    if (m_mouseMoveIndex) {
         const int delta = event->angleDelta().y();
         const int current = ItemIndex();
         if (delta < 0 && current < count() - 1)
@@ -899,7 +899,7 @@ void TOrb_listbox::wheelEvent(QWheelEvent* event)
 
 void TOrb_listbox::mouseMoveEvent(QMouseEvent* event)
 {
-    if (fShowLinesAsHint) {
+    if (m_showLinesAsHint) {
         const QModelIndex index = indexAt(event->position().toPoint());
         setToolTip(index.isValid() ? item(index.row())->text() : QString());
     }

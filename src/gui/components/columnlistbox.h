@@ -65,56 +65,56 @@ public:
     void SetItemIndex(int index);
 
     // Properties.
-    QString ColumnSeparator() const { return fColumnSeparator; }
+    QString ColumnSeparator() const { return m_columnSeparator; }
     void SetColumnSeparator(const QString& value);
-    QString DisableString() const { return fDisableString; }
+    QString DisableString() const { return m_disableString; }
     void SetDisableString(const QString& value);
-    QString HideEndAfterString() const { return fHideEndAfterString; }
+    QString HideEndAfterString() const { return m_hideEndAfterString; }
     void SetHideEndAfterString(const QString& value);
-    QString HideBeginToString() const { return fHideBeginToString; }
+    QString HideBeginToString() const { return m_hideBeginToString; }
     void SetHideBeginToString(const QString& value);
-    int ColumnDefaultWidth() const { return fColumnDefaultWidth; }
+    int ColumnDefaultWidth() const { return m_columnDefaultWidth; }
     void SetColumnDefaultWidth(int value);
-    QColor ColumnSepColor() const { return fColumnSepColor; }
+    QColor ColumnSepColor() const { return m_columnSepColor; }
     void SetColumnSepColor(const QColor& value);
-    bool LineColoring() const { return fLineColoring; }
+    bool LineColoring() const { return m_lineColoring; }
     void SetLineColoring(bool value);
-    QColor LineColorEven() const { return fLineColorEven; }
+    QColor LineColorEven() const { return m_lineColorEven; }
     void SetLineColorEven(const QColor& value);
-    QColor LineColorOdd() const { return fLineColorOdd; }
+    QColor LineColorOdd() const { return m_lineColorOdd; }
     void SetLineColorOdd(const QColor& value);
-    QColor LineColorSelected() const { return fLineColorSelected; }
+    QColor LineColorSelected() const { return m_lineColorSelected; }
     void SetLineColorSelected(const QColor& value);
-    TOrb_font FontSelected() const { return fFontSelected; }
+    TOrb_font FontSelected() const { return m_fontSelected; }
     void SetFontSelected(const TOrb_font& value);
-    TOrb_font FontDisabled() const { return fFontDisabled; }
+    TOrb_font FontDisabled() const { return m_fontDisabled; }
     void SetFontDisabled(const TOrb_font& value);
-    TOrb_font FontMouseOver() const { return fFontMouseOver; }
+    TOrb_font FontMouseOver() const { return m_fontMouseOver; }
     void SetFontMouseOver(const TOrb_font& value);
-    QColor MouseOverColor() const { return fMouseOverColor; }
-    void SetMouseOverColor(const QColor& value) { fMouseOverColor = value; }
-    bool MouseIsOver() const { return fMouseIsOver; }
-    void SetMouseIsOver(bool value) { fMouseIsOver = value; }
-    bool ShowLinesAsHint() const { return fShowLinesAsHint; }
-    void SetShowLinesAsHint(bool value) { fShowLinesAsHint = value; }
-    bool MouseMoveIndex() const { return fMouseMoveIndex; }
-    void SetMouseMoveIndex(bool value) { fMouseMoveIndex = value; }
-    bool Checklist() const { return fChecklist; }
+    QColor MouseOverColor() const { return m_mouseOverColor; }
+    void SetMouseOverColor(const QColor& value) { m_mouseOverColor = value; }
+    bool MouseIsOver() const { return m_mouseIsOver; }
+    void SetMouseIsOver(bool value) { m_mouseIsOver = value; }
+    bool ShowLinesAsHint() const { return m_showLinesAsHint; }
+    void SetShowLinesAsHint(bool value) { m_showLinesAsHint = value; }
+    bool MouseMoveIndex() const { return m_mouseMoveIndex; }
+    void SetMouseMoveIndex(bool value) { m_mouseMoveIndex = value; }
+    bool Checklist() const { return m_checklist; }
     void SetChecklist(bool value);
-    bool CheckOnClick() const { return fCheckOnClick; }
-    void SetCheckOnClick(bool value) { fCheckOnClick = value; }
-    bool ProgressExists() const { return fProgressExists; }
+    bool CheckOnClick() const { return m_checkOnClick; }
+    void SetCheckOnClick(bool value) { m_checkOnClick = value; }
+    bool ProgressExists() const { return m_progressExists; }
     void SetProgressExists(bool value);
-    QColor ProgressColor() const { return fProgressColor; }
+    QColor ProgressColor() const { return m_progressColor; }
     void SetProgressColor(const QColor& value);
-    QPixmap Picture() const { return fPicture; }
+    QPixmap Picture() const { return m_picture; }
     void SetPicture(const QPixmap& value);
-    int VisibleLinesCount() const { return fVisibleLinesCount; }
+    int VisibleLinesCount() const { return m_visibleLinesCount; }
     // Fixed height of every line; follows the fonts until set explicitly.
     int ItemHeight() const;
     void SetItemHeight(int value);
     // Tab stop distance in pixels; 0 keeps the font's default.
-    int TabWidth() const { return fTabWidth; }
+    int TabWidth() const { return m_tabWidth; }
     QString Version() const;
     // The list's own text colour (the "font colour" of unselected lines).
     QColor FontColor() const;
@@ -181,7 +181,7 @@ public:
     bool ExportHtmlText(QString& s) const;
 
     // Used by the painting delegate.
-    int FindPosition() const { return fFindPosition; }
+    int FindPosition() const { return m_findPosition; }
     void paintItem(QPainter* painter, const QRect& rect, int index, bool selected);
     int itemTextWidth(int index) const;
 
@@ -212,35 +212,35 @@ private:
     void applyOrder(const QVector<int>& order);
     void syncChecks() const;
     void repaintList();
-    int configuredColumns() const { return int(fColumnWidths.size()); }
+    int configuredColumns() const { return int(m_columnWidths.size()); }
 
-    QString fColumnSeparator;
-    QString fDisableString;
-    QString fHideEndAfterString;
-    QString fHideBeginToString;
-    QVector<int> fColumnWidths;
-    int fColumnDefaultWidth = 92;
-    QColor fColumnSepColor;
-    bool fLineColoring = true;
-    QColor fLineColorEven;
-    QColor fLineColorOdd;
-    QColor fLineColorSelected;
-    TOrb_font fFontSelected;
-    TOrb_font fFontDisabled;
-    TOrb_font fFontMouseOver;
-    QColor fMouseOverColor;
-    bool fMouseIsOver = false;
-    bool fShowLinesAsHint = false;
-    bool fMouseMoveIndex = false;
-    bool fChecklist = false;
-    bool fCheckOnClick = false;
-    bool fProgressExists = false;
-    QColor fProgressColor;
-    QPixmap fPicture;
-    int fVisibleLinesCount = 0;
-    int fItemHeight = 0;
-    int fTabWidth = 0;
-    int fFindPosition = -1;
-    QMap<int, double> fProgress;
-    mutable QVector<bool> fChecks;
+    QString m_columnSeparator;
+    QString m_disableString;
+    QString m_hideEndAfterString;
+    QString m_hideBeginToString;
+    QVector<int> m_columnWidths;
+    int m_columnDefaultWidth = 92;
+    QColor m_columnSepColor;
+    bool m_lineColoring = true;
+    QColor m_lineColorEven;
+    QColor m_lineColorOdd;
+    QColor m_lineColorSelected;
+    TOrb_font m_fontSelected;
+    TOrb_font m_fontDisabled;
+    TOrb_font m_fontMouseOver;
+    QColor m_mouseOverColor;
+    bool m_mouseIsOver = false;
+    bool m_showLinesAsHint = false;
+    bool m_mouseMoveIndex = false;
+    bool m_checklist = false;
+    bool m_checkOnClick = false;
+    bool m_progressExists = false;
+    QColor m_progressColor;
+    QPixmap m_picture;
+    int m_visibleLinesCount = 0;
+    int m_itemHeight = 0;
+    int m_tabWidth = 0;
+    int m_findPosition = -1;
+    QMap<int, double> m_progress;
+    mutable QVector<bool> m_checks;
 };

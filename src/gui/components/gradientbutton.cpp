@@ -20,21 +20,21 @@ TOrb_grbutton::TOrb_grbutton(const QString& caption, QWidget* parent)
 void TOrb_grbutton::init()
 {
     // The look every dialog button of the program has.
-    fColor = palette().color(QPalette::Button);
-    fColorOver = QColor(0, 128, 0);
-    fColorDown = QColor(255, 128, 0);
-    fColorDisabled = QColor(128, 128, 128);
-    fGradientEnd = Qt::white;
-    fColorBorder = QColor(128, 128, 128);
-    fLedColorOn = QColor(0, 255, 0);
-    fLedColorOff = QColor(128, 0, 0);
-    fFontMouseOver = TOrb_font(font(), palette().color(QPalette::ButtonText));
+    m_color = palette().color(QPalette::Button);
+    m_colorOver = QColor(0, 128, 0);
+    m_colorDown = QColor(255, 128, 0);
+    m_colorDisabled = QColor(128, 128, 128);
+    m_gradientEnd = Qt::white;
+    m_colorBorder = QColor(128, 128, 128);
+    m_ledColorOn = QColor(0, 255, 0);
+    m_ledColorOff = QColor(128, 0, 0);
+    m_fontMouseOver = TOrb_font(font(), palette().color(QPalette::ButtonText));
     resize(80, 22);
     setAttribute(Qt::WA_Hover, true);
     setMouseTracking(true);
     connect(this, &QAbstractButton::clicked, this, [this]() {
-        if (isEnabled() && fLedChangeOnClick)
-            SetLedState(!fLedState);
+        if (isEnabled() && m_ledChangeOnClick)
+            SetLedState(!m_ledState);
     });
 }
 
@@ -46,7 +46,7 @@ QString TOrb_grbutton::Version() const
 QSize TOrb_grbutton::sizeHint() const
 {
     const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral("Xx") : text());
-    return QSize(std::max(80, caption.width() + 16 + (fLedExists ? fLedHeight + 6 : 0)),
+    return QSize(std::max(80, caption.width() + 16 + (m_ledExists ? m_ledHeight + 6 : 0)),
                  std::max(22, caption.height() + 8));
 }
 
@@ -59,103 +59,103 @@ QSize TOrb_grbutton::sizeHint() const
         }                                                                                                              \
     }
 
-ORB_SETTER(ShowCaption, fShowCaption, bool)
-ORB_SETTER(WordWrap, fWordWrap, bool)
-ORB_SETTER(VerticalAlignment, fVerticalAlignment, Qt::Alignment)
-ORB_SETTER(Alignment, fAlignment, Qt::Alignment)
-ORB_SETTER(Color, fColor, const QColor&)
-ORB_SETTER(ColorOver, fColorOver, const QColor&)
-ORB_SETTER(ColorDown, fColorDown, const QColor&)
-ORB_SETTER(ColorDisabled, fColorDisabled, const QColor&)
-ORB_SETTER(GradientEnd, fGradientEnd, const QColor&)
-ORB_SETTER(GradientStyle, fGradientStyle, TGradientStyle)
-ORB_SETTER(GradinetFlip, fGradinetFlip, bool)
-ORB_SETTER(BorderWidth, fBorderWidth, int)
-ORB_SETTER(ColorBorder, fColorBorder, const QColor&)
-ORB_SETTER(Elliptic, fElliptic, bool)
-ORB_SETTER(CornerRadius, fCornerRadius, int)
-ORB_SETTER(FontMouseOver, fFontMouseOver, const TOrb_font&)
-ORB_SETTER(LedExists, fLedExists, bool)
-ORB_SETTER(LedState, fLedState, bool)
-ORB_SETTER(LedStyle, fLedStyle, TLedStyle)
-ORB_SETTER(LedPosition, fLedPosition, TLedPosition)
-ORB_SETTER(LedColorOn, fLedColorOn, const QColor&)
-ORB_SETTER(LedColorOff, fLedColorOff, const QColor&)
-ORB_SETTER(LedHeight, fLedHeight, int)
+ORB_SETTER(ShowCaption, m_showCaption, bool)
+ORB_SETTER(WordWrap, m_wordWrap, bool)
+ORB_SETTER(VerticalAlignment, m_verticalAlignment, Qt::Alignment)
+ORB_SETTER(Alignment, m_alignment, Qt::Alignment)
+ORB_SETTER(Color, m_color, const QColor&)
+ORB_SETTER(ColorOver, m_colorOver, const QColor&)
+ORB_SETTER(ColorDown, m_colorDown, const QColor&)
+ORB_SETTER(ColorDisabled, m_colorDisabled, const QColor&)
+ORB_SETTER(GradientEnd, m_gradientEnd, const QColor&)
+ORB_SETTER(GradientStyle, m_gradientStyle, TGradientStyle)
+ORB_SETTER(GradinetFlip, m_gradinetFlip, bool)
+ORB_SETTER(BorderWidth, m_borderWidth, int)
+ORB_SETTER(ColorBorder, m_colorBorder, const QColor&)
+ORB_SETTER(Elliptic, m_elliptic, bool)
+ORB_SETTER(CornerRadius, m_cornerRadius, int)
+ORB_SETTER(FontMouseOver, m_fontMouseOver, const TOrb_font&)
+ORB_SETTER(LedExists, m_ledExists, bool)
+ORB_SETTER(LedState, m_ledState, bool)
+ORB_SETTER(LedStyle, m_ledStyle, TLedStyle)
+ORB_SETTER(LedPosition, m_ledPosition, TLedPosition)
+ORB_SETTER(LedColorOn, m_ledColorOn, const QColor&)
+ORB_SETTER(LedColorOff, m_ledColorOff, const QColor&)
+ORB_SETTER(LedHeight, m_ledHeight, int)
 
 #undef ORB_SETTER
 
 void TOrb_grbutton::SetGlyph(const QPixmap& value)
 {
-    fGlyph = value.copy();
+    m_glyph = value.copy();
     update();
 }
 
 QColor TOrb_grbutton::StateColor() const
 {
     if (!isEnabled())
-        return fColorDisabled;
-    if (fMouseOver)
-        return isDown() ? fColorDown : fColorOver;
-    return fColor;
+        return m_colorDisabled;
+    if (m_mouseOver)
+        return isDown() ? m_colorDown : m_colorOver;
+    return m_color;
 }
 
 void TOrb_grbutton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect all = rect();
-    const int border = std::max(0, fBorderWidth);
+    const int border = std::max(0, m_borderWidth);
     QPainterPath outline;
     const QRectF outlineRect = QRectF(all).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0);
-    if (fElliptic)
-        outline.addRoundedRect(outlineRect, fCornerRadius, fCornerRadius);
+    if (m_elliptic)
+        outline.addRoundedRect(outlineRect, m_cornerRadius, m_cornerRadius);
     else
         outline.addRect(outlineRect);
 
     painter.save();
     painter.setClipPath(outline);
     const QRect face = all.adjusted(border, border, -border, -border);
-    if (!fGlyph.isNull()) {
+    if (!m_glyph.isNull()) {
         painter.fillRect(all, palette().color(QPalette::Button));
-        const QRect target(QPoint(0, 0), fGlyph.size().scaled(face.size(), Qt::KeepAspectRatio));
-        painter.drawPixmap(QRect(face.center() - target.center(), target.size()), fGlyph);
+        const QRect target(QPoint(0, 0), m_glyph.size().scaled(face.size(), Qt::KeepAspectRatio));
+        painter.drawPixmap(QRect(face.center() - target.center(), target.size()), m_glyph);
     } else {
         const QColor state = StateColor();
         // The border is drawn over the face afterwards, so the gradient may run under it.
-        PaintGradient(painter, all, fGradinetFlip ? fGradientEnd : state, fGradinetFlip ? state : fGradientEnd,
-                      fGradientStyle);
+        PaintGradient(painter, all, m_gradinetFlip ? m_gradientEnd : state, m_gradinetFlip ? state : m_gradientEnd,
+                      m_gradientStyle);
     }
     painter.restore();
 
     QRect textArea = face.adjusted(2, 0, -2, 0);
-    if (fLedExists) {
-        const int h = std::clamp(fLedHeight, 1, std::max(1, face.height()));
+    if (m_ledExists) {
+        const int h = std::clamp(m_ledHeight, 1, std::max(1, face.height()));
         const int y = face.top() + (face.height() - h) / 2;
         const QRect led =
-            fLedPosition == lpLeft ? QRect(face.left() + 4, y, h, h) : QRect(face.right() - 3 - h, y, h, h);
-        PaintLed(painter, led, fLedState ? fLedColorOn : fLedColorOff, fLedStyle);
-        if (fLedPosition == lpLeft)
+            m_ledPosition == lpLeft ? QRect(face.left() + 4, y, h, h) : QRect(face.right() - 3 - h, y, h, h);
+        PaintLed(painter, led, m_ledState ? m_ledColorOn : m_ledColorOff, m_ledStyle);
+        if (m_ledPosition == lpLeft)
             textArea.setLeft(led.right() + 3);
         else
             textArea.setRight(led.left() - 3);
     }
 
-    if (fShowCaption && !text().isEmpty()) {
-        const bool hovered = fMouseOver && isEnabled();
-        painter.setFont(hovered ? fFontMouseOver.font : font());
+    if (m_showCaption && !text().isEmpty()) {
+        const bool hovered = m_mouseOver && isEnabled();
+        painter.setFont(hovered ? m_fontMouseOver.font : font());
         painter.setPen(
-            hovered ? fFontMouseOver.color
+            hovered ? m_fontMouseOver.color
                     : palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        int flags = int(fAlignment & Qt::AlignHorizontal_Mask) | int(fVerticalAlignment & Qt::AlignVertical_Mask)
+        int flags = int(m_alignment & Qt::AlignHorizontal_Mask) | int(m_verticalAlignment & Qt::AlignVertical_Mask)
             | Qt::TextShowMnemonic;
-        if (fWordWrap)
+        if (m_wordWrap)
             flags |= Qt::TextWordWrap;
         painter.drawText(textArea, flags, text());
     }
 
     if (border > 0) {
-        painter.setRenderHint(QPainter::Antialiasing, fElliptic);
-        painter.setPen(QPen(fColorBorder, border));
+        painter.setRenderHint(QPainter::Antialiasing, m_elliptic);
+        painter.setPen(QPen(m_colorBorder, border));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
     }
@@ -168,7 +168,7 @@ void TOrb_grbutton::paintEvent(QPaintEvent*)
 
 void TOrb_grbutton::enterEvent(QEnterEvent* event)
 {
-    fMouseOver = true;
+    m_mouseOver = true;
     update();
     Q_EMIT OnMouseEnter();
     QPushButton::enterEvent(event);
@@ -176,7 +176,7 @@ void TOrb_grbutton::enterEvent(QEnterEvent* event)
 
 void TOrb_grbutton::leaveEvent(QEvent* event)
 {
-    fMouseOver = false;
+    m_mouseOver = false;
     update();
     Q_EMIT OnMouseLeave();
     QPushButton::leaveEvent(event);
@@ -186,7 +186,7 @@ void TOrb_grbutton::hideEvent(QHideEvent* event)
 {
     // A dialog that closes under the pointer sends no leave: the button of a
     // reused dialog would show its hover face at the next showing.
-    fMouseOver = false;
+    m_mouseOver = false;
     QPushButton::hideEvent(event);
 }
 

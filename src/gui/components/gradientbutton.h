@@ -39,62 +39,62 @@ public:
 
     QString Caption() const { return text(); }
     void SetCaption(const QString& value) { setText(value); }
-    bool ShowCaption() const { return fShowCaption; }
+    bool ShowCaption() const { return m_showCaption; }
     void SetShowCaption(bool value);
-    bool WordWrap() const { return fWordWrap; }
+    bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool value);
-    Qt::Alignment VerticalAlignment() const { return fVerticalAlignment; }
+    Qt::Alignment VerticalAlignment() const { return m_verticalAlignment; }
     void SetVerticalAlignment(Qt::Alignment value);
-    Qt::Alignment Alignment() const { return fAlignment; }
+    Qt::Alignment Alignment() const { return m_alignment; }
     void SetAlignment(Qt::Alignment value);
-    QColor Color() const { return fColor; }
+    QColor Color() const { return m_color; }
     void SetColor(const QColor& value);
-    QColor ColorOver() const { return fColorOver; }
+    QColor ColorOver() const { return m_colorOver; }
     void SetColorOver(const QColor& value);
-    QColor ColorDown() const { return fColorDown; }
+    QColor ColorDown() const { return m_colorDown; }
     void SetColorDown(const QColor& value);
-    QColor ColorDisabled() const { return fColorDisabled; }
+    QColor ColorDisabled() const { return m_colorDisabled; }
     void SetColorDisabled(const QColor& value);
-    QColor GradientEnd() const { return fGradientEnd; }
+    QColor GradientEnd() const { return m_gradientEnd; }
     void SetGradientEnd(const QColor& value);
-    TGradientStyle GradientStyle() const { return fGradientStyle; }
+    TGradientStyle GradientStyle() const { return m_gradientStyle; }
     void SetGradientStyle(TGradientStyle value);
-    bool GradinetFlip() const { return fGradinetFlip; }
+    bool GradinetFlip() const { return m_gradinetFlip; }
     void SetGradinetFlip(bool value);
-    int BorderWidth() const { return fBorderWidth; }
+    int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int value);
-    QColor ColorBorder() const { return fColorBorder; }
+    QColor ColorBorder() const { return m_colorBorder; }
     void SetColorBorder(const QColor& value);
-    bool Elliptic() const { return fElliptic; }
+    bool Elliptic() const { return m_elliptic; }
     void SetElliptic(bool value);
-    int CornerRadius() const { return fCornerRadius; }
+    int CornerRadius() const { return m_cornerRadius; }
     void SetCornerRadius(int value);
-    QPixmap Glyph() const { return fGlyph; }
+    QPixmap Glyph() const { return m_glyph; }
     void SetGlyph(const QPixmap& value);
-    TOrb_font FontMouseOver() const { return fFontMouseOver; }
+    TOrb_font FontMouseOver() const { return m_fontMouseOver; }
     void SetFontMouseOver(const TOrb_font& value);
-    bool LedExists() const { return fLedExists; }
+    bool LedExists() const { return m_ledExists; }
     void SetLedExists(bool value);
-    bool LedState() const { return fLedState; }
+    bool LedState() const { return m_ledState; }
     void SetLedState(bool value);
-    bool LedChangeOnClick() const { return fLedChangeOnClick; }
-    void SetLedChangeOnClick(bool value) { fLedChangeOnClick = value; }
-    TLedStyle LedStyle() const { return fLedStyle; }
+    bool LedChangeOnClick() const { return m_ledChangeOnClick; }
+    void SetLedChangeOnClick(bool value) { m_ledChangeOnClick = value; }
+    TLedStyle LedStyle() const { return m_ledStyle; }
     void SetLedStyle(TLedStyle value);
-    TLedPosition LedPosition() const { return fLedPosition; }
+    TLedPosition LedPosition() const { return m_ledPosition; }
     void SetLedPosition(TLedPosition value);
-    QColor LedColorOn() const { return fLedColorOn; }
+    QColor LedColorOn() const { return m_ledColorOn; }
     void SetLedColorOn(const QColor& value);
-    QColor LedColorOff() const { return fLedColorOff; }
+    QColor LedColorOff() const { return m_ledColorOff; }
     void SetLedColorOff(const QColor& value);
-    int LedHeight() const { return fLedHeight; }
+    int LedHeight() const { return m_ledHeight; }
     void SetLedHeight(int value);
     QString Version() const;
     // Kept for forms that set it, as the label's; nothing acts on it.
-    QWidget* LinkedTo() const { return fLinkedTo; }
-    void SetLinkedTo(QWidget* value) { fLinkedTo = value; }
+    QWidget* LinkedTo() const { return m_linkedTo; }
+    void SetLinkedTo(QWidget* value) { m_linkedTo = value; }
 
-    bool MouseIsOver() const { return fMouseOver; }
+    bool MouseIsOver() const { return m_mouseOver; }
     // The colour the face starts from in the current state.
     QColor StateColor() const;
 
@@ -115,31 +115,31 @@ protected:
 private:
     void init();
 
-    bool fShowCaption = true;
-    bool fWordWrap = false;
-    Qt::Alignment fVerticalAlignment = Qt::AlignVCenter;
-    Qt::Alignment fAlignment = Qt::AlignHCenter;
-    QColor fColor;
-    QColor fColorOver;
-    QColor fColorDown;
-    QColor fColorDisabled;
-    QColor fGradientEnd;
-    TGradientStyle fGradientStyle = gsVertical;
-    bool fGradinetFlip = false;
-    int fBorderWidth = 1;
-    QColor fColorBorder;
-    bool fElliptic = true;
-    int fCornerRadius = 10;
-    QPixmap fGlyph;
-    TOrb_font fFontMouseOver;
-    bool fLedExists = false;
-    bool fLedState = false;
-    bool fLedChangeOnClick = false;
-    TLedStyle fLedStyle = lsEllipse;
-    TLedPosition fLedPosition = lpLeft;
-    QColor fLedColorOn;
-    QColor fLedColorOff;
-    int fLedHeight = 8;
-    QPointer<QWidget> fLinkedTo;
-    bool fMouseOver = false;
+    bool m_showCaption = true;
+    bool m_wordWrap = false;
+    Qt::Alignment m_verticalAlignment = Qt::AlignVCenter;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
+    QColor m_color;
+    QColor m_colorOver;
+    QColor m_colorDown;
+    QColor m_colorDisabled;
+    QColor m_gradientEnd;
+    TGradientStyle m_gradientStyle = gsVertical;
+    bool m_gradinetFlip = false;
+    int m_borderWidth = 1;
+    QColor m_colorBorder;
+    bool m_elliptic = true;
+    int m_cornerRadius = 10;
+    QPixmap m_glyph;
+    TOrb_font m_fontMouseOver;
+    bool m_ledExists = false;
+    bool m_ledState = false;
+    bool m_ledChangeOnClick = false;
+    TLedStyle m_ledStyle = lsEllipse;
+    TLedPosition m_ledPosition = lpLeft;
+    QColor m_ledColorOn;
+    QColor m_ledColorOff;
+    int m_ledHeight = 8;
+    QPointer<QWidget> m_linkedTo;
+    bool m_mouseOver = false;
 };

@@ -8,13 +8,13 @@
 
 TOrb_gradient::TOrb_gradient(QWidget* parent)
     : QWidget(parent)
-    , fColorStart(palette().color(QPalette::Window))
-    , fColorEnd(Qt::red)
-    , fTimer(new QTimer(this))
+    , m_colorStart(palette().color(QPalette::Window))
+    , m_colorEnd(Qt::red)
+    , m_timer(new QTimer(this))
 {
     resize(125, 125);
-    fTimer->setInterval(100);
-    connect(fTimer, &QTimer::timeout, this, &TOrb_gradient::checkPointer);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &TOrb_gradient::checkPointer);
 }
 
 QString TOrb_gradient::Version() const
@@ -24,49 +24,49 @@ QString TOrb_gradient::Version() const
 
 void TOrb_gradient::SetColorStart(const QColor& value)
 {
-    if (value != fColorStart) {
-        fColorStart = value;
+    if (value != m_colorStart) {
+        m_colorStart = value;
         update();
     }
 }
 
 void TOrb_gradient::SetColorEnd(const QColor& value)
 {
-    if (value != fColorEnd) {
-        fColorEnd = value;
+    if (value != m_colorEnd) {
+        m_colorEnd = value;
         update();
     }
 }
 
 void TOrb_gradient::SetGradientStyle(TGradientStyle value)
 {
-    if (value != fGradientStyle) {
-        fGradientStyle = value;
+    if (value != m_gradientStyle) {
+        m_gradientStyle = value;
         update();
     }
 }
 
 void TOrb_gradient::SetAutoHide(bool value)
 {
-    fAutoHide = value;
+    m_autoHide = value;
     if (value)
-        fTimer->start();
+        m_timer->start();
     else
-        fTimer->stop();
+        m_timer->stop();
 }
 
 void TOrb_gradient::SetElliptic(bool value)
 {
-    if (value != fElliptic) {
-        fElliptic = value;
+    if (value != m_elliptic) {
+        m_elliptic = value;
         update();
     }
 }
 
 void TOrb_gradient::SetEllipticRadius(int value)
 {
-    if (value != fEllipticRadius) {
-        fEllipticRadius = value;
+    if (value != m_ellipticRadius) {
+        m_ellipticRadius = value;
         update();
     }
 }
@@ -83,15 +83,15 @@ void TOrb_gradient::checkPointer()
 void TOrb_gradient::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (fElliptic) {
+    if (m_elliptic) {
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), fEllipticRadius, fEllipticRadius);
+        clip.addRoundedRect(QRectF(rect()), m_ellipticRadius, m_ellipticRadius);
         painter.setClipPath(clip);
     }
-    if (fColorStart == fColorEnd)
-        painter.fillRect(rect(), fColorStart);
+    if (m_colorStart == m_colorEnd)
+        painter.fillRect(rect(), m_colorStart);
     else
-        PaintGradient(painter, rect(), fColorStart, fColorEnd, fGradientStyle);
+        PaintGradient(painter, rect(), m_colorStart, m_colorEnd, m_gradientStyle);
 }
 
 void TOrb_gradient::enterEvent(QEnterEvent* event)

@@ -23,17 +23,17 @@ class TOrb_gradient : public QWidget
 public:
     explicit TOrb_gradient(QWidget* parent = nullptr);
 
-    QColor ColorStart() const { return fColorStart; }
+    QColor ColorStart() const { return m_colorStart; }
     void SetColorStart(const QColor& value);
-    QColor ColorEnd() const { return fColorEnd; }
+    QColor ColorEnd() const { return m_colorEnd; }
     void SetColorEnd(const QColor& value);
-    TGradientStyle GradientStyle() const { return fGradientStyle; }
+    TGradientStyle GradientStyle() const { return m_gradientStyle; }
     void SetGradientStyle(TGradientStyle value);
-    bool AutoHide() const { return fAutoHide; }
+    bool AutoHide() const { return m_autoHide; }
     void SetAutoHide(bool value);
-    bool Elliptic() const { return fElliptic; }
+    bool Elliptic() const { return m_elliptic; }
     void SetElliptic(bool value);
-    int EllipticRadius() const { return fEllipticRadius; }
+    int EllipticRadius() const { return m_ellipticRadius; }
     void SetEllipticRadius(int value);
     QString Version() const;
 
@@ -51,11 +51,11 @@ protected:
 private:
     void checkPointer();
 
-    QColor fColorStart;
-    QColor fColorEnd;
-    TGradientStyle fGradientStyle = gsHorCenter;
-    bool fAutoHide = false;
-    bool fElliptic = false;
-    int fEllipticRadius = 5;
-    QTimer* fTimer;
+    QColor m_colorStart;
+    QColor m_colorEnd;
+    TGradientStyle m_gradientStyle = gsHorCenter;
+    bool m_autoHide = false;
+    bool m_elliptic = false;
+    int m_ellipticRadius = 5;
+    QTimer* m_timer;
 };

@@ -7,9 +7,9 @@
 
 TOrb_headercontrol::TOrb_headercontrol(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
-    , fModel(new QStandardItemModel(this))
+    , m_model(new QStandardItemModel(this))
 {
-    setModel(fModel);
+    setModel(m_model);
     setSectionsClickable(true);
     setSectionResizeMode(QHeaderView::Interactive);
     setStretchLastSection(false);
@@ -20,9 +20,9 @@ TOrb_headercontrol::TOrb_headercontrol(QWidget* parent)
 
 void TOrb_headercontrol::AddSection(const QString& caption, int width)
 {
-    const int column = fModel->columnCount();
-    fModel->setColumnCount(column + 1);
-    fModel->setHeaderData(column, Qt::Horizontal, caption);
+    const int column = m_model->columnCount();
+    m_model->setColumnCount(column + 1);
+    m_model->setHeaderData(column, Qt::Horizontal, caption);
     resizeSection(column, width);
 }
 
@@ -38,17 +38,17 @@ void TOrb_headercontrol::SetText(const QString& captions)
 {
     const QStringList list = SplitCaretList(captions);
     for (int i = 0; i < count() && i < list.size(); ++i)
-        fModel->setHeaderData(i, Qt::Horizontal, list.at(i));
+        m_model->setHeaderData(i, Qt::Horizontal, list.at(i));
 }
 
 void TOrb_headercontrol::ClearSections()
 {
-    fModel->setColumnCount(0);
+    m_model->setColumnCount(0);
 }
 
 QString TOrb_headercontrol::SectionText(int index) const
 {
-    return fModel->headerData(index, Qt::Horizontal).toString();
+    return m_model->headerData(index, Qt::Horizontal).toString();
 }
 
 void TOrb_headercontrol::FollowScrollBar(QScrollBar* bar)

@@ -39,5 +39,5 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 private:
-    QStandardItemModel* fModel;
+    QStandardItemModel* m_model;
 };

@@ -17,8 +17,8 @@ TOrb_label::TOrb_label(const QString& text, QWidget* parent)
 
 void TOrb_label::init()
 {
-    fColorMouse = QColor(0, 0, 255);
-    fFontShadow = TOrb_font(font(), QColor(128, 128, 128));
+    m_colorMouse = QColor(0, 0, 255);
+    m_fontShadow = TOrb_font(font(), QColor(128, 128, 128));
 }
 
 QString TOrb_label::Version() const
@@ -40,40 +40,40 @@ void TOrb_label::setTextColor(const QColor& color)
 
 void TOrb_label::SetShadow(bool value)
 {
-    if (value != fShadow) {
-        fShadow = value;
+    if (value != m_shadow) {
+        m_shadow = value;
         update();
     }
 }
 
 void TOrb_label::SetShadowOffset(int value)
 {
-    if (value != fShadowOffset) {
-        fShadowOffset = value;
+    if (value != m_shadowOffset) {
+        m_shadowOffset = value;
         update();
     }
 }
 
 void TOrb_label::SetFontShadow(const TOrb_font& value)
 {
-    fFontShadow = value;
+    m_fontShadow = value;
     update();
 }
 
 void TOrb_label::SetAngle(int value)
 {
-    if (value != fAngle) {
-        fAngle = value;
+    if (value != m_angle) {
+        m_angle = value;
         update();
     }
 }
 
 void TOrb_label::enterEvent(QEnterEvent* event)
 {
-    if (!fHovered) {
-        fHovered = true;
-        fSavedColor = TextColor();
-        setTextColor(fColorMouse);
+    if (!m_hovered) {
+        m_hovered = true;
+        m_savedColor = TextColor();
+        setTextColor(m_colorMouse);
     }
     Q_EMIT OnMouseEnter();
     QLabel::enterEvent(event);
@@ -81,9 +81,9 @@ void TOrb_label::enterEvent(QEnterEvent* event)
 
 void TOrb_label::leaveEvent(QEvent* event)
 {
-    if (fHovered) {
-        fHovered = false;
-        setTextColor(fSavedColor);
+    if (m_hovered) {
+        m_hovered = false;
+        setTextColor(m_savedColor);
     }
     Q_EMIT OnMouseLeave();
     QLabel::leaveEvent(event);
@@ -91,17 +91,17 @@ void TOrb_label::leaveEvent(QEvent* event)
 
 void TOrb_label::paintEvent(QPaintEvent* event)
 {
-    if (fShadow && !text().isEmpty()) {
+    if (m_shadow && !text().isEmpty()) {
         QPainter painter(this);
-        painter.setFont(fFontShadow.font);
-        painter.setPen(fFontShadow.color);
-        const QRect area = contentsRect().translated(-fShadowOffset, -fShadowOffset);
+        painter.setFont(m_fontShadow.font);
+        painter.setPen(m_fontShadow.color);
+        const QRect area = contentsRect().translated(-m_shadowOffset, -m_shadowOffset);
         int flags = int(alignment());
         if (wordWrap())
             flags |= Qt::TextWordWrap;
-        if (fAngle != 0) {
+        if (m_angle != 0) {
             painter.translate(area.center());
-            painter.rotate(-fAngle);
+            painter.rotate(-m_angle);
             painter.translate(-area.center());
         }
         painter.drawText(area, flags, text());

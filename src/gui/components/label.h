@@ -22,21 +22,21 @@ public:
     explicit TOrb_label(QWidget* parent = nullptr);
     explicit TOrb_label(const QString& text, QWidget* parent = nullptr);
 
-    QColor ColorMouse() const { return fColorMouse; }
-    void SetColorMouse(const QColor& value) { fColorMouse = value; }
-    bool Shadow() const { return fShadow; }
+    QColor ColorMouse() const { return m_colorMouse; }
+    void SetColorMouse(const QColor& value) { m_colorMouse = value; }
+    bool Shadow() const { return m_shadow; }
     void SetShadow(bool value);
-    int ShadowOffset() const { return fShadowOffset; }
+    int ShadowOffset() const { return m_shadowOffset; }
     void SetShadowOffset(int value);
-    TOrb_font FontShadow() const { return fFontShadow; }
+    TOrb_font FontShadow() const { return m_fontShadow; }
     void SetFontShadow(const TOrb_font& value);
-    int Angle() const { return fAngle; }
+    int Angle() const { return m_angle; }
     void SetAngle(int value);
     // Kept for forms that set them; nothing acts on them.
-    QWidget* LinkedTo() const { return fLinkedTo; }
-    void SetLinkedTo(QWidget* value) { fLinkedTo = value; }
-    QString GotoUrl() const { return fGotoUrl; }
-    void SetGotoUrl(const QString& value) { fGotoUrl = value; }
+    QWidget* LinkedTo() const { return m_linkedTo; }
+    void SetLinkedTo(QWidget* value) { m_linkedTo = value; }
+    QString GotoUrl() const { return m_gotoUrl; }
+    void SetGotoUrl(const QString& value) { m_gotoUrl = value; }
     QString Version() const;
     // The colour the text is drawn in right now.
     QColor TextColor() const;
@@ -54,13 +54,13 @@ private:
     void init();
     void setTextColor(const QColor& color);
 
-    QColor fColorMouse;
-    QColor fSavedColor;
-    bool fHovered = false;
-    bool fShadow = false;
-    int fShadowOffset = 2;
-    TOrb_font fFontShadow;
-    int fAngle = 0;
-    QPointer<QWidget> fLinkedTo;
-    QString fGotoUrl;
+    QColor m_colorMouse;
+    QColor m_savedColor;
+    bool m_hovered = false;
+    bool m_shadow = false;
+    int m_shadowOffset = 2;
+    TOrb_font m_fontShadow;
+    int m_angle = 0;
+    QPointer<QWidget> m_linkedTo;
+    QString m_gotoUrl;
 };

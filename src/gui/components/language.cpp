@@ -258,20 +258,20 @@ bool TOrb_Language::RetrieveTexts()
 
 bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
 {
-    fLastError.clear();
+    m_lastError.clear();
     RetrieveTexts();
     Translations.clear();
-    fFormat = ourFormat();
+    m_format = ourFormat();
     if (QFileInfo::exists(fileName)) {
         TextFileLines file;
         QString why;
         if (!ReadTextLines(fileName, file, &why)) {
-            fLastError =
+            m_lastError =
                 QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + why;
             return false;
         }
         if (!isTextFile(file.lines)) {
-            fLastError = QStringLiteral("The language file \"") + fileName
+            m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" is not a text file in the expected encoding.");
             return false;
         }
@@ -282,12 +282,12 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
             anyKey = anyKey || !LanguageTexts::keyOf(line).isEmpty();
         }
         if (!anyKey && !file.lines.join(QString()).trimmed().isEmpty()) {
-            fLastError = QStringLiteral("The language file \"") + fileName
+            m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" holds no line of the form key=text.");
             return false;
         }
         Translations = file.lines;
-        fFormat = file.format;
+        m_format = file.format;
     }
     for (const QString& line : std::as_const(Translations)) {
         const QString key = LanguageTexts::keyOf(line);
@@ -331,5 +331,5 @@ bool TOrb_Language::AppendUnTranslated(const QString& fileName)
         return false;
     if (LanguageTexts::indexOfKey(Translations, LanguageTexts::keyOf(UnTranslated.first())) < 0)
         Translations << UnTranslated;
-    return WriteTextLines(fileName, {Translations, fFormat});
+    return WriteTextLines(fileName, {Translations, m_format});
 }

@@ -56,7 +56,7 @@ public:
     // them to the file. False when nothing is untranslated or writing fails.
     bool AppendUnTranslated(const QString& fileName);
 
-    QString LastError() const { return fLastError; }
+    QString LastError() const { return m_lastError; }
     QString Version() const { return QStringLiteral("1.0"); }
 
     // Whether the object's texts belong to the program (the default) or are
@@ -72,6 +72,6 @@ private:
     // windows: its key, and the object and property to read or write.
     void forEachText(const std::function<void(const QString& key, QObject* object, int property)>& visit) const;
 
-    TextFormat fFormat; // of the file opened last, for writing it back
-    QString fLastError;
+    TextFormat m_format; // of the file opened last, for writing it back
+    QString m_lastError;
 };

@@ -13,8 +13,8 @@ TOrb_memo::TOrb_memo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     SetColor(Qt::white);
-    fMouseOverColor = Color();
-    fFontMouseOver = TOrb_font(font(), palette().color(QPalette::Text));
+    m_mouseOverColor = Color();
+    m_fontMouseOver = TOrb_font(font(), palette().color(QPalette::Text));
     connect(this, &QPlainTextEdit::textChanged, this, &TOrb_memo::applyLineLimit);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &TOrb_memo::OnHScroll);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TOrb_memo::OnVScroll);
@@ -42,21 +42,21 @@ void TOrb_memo::SetMaxLines(int value)
 {
     if (value == 1 || value == 2 || value < 0)
         return;
-    fMaxLines = value;
+    m_maxLines = value;
     applyLineLimit();
 }
 
 void TOrb_memo::applyLineLimit()
 {
-    if (fLimiting || fMaxLines <= 0)
+    if (m_limiting || m_maxLines <= 0)
         return;
-    fLimiting = true;
-    const LineLimitResult result = ApplyLineLimit(document(), textCursor().blockNumber(), fMaxLines);
+    m_limiting = true;
+    const LineLimitResult result = ApplyLineLimit(document(), textCursor().blockNumber(), m_maxLines);
     if (result == LineLimitResult::DroppedTop)
         moveCursor(QTextCursor::End);
     else if (result == LineLimitResult::DroppedBottom)
         moveCursor(QTextCursor::Start);
-    fLimiting = false;
+    m_limiting = false;
 }
 
 QStringList TOrb_memo::Lines() const
@@ -110,8 +110,8 @@ void TOrb_memo::ScrollToBottom()
 void TOrb_memo::SetTabWidth(int I)
 {
     setTabChangesFocus(false);
-    if (I != fTabWidth && I > 0) {
-        fTabWidth = I;
+    if (I != m_tabWidth && I > 0) {
+        m_tabWidth = I;
         // A horizontal dialog unit is a quarter of the average character width.
         setTabStopDistance(I * fontMetrics().averageCharWidth() / 4.0);
     }
@@ -152,14 +152,14 @@ int TOrb_memo::FindLineFromMultiple(const QStringList& texts, bool matchCase) co
 
 void TOrb_memo::enterEvent(QEnterEvent* event)
 {
-    if (fMouseOverColor != Color()) {
-        fSavedColor = Color();
-        fSavedFont = TOrb_font(font(), palette().color(QPalette::Text));
-        fLookApplied = true;
-        SetColor(fMouseOverColor);
-        setFont(fFontMouseOver.font);
+    if (m_mouseOverColor != Color()) {
+        m_savedColor = Color();
+        m_savedFont = TOrb_font(font(), palette().color(QPalette::Text));
+        m_lookApplied = true;
+        SetColor(m_mouseOverColor);
+        setFont(m_fontMouseOver.font);
         QPalette pal = palette();
-        pal.setColor(QPalette::Text, fFontMouseOver.color);
+        pal.setColor(QPalette::Text, m_fontMouseOver.color);
         setPalette(pal);
     }
     Q_EMIT OnMouseEnter();
@@ -168,14 +168,14 @@ void TOrb_memo::enterEvent(QEnterEvent* event)
 
 void TOrb_memo::leaveEvent(QEvent* event)
 {
-    if (fLookApplied && fMouseOverColor != fSavedColor) {
-        setFont(fSavedFont.font);
+    if (m_lookApplied && m_mouseOverColor != m_savedColor) {
+        setFont(m_savedFont.font);
         QPalette pal = palette();
-        pal.setColor(QPalette::Text, fSavedFont.color);
-        pal.setColor(QPalette::Base, fSavedColor);
+        pal.setColor(QPalette::Text, m_savedFont.color);
+        pal.setColor(QPalette::Base, m_savedColor);
         setPalette(pal);
     }
-    fLookApplied = false;
+    m_lookApplied = false;
     Q_EMIT OnMouseLeave();
     QPlainTextEdit::leaveEvent(event);
 }

@@ -19,13 +19,13 @@ class TOrb_memo : public QPlainTextEdit
 public:
     explicit TOrb_memo(QWidget* parent = nullptr);
 
-    int MaxLines() const { return fMaxLines; }
+    int MaxLines() const { return m_maxLines; }
     // 0 means no limit; 1 and 2 are refused.
     void SetMaxLines(int value);
-    QColor MouseOverColor() const { return fMouseOverColor; }
-    void SetMouseOverColor(const QColor& value) { fMouseOverColor = value; }
-    TOrb_font FontMouseOver() const { return fFontMouseOver; }
-    void SetFontMouseOver(const TOrb_font& value) { fFontMouseOver = value; }
+    QColor MouseOverColor() const { return m_mouseOverColor; }
+    void SetMouseOverColor(const QColor& value) { m_mouseOverColor = value; }
+    TOrb_font FontMouseOver() const { return m_fontMouseOver; }
+    void SetFontMouseOver(const TOrb_font& value) { m_fontMouseOver = value; }
     QColor Color() const;
     void SetColor(const QColor& value);
     QString Version() const;
@@ -43,7 +43,7 @@ public:
     void ScrollToBottom();
     // Accepts the Tab key; one tab stop every I dialog units.
     void SetTabWidth(int I);
-    int TabWidth() const { return fTabWidth; }
+    int TabWidth() const { return m_tabWidth; }
 
     // 1-based position of the first occurrence (case-sensitive) at or after
     // AStartFrom (1-based; 0 or outside the text: from the start), 0 when
@@ -66,12 +66,12 @@ protected:
 private:
     void applyLineLimit();
 
-    int fMaxLines = 0;
-    QColor fMouseOverColor;
-    TOrb_font fFontMouseOver;
-    bool fLookApplied = false;
-    QColor fSavedColor;
-    TOrb_font fSavedFont;
-    int fTabWidth = 8;
-    bool fLimiting = false;
+    int m_maxLines = 0;
+    QColor m_mouseOverColor;
+    TOrb_font m_fontMouseOver;
+    bool m_lookApplied = false;
+    QColor m_savedColor;
+    TOrb_font m_savedFont;
+    int m_tabWidth = 8;
+    bool m_limiting = false;
 };

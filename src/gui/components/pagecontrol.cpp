@@ -4,7 +4,7 @@
 
 TOrb_tabbar::TOrb_tabbar(TOrb_PageControl* owner)
     : QTabBar(owner)
-    , fOwner(owner)
+    , m_owner(owner)
 {
     setDrawBase(false);
     setExpanding(false);
@@ -16,7 +16,7 @@ QSize TOrb_tabbar::tabSizeHint(int index) const
     const QString caption = tabText(index);
     int widest = fontMetrics().horizontalAdvance(caption);
     int tallest = fontMetrics().height();
-    for (const QFont& f : {fOwner->FontActive().font, fOwner->FontHighlight().font}) {
+    for (const QFont& f : {m_owner->FontActive().font, m_owner->FontHighlight().font}) {
         const QFontMetrics fm(f);
         widest = std::max(widest, fm.horizontalAdvance(caption));
         tallest = std::max(tallest, fm.height());
@@ -31,7 +31,7 @@ void TOrb_tabbar::paintEvent(QPaintEvent*)
         const QRect r = tabRect(i);
         TOrb_font look;
         QColor fill;
-        fOwner->TabLook(i, look, fill);
+        m_owner->TabLook(i, look, fill);
         painter.fillRect(r, fill);
         painter.setPen(QColor(160, 160, 160));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
@@ -46,12 +46,12 @@ TOrb_PageControl::TOrb_PageControl(QWidget* parent)
 {
     setTabBar(new TOrb_tabbar(this));
     // The main window's look: the active tab white on black, highlighted tabs bold on light grey.
-    fFontActive = TOrb_font(font(), Qt::white);
-    fColorActive = Qt::black;
+    m_fontActive = TOrb_font(font(), Qt::white);
+    m_colorActive = Qt::black;
     QFont bold = font();
     bold.setBold(true);
-    fFontHighlight = TOrb_font(bold, Qt::black);
-    fColorHighlight = QColor(240, 240, 240);
+    m_fontHighlight = TOrb_font(bold, Qt::black);
+    m_colorHighlight = QColor(240, 240, 240);
     connect(this, &QTabWidget::currentChanged, this, &TOrb_PageControl::refresh);
 }
 
@@ -67,34 +67,34 @@ void TOrb_PageControl::refresh()
 
 void TOrb_PageControl::SetFontActive(const TOrb_font& value)
 {
-    fFontActive = value;
+    m_fontActive = value;
     tabBar()->updateGeometry();
     refresh();
 }
 
 void TOrb_PageControl::SetColorActive(const QColor& value)
 {
-    fColorActive = value;
+    m_colorActive = value;
     refresh();
 }
 
 void TOrb_PageControl::SetFontHighlight(const TOrb_font& value)
 {
-    fFontHighlight = value;
+    m_fontHighlight = value;
     tabBar()->updateGeometry();
     refresh();
 }
 
 void TOrb_PageControl::SetColorHighlight(const QColor& value)
 {
-    fColorHighlight = value;
+    m_colorHighlight = value;
     refresh();
 }
 
 void TOrb_PageControl::SetHighlighted(int value)
 {
-    if (value != fHighlighted) {
-        fHighlighted = value;
+    if (value != m_highlighted) {
+        m_highlighted = value;
         refresh();
     }
 }
@@ -104,7 +104,7 @@ void TOrb_PageControl::HighlightTab(int index, bool on)
     if (index < 0 || index >= 32)
         return;
     const int bit = 1 << index;
-    SetHighlighted(on ? (fHighlighted | bit) : (fHighlighted & ~bit));
+    SetHighlighted(on ? (m_highlighted | bit) : (m_highlighted & ~bit));
 }
 
 void TOrb_PageControl::HighlightReset()
@@ -114,17 +114,17 @@ void TOrb_PageControl::HighlightReset()
 
 bool TOrb_PageControl::IsHighlighted(int index) const
 {
-    return index >= 0 && index < 32 && (fHighlighted & (1 << index)) != 0;
+    return index >= 0 && index < 32 && (m_highlighted & (1 << index)) != 0;
 }
 
 void TOrb_PageControl::TabLook(int index, TOrb_font& font, QColor& color) const
 {
     if (index == currentIndex()) {
-        font = fFontActive;
-        color = fColorActive;
+        font = m_fontActive;
+        color = m_colorActive;
     } else if (IsHighlighted(index)) {
-        font = fFontHighlight;
-        color = fColorHighlight;
+        font = m_fontHighlight;
+        color = m_colorHighlight;
     } else {
         font = TOrb_font(this->font(), palette().color(QPalette::WindowText));
         color = palette().color(QPalette::Button);

@@ -23,7 +23,7 @@ protected:
     QSize tabSizeHint(int index) const override;
 
 private:
-    TOrb_PageControl* fOwner;
+    TOrb_PageControl* m_owner;
 };
 
 class TOrb_PageControl : public QTabWidget
@@ -37,16 +37,16 @@ class TOrb_PageControl : public QTabWidget
 public:
     explicit TOrb_PageControl(QWidget* parent = nullptr);
 
-    TOrb_font FontActive() const { return fFontActive; }
+    TOrb_font FontActive() const { return m_fontActive; }
     void SetFontActive(const TOrb_font& value);
-    QColor ColorActive() const { return fColorActive; }
+    QColor ColorActive() const { return m_colorActive; }
     void SetColorActive(const QColor& value);
-    TOrb_font FontHighlight() const { return fFontHighlight; }
+    TOrb_font FontHighlight() const { return m_fontHighlight; }
     void SetFontHighlight(const TOrb_font& value);
-    QColor ColorHighlight() const { return fColorHighlight; }
+    QColor ColorHighlight() const { return m_colorHighlight; }
     void SetColorHighlight(const QColor& value);
     // Bit i (from 0) marks tab i.
-    int Highlighted() const { return fHighlighted; }
+    int Highlighted() const { return m_highlighted; }
     void SetHighlighted(int value);
     void HighlightTab(int index, bool on);
     void HighlightReset();
@@ -63,9 +63,9 @@ Q_SIGNALS:
 private:
     void refresh();
 
-    TOrb_font fFontActive;
-    QColor fColorActive;
-    TOrb_font fFontHighlight;
-    QColor fColorHighlight;
-    int fHighlighted = 0;
+    TOrb_font m_fontActive;
+    QColor m_colorActive;
+    TOrb_font m_fontHighlight;
+    QColor m_colorHighlight;
+    int m_highlighted = 0;
 };

@@ -9,11 +9,11 @@
 
 TOrb_progressbar::TOrb_progressbar(QWidget* parent)
     : QWidget(parent)
-    , fColorStart(0, 255, 0)
-    , fColorEnd(255, 0, 0)
-    , fColorBack(Qt::black)
-    , fColorBorder(128, 128, 128)
-    , fAddToText(QStringLiteral("%"))
+    , m_colorStart(0, 255, 0)
+    , m_colorEnd(255, 0, 0)
+    , m_colorBack(Qt::black)
+    , m_colorBorder(128, 128, 128)
+    , m_addToText(QStringLiteral("%"))
 {
     resize(150, 22);
     QPalette pal = palette();
@@ -28,25 +28,25 @@ QString TOrb_progressbar::Version() const
 
 void TOrb_progressbar::SetMin(double value)
 {
-    fMin = value;
-    SetPosition(fPosition);
+    m_min = value;
+    SetPosition(m_position);
     update();
 }
 
 void TOrb_progressbar::SetMax(double value)
 {
-    fMax = value;
-    SetPosition(fPosition);
+    m_max = value;
+    SetPosition(m_position);
     update();
 }
 
 void TOrb_progressbar::SetPosition(double value)
 {
-    const double low = std::min(fMin, fMax);
-    const double high = std::max(fMin, fMax);
+    const double low = std::min(m_min, m_max);
+    const double high = std::max(m_min, m_max);
     value = std::isnan(value) ? low : std::clamp(value, low, high);
-    if (value != fPosition) {
-        fPosition = value;
+    if (value != m_position) {
+        m_position = value;
         update();
     }
 }
@@ -54,8 +54,8 @@ void TOrb_progressbar::SetPosition(double value)
 void TOrb_progressbar::SetSteps(int value)
 {
     value = std::max(0, value);
-    if (value != fSteps) {
-        fSteps = value;
+    if (value != m_steps) {
+        m_steps = value;
         update();
     }
 }
@@ -69,38 +69,38 @@ void TOrb_progressbar::SetSteps(int value)
         }                                                                                                              \
     }
 
-ORB_SETTER(ColorStart, fColorStart, const QColor&)
-ORB_SETTER(ColorEnd, fColorEnd, const QColor&)
-ORB_SETTER(ColorBack, fColorBack, const QColor&)
-ORB_SETTER(Vertical, fVertical, bool)
-ORB_SETTER(BorderWidth, fBorderWidth, int)
-ORB_SETTER(ColorBorder, fColorBorder, const QColor&)
-ORB_SETTER(Alignment, fAlignment, Qt::Alignment)
-ORB_SETTER(Caption, fCaption, const QString&)
-ORB_SETTER(ValueAsText, fValueAsText, bool)
-ORB_SETTER(AddToText, fAddToText, const QString&)
+ORB_SETTER(ColorStart, m_colorStart, const QColor&)
+ORB_SETTER(ColorEnd, m_colorEnd, const QColor&)
+ORB_SETTER(ColorBack, m_colorBack, const QColor&)
+ORB_SETTER(Vertical, m_vertical, bool)
+ORB_SETTER(BorderWidth, m_borderWidth, int)
+ORB_SETTER(ColorBorder, m_colorBorder, const QColor&)
+ORB_SETTER(Alignment, m_alignment, Qt::Alignment)
+ORB_SETTER(Caption, m_caption, const QString&)
+ORB_SETTER(ValueAsText, m_valueAsText, bool)
+ORB_SETTER(AddToText, m_addToText, const QString&)
 
 #undef ORB_SETTER
 
 double TOrb_progressbar::FilledFraction() const
 {
-    const double span = std::fabs(fMax - fMin);
-    if (span == 0 || fPosition <= fMin)
+    const double span = std::fabs(m_max - m_min);
+    if (span == 0 || m_position <= m_min)
         return 0;
     // Measured from Min, so a range that does not start at 0 fills correctly.
-    double fraction = std::clamp((fPosition - fMin) / span, 0.0, 1.0);
-    if (fSteps >= 1)
-        fraction = std::round(fSteps * fraction) / fSteps;
+    double fraction = std::clamp((m_position - m_min) / span, 0.0, 1.0);
+    if (m_steps >= 1)
+        fraction = std::round(m_steps * fraction) / m_steps;
     return fraction;
 }
 
 QString TOrb_progressbar::ShownText() const
 {
-    if (!fValueAsText)
-        return fCaption;
+    if (!m_valueAsText)
+        return m_caption;
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(fPosition, 'f', 2) + fAddToText;
+    return locale.toString(m_position, 'f', 2) + m_addToText;
 }
 
 void TOrb_progressbar::paintEvent(QPaintEvent*)
@@ -108,44 +108,44 @@ void TOrb_progressbar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect bar = rect();
     const double fraction = FilledFraction();
-    if (fVertical) {
-        PaintGradient(painter, bar, fColorEnd, fColorStart, gsVertical);
+    if (m_vertical) {
+        PaintGradient(painter, bar, m_colorEnd, m_colorStart, gsVertical);
         const int emptyHeight = int(std::lround(bar.height() * (1.0 - fraction)));
-        painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), emptyHeight), fColorBack);
+        painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), emptyHeight), m_colorBack);
     } else {
-        PaintGradient(painter, bar, fColorStart, fColorEnd, gsHorizontal);
+        PaintGradient(painter, bar, m_colorStart, m_colorEnd, gsHorizontal);
         const int filledWidth = int(std::lround(bar.width() * fraction));
         painter.fillRect(QRect(bar.left() + filledWidth, bar.top(), bar.width() - filledWidth, bar.height()),
-                         fColorBack);
+                         m_colorBack);
     }
 
-    if (fBorderWidth >= 1) {
-        if (fSteps >= 1) {
-            for (int i = 1; i < fSteps; ++i) {
-                if (fVertical) {
-                    const int y = bar.top() + int(std::lround(double(bar.height()) * i / fSteps));
-                    painter.fillRect(QRect(bar.left(), y, bar.width(), 1), fColorBorder);
+    if (m_borderWidth >= 1) {
+        if (m_steps >= 1) {
+            for (int i = 1; i < m_steps; ++i) {
+                if (m_vertical) {
+                    const int y = bar.top() + int(std::lround(double(bar.height()) * i / m_steps));
+                    painter.fillRect(QRect(bar.left(), y, bar.width(), 1), m_colorBorder);
                 } else {
-                    const int x = bar.left() + int(std::lround(double(bar.width()) * i / fSteps));
-                    painter.fillRect(QRect(x, bar.top(), 1, bar.height()), fColorBorder);
+                    const int x = bar.left() + int(std::lround(double(bar.width()) * i / m_steps));
+                    painter.fillRect(QRect(x, bar.top(), 1, bar.height()), m_colorBorder);
                 }
             }
         }
-        const int b = fBorderWidth;
-        painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), b), fColorBorder);
-        painter.fillRect(QRect(bar.left(), bar.bottom() - b + 1, bar.width(), b), fColorBorder);
-        painter.fillRect(QRect(bar.left(), bar.top(), b, bar.height()), fColorBorder);
-        painter.fillRect(QRect(bar.right() - b + 1, bar.top(), b, bar.height()), fColorBorder);
+        const int b = m_borderWidth;
+        painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), b), m_colorBorder);
+        painter.fillRect(QRect(bar.left(), bar.bottom() - b + 1, bar.width(), b), m_colorBorder);
+        painter.fillRect(QRect(bar.left(), bar.top(), b, bar.height()), m_colorBorder);
+        painter.fillRect(QRect(bar.right() - b + 1, bar.top(), b, bar.height()), m_colorBorder);
     }
 
     const QString text = ShownText();
     if (!text.isEmpty()) {
-        const int margin = std::max(0, fBorderWidth) + 2;
+        const int margin = std::max(0, m_borderWidth) + 2;
         const QRect area = bar.adjusted(margin, 0, -margin, 0);
         int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-        if (fAlignment & Qt::AlignLeft)
+        if (m_alignment & Qt::AlignLeft)
             flags |= Qt::AlignLeft;
-        else if (fAlignment & Qt::AlignRight)
+        else if (m_alignment & Qt::AlignRight)
             flags |= Qt::AlignRight;
         else
             flags |= Qt::AlignHCenter;

@@ -27,34 +27,34 @@ class TOrb_progressbar : public QWidget
 public:
     explicit TOrb_progressbar(QWidget* parent = nullptr);
 
-    double Min() const { return fMin; }
+    double Min() const { return m_min; }
     void SetMin(double value);
-    double Max() const { return fMax; }
+    double Max() const { return m_max; }
     void SetMax(double value);
-    double Position() const { return fPosition; }
+    double Position() const { return m_position; }
     // Clamped to Min..Max.
     void SetPosition(double value);
-    int Steps() const { return fSteps; }
+    int Steps() const { return m_steps; }
     void SetSteps(int value);
-    QColor ColorStart() const { return fColorStart; }
+    QColor ColorStart() const { return m_colorStart; }
     void SetColorStart(const QColor& value);
-    QColor ColorEnd() const { return fColorEnd; }
+    QColor ColorEnd() const { return m_colorEnd; }
     void SetColorEnd(const QColor& value);
-    QColor ColorBack() const { return fColorBack; }
+    QColor ColorBack() const { return m_colorBack; }
     void SetColorBack(const QColor& value);
-    bool Vertical() const { return fVertical; }
+    bool Vertical() const { return m_vertical; }
     void SetVertical(bool value);
-    int BorderWidth() const { return fBorderWidth; }
+    int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int value);
-    QColor ColorBorder() const { return fColorBorder; }
+    QColor ColorBorder() const { return m_colorBorder; }
     void SetColorBorder(const QColor& value);
-    Qt::Alignment Alignment() const { return fAlignment; }
+    Qt::Alignment Alignment() const { return m_alignment; }
     void SetAlignment(Qt::Alignment value);
-    QString Caption() const { return fCaption; }
+    QString Caption() const { return m_caption; }
     void SetCaption(const QString& value);
-    bool ValueAsText() const { return fValueAsText; }
+    bool ValueAsText() const { return m_valueAsText; }
     void SetValueAsText(bool value);
-    QString AddToText() const { return fAddToText; }
+    QString AddToText() const { return m_addToText; }
     void SetAddToText(const QString& value);
     QString Version() const;
 
@@ -69,18 +69,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    double fMin = 0;
-    double fMax = 100;
-    double fPosition = 0;
-    int fSteps = 0;
-    QColor fColorStart;
-    QColor fColorEnd;
-    QColor fColorBack;
-    bool fVertical = false;
-    int fBorderWidth = 1;
-    QColor fColorBorder;
-    Qt::Alignment fAlignment = Qt::AlignHCenter;
-    QString fCaption;
-    bool fValueAsText = false;
-    QString fAddToText;
+    double m_min = 0;
+    double m_max = 100;
+    double m_position = 0;
+    int m_steps = 0;
+    QColor m_colorStart;
+    QColor m_colorEnd;
+    QColor m_colorBack;
+    bool m_vertical = false;
+    int m_borderWidth = 1;
+    QColor m_colorBorder;
+    Qt::Alignment m_alignment = Qt::AlignHCenter;
+    QString m_caption;
+    bool m_valueAsText = false;
+    QString m_addToText;
 };

@@ -34,8 +34,8 @@ TOrb_richedit::TOrb_richedit(QWidget* parent)
     : QTextEdit(parent)
 {
     setAcceptRichText(false);
-    fSyntax.number = plainFormat();
-    fSyntax.special = plainFormat();
+    m_syntax.number = plainFormat();
+    m_syntax.special = plainFormat();
     connect(this, &QTextEdit::textChanged, this, &TOrb_richedit::onTextChanged);
     SetMultilineKeys(this);
 }
@@ -57,7 +57,7 @@ void TOrb_richedit::SetMaxLines(int value)
 {
     if (value == 1 || value == 2 || value < 0)
         return;
-    fMaxLines = value;
+    m_maxLines = value;
     onTextChanged();
 }
 
@@ -75,8 +75,8 @@ void TOrb_richedit::InsertLineAtTop(const QList<TOrb_textpart>& parts)
 {
     // Only the first paragraph is new; the document lays out that one and
     // shifts the others, so the cost does not depend on what is below.
-    const bool wasBusy = fBusy;
-    fBusy = true;
+    const bool wasBusy = m_busy;
+    m_busy = true;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.setPosition(0);
@@ -89,7 +89,7 @@ void TOrb_richedit::InsertLineAtTop(const QList<TOrb_textpart>& parts)
         cursor.insertText(part.text, format);
     }
     cursor.endEditBlock();
-    fBusy = wasBusy;
+    m_busy = wasBusy;
     setTextCursor(QTextCursor(document()));
     onTextChanged();
 }
@@ -173,12 +173,12 @@ void TOrb_richedit::MarkWords(const QString& TheWord, int PosStart, int PosEnd, 
     if (TheWord.isEmpty())
         return;
     QTextDocument::FindFlags flags;
-    if (fSearchType.testFlag(stWholeWord))
+    if (m_searchType.testFlag(stWholeWord))
         flags |= QTextDocument::FindWholeWords;
-    if (fSearchType.testFlag(stMatchCase))
+    if (m_searchType.testFlag(stMatchCase))
         flags |= QTextDocument::FindCaseSensitively;
-    const bool wasBusy = fBusy;
-    fBusy = true;
+    const bool wasBusy = m_busy;
+    m_busy = true;
     QTextCursor from(document());
     from.setPosition(qBound(0, PosStart, document()->characterCount() - 1));
     for (;;) {
@@ -191,7 +191,7 @@ void TOrb_richedit::MarkWords(const QString& TheWord, int PosStart, int PosEnd, 
     }
     // What is typed after a marked word starts plain again.
     setCurrentCharFormat(plainFormat());
-    fBusy = wasBusy;
+    m_busy = wasBusy;
 }
 
 void TOrb_richedit::MarkWords(const QString& TheWord, const QTextCharFormat& font)
@@ -202,22 +202,22 @@ void TOrb_richedit::MarkWords(const QString& TheWord, const QTextCharFormat& fon
 void TOrb_richedit::AddSyntax(const QString& word, const QTextCharFormat& font)
 {
     DeleteSyntax(word);
-    for (TOrb_syntaxitem& item : fSyntax.items) {
+    for (TOrb_syntaxitem& item : m_syntax.items) {
         if (item.font == font) {
             item.words.append(word);
             return;
         }
     }
-    fSyntax.items.append({QStringList{word}, font});
-    fSyntax.count = int(fSyntax.items.size());
+    m_syntax.items.append({QStringList{word}, font});
+    m_syntax.count = int(m_syntax.items.size());
 }
 
 void TOrb_richedit::DeleteSyntax(const QString& word)
 {
-    for (TOrb_syntaxitem& item : fSyntax.items)
+    for (TOrb_syntaxitem& item : m_syntax.items)
         item.words.removeAll(word);
-    fSyntax.items.removeIf([](const TOrb_syntaxitem& item) { return item.words.isEmpty(); });
-    fSyntax.count = int(fSyntax.items.size());
+    m_syntax.items.removeIf([](const TOrb_syntaxitem& item) { return item.words.isEmpty(); });
+    m_syntax.count = int(m_syntax.items.size());
 }
 
 bool TOrb_richedit::OpenFileFast(const QString& Filename)
@@ -247,25 +247,25 @@ void TOrb_richedit::ScrollToBottom()
 
 void TOrb_richedit::onTextChanged()
 {
-    if (fBusy)
+    if (m_busy)
         return;
-    fBusy = true;
-    if (fMaxLines > 0)
-        ApplyLineLimit(document(), textCursor().blockNumber(), fMaxLines);
+    m_busy = true;
+    if (m_maxLines > 0)
+        ApplyLineLimit(document(), textCursor().blockNumber(), m_maxLines);
     const QTextCursor caret = textCursor();
-    if (!fSyntax.items.isEmpty() && caret.selectionEnd() > 0) {
+    if (!m_syntax.items.isEmpty() && caret.selectionEnd() > 0) {
         const int lineStart = caret.position() - caret.positionInBlock();
         // Recoloured from plain, so a word that grew into another one loses its colour.
         QTextCursor stretch(document());
         stretch.setPosition(lineStart);
         stretch.setPosition(caret.position(), QTextCursor::KeepAnchor);
         stretch.setCharFormat(plainFormat());
-        for (const TOrb_syntaxitem& item : fSyntax.items) {
+        for (const TOrb_syntaxitem& item : m_syntax.items) {
             for (const QString& word : item.words)
                 MarkWords(word, lineStart, caret.position(), item.font);
         }
     }
-    fBusy = false;
+    m_busy = false;
 }
 
 void TOrb_richedit::enterEvent(QEnterEvent* event)

@@ -46,11 +46,11 @@ public:
 
     explicit TOrb_richedit(QWidget* parent = nullptr);
 
-    int MaxLines() const { return fMaxLines; }
+    int MaxLines() const { return m_maxLines; }
     void SetMaxLines(int value);
-    TSearchType SearchType() const { return fSearchType; }
-    void SetSearchType(TSearchType value) { fSearchType = value; }
-    const TOrb_syntax& Syntax() const { return fSyntax; }
+    TSearchType SearchType() const { return m_searchType; }
+    void SetSearchType(TSearchType value) { m_searchType = value; }
+    const TOrb_syntax& Syntax() const { return m_syntax; }
     QString Version() const;
 
     QStringList Lines() const;
@@ -93,10 +93,10 @@ private:
     void onTextChanged();
     QTextCharFormat plainFormat() const;
 
-    int fMaxLines = 0;
-    TSearchType fSearchType = stWholeWord;
-    TOrb_syntax fSyntax;
-    bool fBusy = false;
+    int m_maxLines = 0;
+    TSearchType m_searchType = stWholeWord;
+    TOrb_syntax m_syntax;
+    bool m_busy = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOrb_richedit::TSearchType)

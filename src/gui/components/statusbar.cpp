@@ -5,11 +5,11 @@
 
 TOrb_statusbar::TOrb_statusbar(QWidget* parent)
     : QStatusBar(parent)
-    , fTimer(new QTimer(this))
+    , m_timer(new QTimer(this))
 {
     setSizeGripEnabled(false);
-    fTimer->setInterval(100);
-    connect(fTimer, &QTimer::timeout, this, [this]() { CheckPointer(QCursor::pos()); });
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, [this]() { CheckPointer(QCursor::pos()); });
 }
 
 QString TOrb_statusbar::Version() const
@@ -19,22 +19,22 @@ QString TOrb_statusbar::Version() const
 
 void TOrb_statusbar::SetAutoHide(bool value)
 {
-    fAutoHide = value;
+    m_autoHide = value;
     if (value)
-        fTimer->start();
+        m_timer->start();
     else
-        fTimer->stop();
+        m_timer->stop();
 }
 
 void TOrb_statusbar::Loaded()
 {
-    if (fAutoHide)
+    if (m_autoHide)
         hide();
 }
 
 void TOrb_statusbar::CheckPointer(const QPoint& globalPos)
 {
-    if (!fAutoHide)
+    if (!m_autoHide)
         return;
     const QPoint origin = parentWidget() ? parentWidget()->mapToGlobal(geometry().topLeft()) : geometry().topLeft();
     const QRect area(origin, size());

@@ -16,7 +16,7 @@ class TOrb_statusbar : public QStatusBar
 public:
     explicit TOrb_statusbar(QWidget* parent = nullptr);
 
-    bool AutoHide() const { return fAutoHide; }
+    bool AutoHide() const { return m_autoHide; }
     void SetAutoHide(bool value);
     QString Version() const;
     // The end of loading: an auto-hiding bar starts hidden.
@@ -25,6 +25,6 @@ public:
     void CheckPointer(const QPoint& globalPos);
 
 private:
-    bool fAutoHide = false;
-    QTimer* fTimer;
+    bool m_autoHide = false;
+    QTimer* m_timer;
 };

@@ -57,22 +57,22 @@ private:
 
 TOrb_stringgrid::TOrb_stringgrid(QWidget* parent)
     : QTableView(parent)
-    , fModel(new TOrb_stringgridmodel(this))
-    , fFixedColor(240, 240, 240)
-    , fGridLineColor(192, 192, 192)
+    , m_model(new TOrb_stringgridmodel(this))
+    , m_fixedColor(240, 240, 240)
+    , m_gridLineColor(192, 192, 192)
 {
-    fModel->setColumnCount(5);
-    fModel->setRowCount(5);
-    setModel(fModel);
+    m_model->setColumnCount(5);
+    m_model->setRowCount(5);
+    setModel(m_model);
     setItemDelegate(new StringGridDelegate(this));
 
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);
-    fFontFixed = fFontFocused = fFontSelected = FontColor();
-    fColorFocused = QColor(255, 255, 0);
-    fColorSelected = Color();
+    m_fontFixed = m_fontFocused = m_fontSelected = FontColor();
+    m_colorFocused = QColor(255, 255, 0);
+    m_colorSelected = Color();
 
     setShowGrid(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,28 +87,28 @@ TOrb_stringgrid::TOrb_stringgrid(QWidget* parent)
     rows->hide();
     rows->setMinimumSectionSize(1);
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(fDefaultRowHeight + fGridLineWidth);
+    rows->setDefaultSectionSize(m_defaultRowHeight + m_gridLineWidth);
     QHeaderView* columns = horizontalHeader();
     columns->hide();
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(false);
-    columns->setDefaultSectionSize(fDefaultColWidth + fGridLineWidth);
+    columns->setDefaultSectionSize(m_defaultColWidth + m_gridLineWidth);
 
-    fRowMeasured.resize(RowCount());
-    connect(fModel, &QAbstractItemModel::dataChanged, this,
+    m_rowMeasured.resize(RowCount());
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 invalidateRows(topLeft.row(), bottomRight.row());
             });
-    auto resizeFlags = [this]() { fRowMeasured.resize(RowCount()); };
-    connect(fModel, &QAbstractItemModel::rowsInserted, this, resizeFlags);
-    connect(fModel, &QAbstractItemModel::rowsRemoved, this, resizeFlags);
-    connect(fModel, &QAbstractItemModel::modelReset, this, [this]() { fRowMeasured = QBitArray(RowCount()); });
-    connect(fModel, &QAbstractItemModel::columnsInserted, this, &TOrb_stringgrid::invalidateAllRows);
-    connect(fModel, &QAbstractItemModel::columnsRemoved, this, &TOrb_stringgrid::invalidateAllRows);
+    auto resizeFlags = [this]() { m_rowMeasured.resize(RowCount()); };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, resizeFlags);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, resizeFlags);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this]() { m_rowMeasured = QBitArray(RowCount()); });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, &TOrb_stringgrid::invalidateAllRows);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TOrb_stringgrid::invalidateAllRows);
     connect(columns, &QHeaderView::sectionResized, this, &TOrb_stringgrid::invalidateAllRows);
 
-    fOptions = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    m_options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     applyOptions();
 }
 
@@ -126,33 +126,33 @@ QString TOrb_stringgrid::Version() const
 
 int TOrb_stringgrid::ColCount() const
 {
-    return fModel->columnCount();
+    return m_model->columnCount();
 }
 
 void TOrb_stringgrid::SetColCount(int value)
 {
-    FlagGuard guard(fAutoCurrent);
-    fModel->setColumnCount(std::max(1, value));
+    FlagGuard guard(m_autoCurrent);
+    m_model->setColumnCount(std::max(1, value));
 }
 
 int TOrb_stringgrid::RowCount() const
 {
-    return fModel->rowCount();
+    return m_model->rowCount();
 }
 
 void TOrb_stringgrid::SetRowCount(int value)
 {
     // Rows removed under the current cell move Qt's current index; that is
     // not a cell the person or the program chose, so SelectedRow ignores it.
-    FlagGuard guard(fAutoCurrent);
-    fModel->setRowCount(std::max(1, value));
+    FlagGuard guard(m_autoCurrent);
+    m_model->setRowCount(std::max(1, value));
 }
 
 void TOrb_stringgrid::SetFixedCols(int value)
 {
     value = std::max(0, value);
-    if (value != fFixedCols) {
-        fFixedCols = value;
+    if (value != m_fixedCols) {
+        m_fixedCols = value;
         viewport()->update();
     }
 }
@@ -160,44 +160,44 @@ void TOrb_stringgrid::SetFixedCols(int value)
 void TOrb_stringgrid::SetFixedRows(int value)
 {
     value = std::max(0, value);
-    if (value != fFixedRows) {
-        fFixedRows = value;
+    if (value != m_fixedRows) {
+        m_fixedRows = value;
         viewport()->update();
     }
 }
 
 QString TOrb_stringgrid::Cells(int ACol, int ARow) const
 {
-    return fModel->cell(ACol, ARow);
+    return m_model->cell(ACol, ARow);
 }
 
 void TOrb_stringgrid::SetCells(int ACol, int ARow, const QString& text)
 {
-    fModel->setCell(ACol, ARow, text);
+    m_model->setCell(ACol, ARow, text);
 }
 
 QStringList TOrb_stringgrid::RowTexts(int ARow) const
 {
-    return fModel->rowTexts(ARow);
+    return m_model->rowTexts(ARow);
 }
 
 void TOrb_stringgrid::SetRowTexts(int ARow, const QStringList& texts)
 {
-    fModel->setRowTexts(ARow, texts);
+    m_model->setRowTexts(ARow, texts);
 }
 
 int TOrb_stringgrid::ColWidths(int ACol) const
 {
     if (ACol < 0 || ACol >= ColCount())
         return -1;
-    return horizontalHeader()->sectionSize(ACol) - fGridLineWidth;
+    return horizontalHeader()->sectionSize(ACol) - m_gridLineWidth;
 }
 
 void TOrb_stringgrid::SetColWidths(int ACol, int width)
 {
     if (ACol < 0 || ACol >= ColCount())
         return;
-    horizontalHeader()->resizeSection(ACol, std::max(0, width) + fGridLineWidth);
+    horizontalHeader()->resizeSection(ACol, std::max(0, width) + m_gridLineWidth);
 }
 
 int TOrb_stringgrid::RowHeights(int ARow) const
@@ -219,55 +219,55 @@ void TOrb_stringgrid::SetRowHeights(int ARow, int height)
 void TOrb_stringgrid::SetDefaultRowHeight(int value)
 {
     value = std::max(1, value);
-    if (value == fDefaultRowHeight)
+    if (value == m_defaultRowHeight)
         return;
-    fDefaultRowHeight = value;
-    verticalHeader()->setDefaultSectionSize(fDefaultRowHeight + rowPitchExtra());
+    m_defaultRowHeight = value;
+    verticalHeader()->setDefaultSectionSize(m_defaultRowHeight + rowPitchExtra());
     invalidateAllRows();
 }
 
 void TOrb_stringgrid::SetDefaultColWidth(int value)
 {
     value = std::max(0, value);
-    if (value == fDefaultColWidth)
+    if (value == m_defaultColWidth)
         return;
-    fDefaultColWidth = value;
-    horizontalHeader()->setDefaultSectionSize(fDefaultColWidth + fGridLineWidth);
+    m_defaultColWidth = value;
+    horizontalHeader()->setDefaultSectionSize(m_defaultColWidth + m_gridLineWidth);
 }
 
 void TOrb_stringgrid::SetGridLineWidth(int value)
 {
     value = std::max(0, value);
-    if (value == fGridLineWidth)
+    if (value == m_gridLineWidth)
         return;
     QList<int> widths;
     for (int c = 0; c < ColCount(); ++c)
         widths.append(ColWidths(c));
-    fGridLineWidth = value;
-    horizontalHeader()->setDefaultSectionSize(fDefaultColWidth + fGridLineWidth);
+    m_gridLineWidth = value;
+    horizontalHeader()->setDefaultSectionSize(m_defaultColWidth + m_gridLineWidth);
     for (int c = 0; c < widths.size(); ++c)
         SetColWidths(c, widths.at(c));
-    verticalHeader()->setDefaultSectionSize(fDefaultRowHeight + rowPitchExtra());
+    verticalHeader()->setDefaultSectionSize(m_defaultRowHeight + rowPitchExtra());
     invalidateAllRows();
 }
 
 void TOrb_stringgrid::SetOptions(TGridOptions value)
 {
-    if (value == fOptions)
+    if (value == m_options)
         return;
-    fOptions = value;
+    m_options = value;
     applyOptions();
     viewport()->update();
 }
 
 void TOrb_stringgrid::applyOptions()
 {
-    setSelectionBehavior(fOptions.testFlag(goRowSelect) ? QAbstractItemView::SelectRows
-                                                        : QAbstractItemView::SelectItems);
-    setSelectionMode(fOptions.testFlag(goRangeSelect) ? QAbstractItemView::ContiguousSelection
-                                                      : QAbstractItemView::SingleSelection);
-    verticalScrollBar()->setTracking(fOptions.testFlag(goThumbTracking));
-    horizontalScrollBar()->setTracking(fOptions.testFlag(goThumbTracking));
+    setSelectionBehavior(m_options.testFlag(goRowSelect) ? QAbstractItemView::SelectRows
+                                                         : QAbstractItemView::SelectItems);
+    setSelectionMode(m_options.testFlag(goRangeSelect) ? QAbstractItemView::ContiguousSelection
+                                                       : QAbstractItemView::SingleSelection);
+    verticalScrollBar()->setTracking(m_options.testFlag(goThumbTracking));
+    horizontalScrollBar()->setTracking(m_options.testFlag(goThumbTracking));
 }
 
 QColor TOrb_stringgrid::Color() const
@@ -284,16 +284,16 @@ void TOrb_stringgrid::SetColor(const QColor& value)
 
 void TOrb_stringgrid::SetFixedColor(const QColor& value)
 {
-    if (value != fFixedColor) {
-        fFixedColor = value;
+    if (value != m_fixedColor) {
+        m_fixedColor = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetGridLineColor(const QColor& value)
 {
-    if (value != fGridLineColor) {
-        fGridLineColor = value;
+    if (value != m_gridLineColor) {
+        m_gridLineColor = value;
         viewport()->update();
     }
 }
@@ -306,27 +306,27 @@ QColor TOrb_stringgrid::FontColor() const
 int TOrb_stringgrid::Row() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : fFixedRows;
+    return current.isValid() ? current.row() : m_fixedRows;
 }
 
 int TOrb_stringgrid::Col() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.column() : fFixedCols;
+    return current.isValid() ? current.column() : m_fixedCols;
 }
 
 void TOrb_stringgrid::SetRow(int ARow)
 {
     if (ARow < 0 || ARow >= RowCount())
         return;
-    setCurrentIndex(fModel->index(ARow, std::clamp(Col(), 0, ColCount() - 1)));
+    setCurrentIndex(m_model->index(ARow, std::clamp(Col(), 0, ColCount() - 1)));
 }
 
 void TOrb_stringgrid::SetCol(int ACol)
 {
     if (ACol < 0 || ACol >= ColCount())
         return;
-    setCurrentIndex(fModel->index(std::clamp(Row(), 0, RowCount() - 1), ACol));
+    setCurrentIndex(m_model->index(std::clamp(Row(), 0, RowCount() - 1), ACol));
 }
 
 int TOrb_stringgrid::TopRow() const
@@ -369,37 +369,37 @@ void TOrb_stringgrid::SetSelection(const TGridRect& rect)
     const int bottom = std::clamp(std::max(rect.Top, rect.Bottom), 0, rows - 1);
     const int left = std::clamp(std::min(rect.Left, rect.Right), 0, cols - 1);
     const int right = std::clamp(std::max(rect.Left, rect.Right), 0, cols - 1);
-    setCurrentIndex(fModel->index(top, left));
+    setCurrentIndex(m_model->index(top, left));
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
-    if (fOptions.testFlag(goRowSelect))
+    if (m_options.testFlag(goRowSelect))
         flags |= QItemSelectionModel::Rows;
-    selectionModel()->select(QItemSelection(fModel->index(top, left), fModel->index(bottom, right)), flags);
+    selectionModel()->select(QItemSelection(m_model->index(top, left), m_model->index(bottom, right)), flags);
 }
 
 void TOrb_stringgrid::BeginUpdate()
 {
-    fModel->beginUpdate();
+    m_model->beginUpdate();
 }
 
 void TOrb_stringgrid::EndUpdate()
 {
-    fModel->endUpdate();
+    m_model->endUpdate();
 }
 
 // ---- additions -----------------------------------------------------------
 
 void TOrb_stringgrid::SetMultilineCells(bool value)
 {
-    if (value != fMultilineCells) {
-        fMultilineCells = value;
+    if (value != m_multilineCells) {
+        m_multilineCells = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetWordWrap(bool value)
 {
-    if (value != fWordWrap) {
-        fWordWrap = value;
+    if (value != m_wordWrap) {
+        m_wordWrap = value;
         invalidateAllRows();
         viewport()->update();
     }
@@ -407,69 +407,69 @@ void TOrb_stringgrid::SetWordWrap(bool value)
 
 void TOrb_stringgrid::SetFontFixed(const QColor& value)
 {
-    if (value != fFontFixed) {
-        fFontFixed = value;
+    if (value != m_fontFixed) {
+        m_fontFixed = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetFontFocused(const QColor& value)
 {
-    if (value != fFontFocused) {
-        fFontFocused = value;
+    if (value != m_fontFocused) {
+        m_fontFocused = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetFontSelected(const QColor& value)
 {
-    if (value != fFontSelected) {
-        fFontSelected = value;
+    if (value != m_fontSelected) {
+        m_fontSelected = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetColorFocused(const QColor& value)
 {
-    if (value != fColorFocused) {
-        fColorFocused = value;
+    if (value != m_colorFocused) {
+        m_colorFocused = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetColorSelected(const QColor& value)
 {
-    if (value != fColorSelected) {
-        fColorSelected = value;
+    if (value != m_colorSelected) {
+        m_colorSelected = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetVerAlign(TVerticalAlignment value)
 {
-    if (value != fVerAlign) {
-        fVerAlign = value;
+    if (value != m_verAlign) {
+        m_verAlign = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::SetHorAlign(TAlignment value)
 {
-    if (value != fHorAlign) {
-        fHorAlign = value;
+    if (value != m_horAlign) {
+        m_horAlign = value;
         viewport()->update();
     }
 }
 
 void TOrb_stringgrid::Clear(bool ZeroRowAndColAmount)
 {
-    fModel->clearTexts();
+    m_model->clearTexts();
     if (!ZeroRowAndColAmount)
         return;
-    if (fFixedRows > 0) {
-        SetRowCount(fFixedRows);
-    } else if (fFixedCols > 0) {
-        SetColCount(fFixedCols);
+    if (m_fixedRows > 0) {
+        SetRowCount(m_fixedRows);
+    } else if (m_fixedCols > 0) {
+        SetColCount(m_fixedCols);
     } else {
         SetRowCount(0);
         SetColCount(0);
@@ -482,22 +482,22 @@ void TOrb_stringgrid::FormatColumns(const QHeaderView* HDR)
         return;
     SetColCount(HDR->count());
     for (int i = 0; i < HDR->count(); ++i)
-        SetColWidths(i, HDR->sectionSize(i) - fGridLineWidth);
+        SetColWidths(i, HDR->sectionSize(i) - m_gridLineWidth);
 }
 
 int TOrb_stringgrid::textFlags() const
 {
     int flags = Qt::AlignTop;
-    if (fVerAlign == taAlignBottom)
+    if (m_verAlign == taAlignBottom)
         flags = Qt::AlignBottom;
-    else if (fVerAlign == taVerticalCenter)
+    else if (m_verAlign == taVerticalCenter)
         flags = Qt::AlignVCenter;
-    switch (fHorAlign) {
+    switch (m_horAlign) {
     case taLeftJustify: flags |= Qt::AlignLeft; break;
     case taRightJustify: flags |= Qt::AlignRight; break;
     case taCenter: flags |= Qt::AlignHCenter; break;
     }
-    if (fWordWrap)
+    if (m_wordWrap)
         flags |= Qt::TextWordWrap;
     // No Qt::TextShowMnemonic: an ampersand is shown as it is.
     return flags;
@@ -520,42 +520,42 @@ void TOrb_stringgrid::CalculateRowHeight(int ARow)
         return;
     const QFontMetrics fm(font());
     const int flags = (textFlags() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
-    int h = fDefaultRowHeight;
+    int h = m_defaultRowHeight;
     for (int c = 0; c < ColCount(); ++c) {
-        const QString& text = fModel->cell(c, ARow);
+        const QString& text = m_model->cell(c, ARow);
         if (text.isEmpty())
             continue;
         const QRect box = fm.boundingRect(QRect(0, 0, std::max(1, ColWidths(c)), h), flags, layoutText(text));
         h = std::max(h, box.height());
     }
-    fRowMeasured.setBit(ARow);
-    ++fMeasuredRows;
+    m_rowMeasured.setBit(ARow);
+    ++m_measuredRows;
     SetRowHeights(ARow, h);
 }
 
 void TOrb_stringgrid::invalidateRows(int first, int last)
 {
     first = std::max(first, 0);
-    last = std::min(last, int(fRowMeasured.size()) - 1);
+    last = std::min(last, int(m_rowMeasured.size()) - 1);
     if (first > last)
         return;
     if (first == last)
-        fRowMeasured.clearBit(first);
+        m_rowMeasured.clearBit(first);
     else
-        fRowMeasured.fill(false, first, last + 1);
+        m_rowMeasured.fill(false, first, last + 1);
 }
 
 void TOrb_stringgrid::invalidateAllRows()
 {
-    fRowMeasured.fill(false);
+    m_rowMeasured.fill(false);
     viewport()->update();
 }
 
 void TOrb_stringgrid::measureVisibleRows()
 {
-    if (fMeasuring)
+    if (m_measuring)
         return;
-    FlagGuard guard(fMeasuring);
+    FlagGuard guard(m_measuring);
     const int rows = RowCount();
     const int bottom = viewport()->height();
     int row = rowAt(0);
@@ -564,7 +564,7 @@ void TOrb_stringgrid::measureVisibleRows()
     // Each measured row may push the rows below it out of the view, so the
     // bottom edge is checked against the positions as they are now.
     for (; row < rows && rowViewportPosition(row) < bottom; ++row) {
-        if (!fRowMeasured.testBit(row))
+        if (!m_rowMeasured.testBit(row))
             CalculateRowHeight(row);
     }
 }
@@ -577,10 +577,10 @@ void TOrb_stringgrid::AutoWidthColumn(int ColumnIndex, int MaxWidth, int AExtraS
     const int flags = (textFlags() & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
     int widest = 0;
     for (int r = 0; r < RowCount(); ++r) {
-        const QString& text = fModel->cell(ColumnIndex, r);
+        const QString& text = m_model->cell(ColumnIndex, r);
         if (text.isEmpty())
             continue;
-        const QRect box = fm.boundingRect(QRect(0, 0, width(), fDefaultRowHeight), flags, layoutText(text));
+        const QRect box = fm.boundingRect(QRect(0, 0, width(), m_defaultRowHeight), flags, layoutText(text));
         widest = std::max(widest, box.width());
     }
     if (MaxWidth >= 0 && MaxWidth < widest)
@@ -602,35 +602,35 @@ void TOrb_stringgrid::SortByColumn(int ACol, bool Ascending, bool AsDateTime)
     QList<SortKey> keys;
     keys.reserve(n);
     for (int r = 0; r < n; ++r)
-        keys.append(MakeSortKey(fModel->cell(ACol, r), AsDateTime));
+        keys.append(MakeSortKey(m_model->cell(ACol, r), AsDateTime));
     QList<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const int c = CompareSortKeys(keys.at(a), keys.at(b));
         return Ascending ? c < 0 : c > 0;
     });
-    fModel->reorderRows(order);
+    m_model->reorderRows(order);
 }
 
 int TOrb_stringgrid::GetAsInteger(int Acol, int Arow) const
 {
     bool ok = false;
-    const int value = fModel->cell(Acol, Arow).toInt(&ok);
+    const int value = m_model->cell(Acol, Arow).toInt(&ok);
     return ok ? value : 0;
 }
 
 double TOrb_stringgrid::GetAsFloat(int Acol, int Arow) const
 {
     double value = 0;
-    return LocaleFormat::TryStrToFloat(fModel->cell(Acol, Arow), value) ? value : 0;
+    return LocaleFormat::TryStrToFloat(m_model->cell(Acol, Arow), value) ? value : 0;
 }
 
 bool TOrb_stringgrid::ExportHtmlText(QString& S, bool NameLinks, const QString& ABackgroundColor, const QString& AFont,
                                      const QString& ATableDef) const
 {
     S = ExportHtmlTable(
-        ColCount(), RowCount(), [this](int c, int r) { return fModel->cell(c, r); }, NameLinks, ABackgroundColor, AFont,
-        ATableDef);
+        ColCount(), RowCount(), [this](int c, int r) { return m_model->cell(c, r); }, NameLinks, ABackgroundColor,
+        AFont, ATableDef);
     return true;
 }
 
@@ -645,7 +645,7 @@ bool TOrb_stringgrid::ExportHtmlFile(const QString& Filename, bool NameLinks) co
 void TOrb_stringgrid::Loaded()
 {
     const int fontHeight = QFontMetrics(font()).height();
-    if (fontHeight > fDefaultRowHeight)
+    if (fontHeight > m_defaultRowHeight)
         SetDefaultRowHeight(fontHeight);
 }
 
@@ -653,29 +653,29 @@ void TOrb_stringgrid::Loaded()
 
 void TOrb_stringgrid::paintCell(QPainter* painter, const QRect& rect, int col, int row)
 {
-    const int line = fGridLineWidth;
+    const int line = m_gridLineWidth;
     const QRect cell(rect.left(), rect.top(), std::max(0, rect.width() - line), std::max(0, rect.height() - line));
-    const QModelIndex index = fModel->index(row, col);
+    const QModelIndex index = m_model->index(row, col);
     const bool fixed = isFixed(col, row);
 
     QColor text;
     QColor back;
     if (fixed) {
-        text = fFontFixed;
-        back = fFixedColor;
+        text = m_fontFixed;
+        back = m_fixedColor;
     } else if (hasFocus() && index == currentIndex()) {
-        text = fFontFocused;
-        back = fColorFocused;
+        text = m_fontFocused;
+        back = m_colorFocused;
     } else if (selectionModel()->isSelected(index)) {
-        text = fFontSelected;
-        back = fColorSelected;
+        text = m_fontSelected;
+        back = m_colorSelected;
     } else {
         text = FontColor();
         back = Color();
     }
 
     painter->fillRect(cell, back);
-    const QString& content = fModel->cell(col, row);
+    const QString& content = m_model->cell(col, row);
     if (!content.isEmpty()) {
         painter->setFont(font());
         painter->setPen(text);
@@ -684,11 +684,11 @@ void TOrb_stringgrid::paintCell(QPainter* painter, const QRect& rect, int col, i
     if (line > 0) {
         // The line gap is part of every pitch; without a grid line it takes
         // the cell colour so a selected row reads as one band.
-        const bool horizontal = fOptions.testFlag(fixed ? goFixedHorzLine : goHorzLine);
-        const bool vertical = fOptions.testFlag(fixed ? goFixedVertLine : goVertLine);
+        const bool horizontal = m_options.testFlag(fixed ? goFixedHorzLine : goHorzLine);
+        const bool vertical = m_options.testFlag(fixed ? goFixedVertLine : goVertLine);
         painter->fillRect(QRect(rect.left(), cell.bottom() + 1, rect.width(), line),
-                          horizontal ? fGridLineColor : back);
-        painter->fillRect(QRect(cell.right() + 1, rect.top(), line, cell.height()), vertical ? fGridLineColor : back);
+                          horizontal ? m_gridLineColor : back);
+        painter->fillRect(QRect(cell.right() + 1, rect.top(), line, cell.height()), vertical ? m_gridLineColor : back);
     }
 }
 
@@ -700,10 +700,10 @@ void TOrb_stringgrid::paintEvent(QPaintEvent* event)
 
 void TOrb_stringgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (current.isValid() && !fAutoCurrent) {
-        fSelectedCol = current.column();
-        fSelectedRow = current.row();
-        Q_EMIT OnSelectCell(fSelectedCol, fSelectedRow);
+    if (current.isValid() && !m_autoCurrent) {
+        m_selectedCol = current.column();
+        m_selectedRow = current.row();
+        Q_EMIT OnSelectCell(m_selectedCol, m_selectedRow);
     }
     QTableView::currentChanged(current, previous);
 }
@@ -712,36 +712,36 @@ void TOrb_stringgrid::focusInEvent(QFocusEvent* event)
 {
     // Qt makes the first cell current on keyboard focus; the grid has not
     // accepted a cell by that.
-    FlagGuard guard(fAutoCurrent);
+    FlagGuard guard(m_autoCurrent);
     QTableView::focusInEvent(event);
 }
 
 void TOrb_stringgrid::mouseMoveEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && (index.column() != fMouseCol || index.row() != fMouseRow)) {
-        if (fMouseCol >= 0 && fMouseRow >= 0)
-            Q_EMIT OnMouseLeaveCell(this, fMouseCol, fMouseRow);
-        fMouseCol = index.column();
-        fMouseRow = index.row();
-        Q_EMIT OnMouseEnterCell(this, fMouseCol, fMouseRow);
+    if (index.isValid() && (index.column() != m_mouseCol || index.row() != m_mouseRow)) {
+        if (m_mouseCol >= 0 && m_mouseRow >= 0)
+            Q_EMIT OnMouseLeaveCell(this, m_mouseCol, m_mouseRow);
+        m_mouseCol = index.column();
+        m_mouseRow = index.row();
+        Q_EMIT OnMouseEnterCell(this, m_mouseCol, m_mouseRow);
     }
     QTableView::mouseMoveEvent(event);
 }
 
 void TOrb_stringgrid::enterEvent(QEnterEvent* event)
 {
-    fMouseCol = -1;
-    fMouseRow = -1;
+    m_mouseCol = -1;
+    m_mouseRow = -1;
     Q_EMIT OnMouseEnter(this, -1, -1);
     QTableView::enterEvent(event);
 }
 
 void TOrb_stringgrid::leaveEvent(QEvent* event)
 {
-    Q_EMIT OnMouseLeave(this, fMouseCol, fMouseRow);
-    fMouseCol = -1;
-    fMouseRow = -1;
+    Q_EMIT OnMouseLeave(this, m_mouseCol, m_mouseRow);
+    m_mouseCol = -1;
+    m_mouseRow = -1;
     QTableView::leaveEvent(event);
 }
 

@@ -68,9 +68,9 @@ public:
     void SetColCount(int value);
     int RowCount() const;
     void SetRowCount(int value);
-    int FixedCols() const { return fFixedCols; }
+    int FixedCols() const { return m_fixedCols; }
     void SetFixedCols(int value);
-    int FixedRows() const { return fFixedRows; }
+    int FixedRows() const { return m_fixedRows; }
     void SetFixedRows(int value);
     QString Cells(int ACol, int ARow) const;
     void SetCells(int ACol, int ARow, const QString& text);
@@ -80,19 +80,19 @@ public:
     void SetColWidths(int ACol, int width);
     int RowHeights(int ARow) const;
     void SetRowHeights(int ARow, int height);
-    int DefaultRowHeight() const { return fDefaultRowHeight; }
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
     void SetDefaultRowHeight(int value);
-    int DefaultColWidth() const { return fDefaultColWidth; }
+    int DefaultColWidth() const { return m_defaultColWidth; }
     void SetDefaultColWidth(int value);
-    int GridLineWidth() const { return fGridLineWidth; }
+    int GridLineWidth() const { return m_gridLineWidth; }
     void SetGridLineWidth(int value);
-    TGridOptions Options() const { return fOptions; }
+    TGridOptions Options() const { return m_options; }
     void SetOptions(TGridOptions value);
     QColor Color() const;
     void SetColor(const QColor& value);
-    QColor FixedColor() const { return fFixedColor; }
+    QColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(const QColor& value);
-    QColor GridLineColor() const { return fGridLineColor; }
+    QColor GridLineColor() const { return m_gridLineColor; }
     void SetGridLineColor(const QColor& value);
     QColor FontColor() const;
     int Row() const;
@@ -108,28 +108,28 @@ public:
     void EndUpdate();
 
     // Additions.
-    bool MultilineCells() const { return fMultilineCells; }
+    bool MultilineCells() const { return m_multilineCells; }
     void SetMultilineCells(bool value);
-    bool WordWrap() const { return fWordWrap; }
+    bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool value);
-    QColor FontFixed() const { return fFontFixed; }
+    QColor FontFixed() const { return m_fontFixed; }
     void SetFontFixed(const QColor& value);
-    QColor FontFocused() const { return fFontFocused; }
+    QColor FontFocused() const { return m_fontFocused; }
     void SetFontFocused(const QColor& value);
-    QColor FontSelected() const { return fFontSelected; }
+    QColor FontSelected() const { return m_fontSelected; }
     void SetFontSelected(const QColor& value);
-    QColor ColorFocused() const { return fColorFocused; }
+    QColor ColorFocused() const { return m_colorFocused; }
     void SetColorFocused(const QColor& value);
-    QColor ColorSelected() const { return fColorSelected; }
+    QColor ColorSelected() const { return m_colorSelected; }
     void SetColorSelected(const QColor& value);
-    TVerticalAlignment VerAlign() const { return fVerAlign; }
+    TVerticalAlignment VerAlign() const { return m_verAlign; }
     void SetVerAlign(TVerticalAlignment value);
-    TAlignment HorAlign() const { return fHorAlign; }
+    TAlignment HorAlign() const { return m_horAlign; }
     void SetHorAlign(TAlignment value);
-    int SelectedRow() const { return fSelectedRow; }
-    int SelectedCol() const { return fSelectedCol; }
-    int MouseRow() const { return fMouseRow; }
-    int MouseCol() const { return fMouseCol; }
+    int SelectedRow() const { return m_selectedRow; }
+    int SelectedCol() const { return m_selectedCol; }
+    int MouseRow() const { return m_mouseRow; }
+    int MouseCol() const { return m_mouseCol; }
     QString Version() const;
 
     void Clear(bool ZeroRowAndColAmount);
@@ -149,7 +149,7 @@ public:
     // Used by the painting delegate.
     void paintCell(QPainter* painter, const QRect& rect, int col, int row);
     // Rows measured since the grid was created (for tests and the benchmark).
-    qint64 measuredRowCount() const { return fMeasuredRows; }
+    qint64 measuredRowCount() const { return m_measuredRows; }
 
 Q_SIGNALS:
     void OnDestroy(QObject* sender);
@@ -176,35 +176,35 @@ private:
     void invalidateAllRows();
     void measureVisibleRows();
     void applyOptions();
-    bool isFixed(int col, int row) const { return row < fFixedRows || col < fFixedCols; }
-    int rowPitchExtra() const { return fGridLineWidth; }
+    bool isFixed(int col, int row) const { return row < m_fixedRows || col < m_fixedCols; }
+    int rowPitchExtra() const { return m_gridLineWidth; }
 
-    TOrb_stringgridmodel* fModel;
-    QBitArray fRowMeasured;
-    qint64 fMeasuredRows = 0;
-    int fFixedCols = 0;
-    int fFixedRows = 0;
-    int fDefaultRowHeight = 24;
-    int fDefaultColWidth = 64;
-    int fGridLineWidth = 1;
-    TGridOptions fOptions;
-    QColor fFixedColor;
-    QColor fGridLineColor;
-    bool fMultilineCells = true;
-    bool fWordWrap = true;
-    QColor fFontFixed;
-    QColor fFontFocused;
-    QColor fFontSelected;
-    QColor fColorFocused;
-    QColor fColorSelected;
-    TVerticalAlignment fVerAlign = taAlignBottom;
-    TAlignment fHorAlign = taLeftJustify;
-    int fSelectedRow = -1;
-    int fSelectedCol = -1;
-    int fMouseRow = -1;
-    int fMouseCol = -1;
-    bool fMeasuring = false;
-    bool fAutoCurrent = false;
+    TOrb_stringgridmodel* m_model;
+    QBitArray m_rowMeasured;
+    qint64 m_measuredRows = 0;
+    int m_fixedCols = 0;
+    int m_fixedRows = 0;
+    int m_defaultRowHeight = 24;
+    int m_defaultColWidth = 64;
+    int m_gridLineWidth = 1;
+    TGridOptions m_options;
+    QColor m_fixedColor;
+    QColor m_gridLineColor;
+    bool m_multilineCells = true;
+    bool m_wordWrap = true;
+    QColor m_fontFixed;
+    QColor m_fontFocused;
+    QColor m_fontSelected;
+    QColor m_colorFocused;
+    QColor m_colorSelected;
+    TVerticalAlignment m_verAlign = taAlignBottom;
+    TAlignment m_horAlign = taLeftJustify;
+    int m_selectedRow = -1;
+    int m_selectedCol = -1;
+    int m_mouseRow = -1;
+    int m_mouseCol = -1;
+    bool m_measuring = false;
+    bool m_autoCurrent = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOrb_stringgrid::TGridOptions)

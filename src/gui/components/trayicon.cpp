@@ -19,27 +19,27 @@ void TrayIconTesting::setTrayAvailable(std::optional<bool> available)
 
 TOrb_trayicon::TOrb_trayicon(QWidget* window, QObject* parent)
     : QObject(parent)
-    , fWindow(window)
-    , fTray(new QSystemTrayIcon(this))
-    , fTimer(new QTimer(this))
+    , m_window(window)
+    , m_tray(new QSystemTrayIcon(this))
+    , m_timer(new QTimer(this))
 {
-    connect(fTray, &QSystemTrayIcon::activated, this, &TOrb_trayicon::onActivated);
-    fLastAvailable = TrayAvailable();
+    connect(m_tray, &QSystemTrayIcon::activated, this, &TOrb_trayicon::onActivated);
+    m_lastAvailable = TrayAvailable();
     // Asking the desktop whether it has a tray can be a bus round trip, so
     // the check for a tray that appeared or came back runs once a second.
-    fTimer->setInterval(1000);
-    connect(fTimer, &QTimer::timeout, this, &TOrb_trayicon::onTick);
-    fTimer->start();
-    if (fWindow)
-        fWindow->installEventFilter(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TOrb_trayicon::onTick);
+    m_timer->start();
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
 TOrb_trayicon::~TOrb_trayicon()
 {
-    fTimer->stop();
-    fTray->hide();
-    if (fWindow)
-        fWindow->removeEventFilter(this);
+    m_timer->stop();
+    m_tray->hide();
+    if (m_window)
+        m_window->removeEventFilter(this);
 }
 
 QString TOrb_trayicon::Version() const
@@ -54,32 +54,32 @@ bool TOrb_trayicon::TrayAvailable()
 
 bool TOrb_trayicon::IconShown() const
 {
-    return fAdded;
+    return m_added;
 }
 
 void TOrb_trayicon::SetVisible(bool value)
 {
-    if (value != fVisible) {
-        fVisible = value;
+    if (value != m_visible) {
+        m_visible = value;
         Changed();
     }
 }
 
 void TOrb_trayicon::SetIcon(const QIcon& value)
 {
-    fIcon = value;
+    m_icon = value;
     Changed();
 }
 
 void TOrb_trayicon::SetHint(const QString& value)
 {
-    fHint = value;
+    m_hint = value;
     Changed();
 }
 
 QString TOrb_trayicon::ShownHint() const
 {
-    QString shown = fHint.left(127);
+    QString shown = m_hint.left(127);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(u'\r', u'\n');
     return shown;
@@ -87,16 +87,16 @@ QString TOrb_trayicon::ShownHint() const
 
 void TOrb_trayicon::SetPopupMenu(QMenu* menu)
 {
-    fPopupMenu = menu;
-    fTray->setContextMenu(menu);
+    m_popupMenu = menu;
+    m_tray->setContextMenu(menu);
 }
 
 QIcon TOrb_trayicon::shownIcon() const
 {
-    if (!fIcon.isNull())
-        return fIcon;
-    if (fWindow && !fWindow->windowIcon().isNull())
-        return fWindow->windowIcon();
+    if (!m_icon.isNull())
+        return m_icon;
+    if (m_window && !m_window->windowIcon().isNull())
+        return m_window->windowIcon();
     if (!QApplication::windowIcon().isNull())
         return QApplication::windowIcon();
     // The tray refuses an empty icon; a plain square keeps the icon reachable.
@@ -107,76 +107,76 @@ QIcon TOrb_trayicon::shownIcon() const
 
 void TOrb_trayicon::Changed()
 {
-    if (fVisible && TrayAvailable()) {
-        fTray->setIcon(shownIcon());
-        fTray->setToolTip(ShownHint());
-        if (!fAdded) {
-            fTray->show();
-            fAdded = fTray->isVisible();
+    if (m_visible && TrayAvailable()) {
+        m_tray->setIcon(shownIcon());
+        m_tray->setToolTip(ShownHint());
+        if (!m_added) {
+            m_tray->show();
+            m_added = m_tray->isVisible();
         }
-    } else if (fAdded) {
-        fTray->hide();
-        fAdded = false;
+    } else if (m_added) {
+        m_tray->hide();
+        m_added = false;
     }
 }
 
 void TOrb_trayicon::Minimize()
 {
-    if (fInMinimize)
+    if (m_inMinimize)
         return;
-    fInMinimize = true;
+    m_inMinimize = true;
     Q_EMIT OnMinimize();
-    if (fWindow && !fWindow->isMinimized())
-        fWindow->showMinimized();
+    if (m_window && !m_window->isMinimized())
+        m_window->showMinimized();
     // Without a tray a hidden window could not be brought back.
-    if (!fDoNotHide && TrayAvailable())
+    if (!m_doNotHide && TrayAvailable())
         Hide();
-    fInMinimize = false;
+    m_inMinimize = false;
 }
 
 void TOrb_trayicon::Restore()
 {
-    if (fInRestore)
+    if (m_inRestore)
         return;
-    fInRestore = true;
+    m_inRestore = true;
     Q_EMIT OnRestore();
-    if (fWindow) {
-        fWindow->setWindowState(fWindow->windowState() & ~Qt::WindowMinimized);
-        fWindow->show();
-        fWindow->raise();
-        fWindow->activateWindow();
+    if (m_window) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
     }
-    if (fHidden)
+    if (m_hidden)
         Show();
-    fInRestore = false;
+    m_inRestore = false;
 }
 
 void TOrb_trayicon::Hide()
 {
     Q_EMIT OnHide();
-    if (fWindow)
-        fWindow->hide();
-    if (fAutoShowIcon)
+    if (m_window)
+        m_window->hide();
+    if (m_autoShowIcon)
         SetVisible(true);
-    if (fHideTitle && fWindow && !fWindow->windowTitle().isEmpty() && fSavedTitle.isEmpty()) {
-        fSavedTitle = fWindow->windowTitle();
-        fWindow->setWindowTitle(QString());
+    if (m_hideTitle && m_window && !m_window->windowTitle().isEmpty() && m_savedTitle.isEmpty()) {
+        m_savedTitle = m_window->windowTitle();
+        m_window->setWindowTitle(QString());
     }
-    fHidden = true;
+    m_hidden = true;
 }
 
 void TOrb_trayicon::Show()
 {
-    if (!fSavedTitle.isEmpty() && fWindow && fWindow->windowTitle().isEmpty()) {
-        fWindow->setWindowTitle(fSavedTitle);
-        fSavedTitle.clear();
+    if (!m_savedTitle.isEmpty() && m_window && m_window->windowTitle().isEmpty()) {
+        m_window->setWindowTitle(m_savedTitle);
+        m_savedTitle.clear();
     }
     Q_EMIT OnShow();
-    if (fWindow)
-        fWindow->show();
-    if (fAutoHideIcon)
+    if (m_window)
+        m_window->show();
+    if (m_autoHideIcon)
         SetVisible(false);
-    fHidden = false;
+    m_hidden = false;
 }
 
 void TOrb_trayicon::GetMousePos(int& x, int& y) const
@@ -193,12 +193,12 @@ QPoint TOrb_trayicon::GetMousePos() const
 
 void TOrb_trayicon::Loaded()
 {
-    if (fMinimizeOnStartup && fWindow) {
-        fWindow->showMinimized();
-        if (!fDoNotHide && TrayAvailable()) {
-            fWindow->hide();
-            fHidden = true;
-            fVisible = true;
+    if (m_minimizeOnStartup && m_window) {
+        m_window->showMinimized();
+        if (!m_doNotHide && TrayAvailable()) {
+            m_window->hide();
+            m_hidden = true;
+            m_visible = true;
         }
     }
     Changed();
@@ -232,19 +232,19 @@ void TOrb_trayicon::onTick()
 {
     // A tray that appears (or comes back after the panel restarted) gets the icon again.
     const bool available = TrayAvailable();
-    if (available != fLastAvailable) {
-        fLastAvailable = available;
-        fAdded = fAdded && available;
+    if (available != m_lastAvailable) {
+        m_lastAvailable = available;
+        m_added = m_added && available;
         Changed();
     }
 }
 
 bool TOrb_trayicon::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == fWindow && event->type() == QEvent::WindowStateChange) {
+    if (watched == m_window && event->type() == QEvent::WindowStateChange) {
         // Minimizing in any way (title bar, task bar) goes through Minimize;
         // the hiding is deferred until the state change has been handled.
-        if (fWindow->isMinimized() && !fInMinimize && !fHidden)
+        if (m_window->isMinimized() && !m_inMinimize && !m_hidden)
             QMetaObject::invokeMethod(this, &TOrb_trayicon::Minimize, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);

@@ -36,28 +36,28 @@ public:
     explicit TOrb_trayicon(QWidget* window, QObject* parent = nullptr);
     ~TOrb_trayicon() override;
 
-    bool Visible() const { return fVisible; }
+    bool Visible() const { return m_visible; }
     void SetVisible(bool value);
-    QIcon Icon() const { return fIcon; }
+    QIcon Icon() const { return m_icon; }
     void SetIcon(const QIcon& value);
-    QString Hint() const { return fHint; }
+    QString Hint() const { return m_hint; }
     void SetHint(const QString& value);
     // The text the tray shows: at most 127 characters, CR as a line break.
     QString ShownHint() const;
-    uint HintDelay() const { return fHintDelay; }
-    void SetHintDelay(uint value) { fHintDelay = value; }
-    QMenu* PopupMenu() const { return fPopupMenu; }
+    uint HintDelay() const { return m_hintDelay; }
+    void SetHintDelay(uint value) { m_hintDelay = value; }
+    QMenu* PopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(QMenu* menu);
-    bool AutoShowIcon() const { return fAutoShowIcon; }
-    void SetAutoShowIcon(bool value) { fAutoShowIcon = value; }
-    bool AutoHideIcon() const { return fAutoHideIcon; }
-    void SetAutoHideIcon(bool value) { fAutoHideIcon = value; }
-    bool DoNotHide() const { return fDoNotHide; }
-    void SetDoNotHide(bool value) { fDoNotHide = value; }
-    bool HideTitle() const { return fHideTitle; }
-    void SetHideTitle(bool value) { fHideTitle = value; }
-    bool MinimizeOnStartup() const { return fMinimizeOnStartup; }
-    void SetMinimizeOnStartup(bool value) { fMinimizeOnStartup = value; }
+    bool AutoShowIcon() const { return m_autoShowIcon; }
+    void SetAutoShowIcon(bool value) { m_autoShowIcon = value; }
+    bool AutoHideIcon() const { return m_autoHideIcon; }
+    void SetAutoHideIcon(bool value) { m_autoHideIcon = value; }
+    bool DoNotHide() const { return m_doNotHide; }
+    void SetDoNotHide(bool value) { m_doNotHide = value; }
+    bool HideTitle() const { return m_hideTitle; }
+    void SetHideTitle(bool value) { m_hideTitle = value; }
+    bool MinimizeOnStartup() const { return m_minimizeOnStartup; }
+    void SetMinimizeOnStartup(bool value) { m_minimizeOnStartup = value; }
     QString Version() const;
 
     // Whether the icon is in the tray right now.
@@ -69,7 +69,7 @@ public:
     void Restore();
     void Hide();
     void Show();
-    bool IsHidden() const { return fHidden; }
+    bool IsHidden() const { return m_hidden; }
     void GetMousePos(int& x, int& y) const;
     QPoint GetMousePos() const;
     // Runs the start-up rule (MinimizeOnStartup); the owner calls it once.
@@ -93,25 +93,25 @@ private:
     void onTick();
     QIcon shownIcon() const;
 
-    QPointer<QWidget> fWindow;
-    QSystemTrayIcon* fTray;
-    QTimer* fTimer;
-    bool fVisible = false;
-    QIcon fIcon;
-    QString fHint;
-    uint fHintDelay = 500;
-    QPointer<QMenu> fPopupMenu;
-    bool fAutoShowIcon = true;
-    bool fAutoHideIcon = true;
-    bool fDoNotHide = false;
-    bool fHideTitle = false;
-    bool fMinimizeOnStartup = false;
-    bool fHidden = false;
-    bool fAdded = false;
-    bool fLastAvailable = false;
-    bool fInMinimize = false;
-    bool fInRestore = false;
-    QString fSavedTitle;
+    QPointer<QWidget> m_window;
+    QSystemTrayIcon* m_tray;
+    QTimer* m_timer;
+    bool m_visible = false;
+    QIcon m_icon;
+    QString m_hint;
+    uint m_hintDelay = 500;
+    QPointer<QMenu> m_popupMenu;
+    bool m_autoShowIcon = true;
+    bool m_autoHideIcon = true;
+    bool m_doNotHide = false;
+    bool m_hideTitle = false;
+    bool m_minimizeOnStartup = false;
+    bool m_hidden = false;
+    bool m_added = false;
+    bool m_lastAvailable = false;
+    bool m_inMinimize = false;
+    bool m_inRestore = false;
+    QString m_savedTitle;
 };
 
 namespace TrayIconTesting {

@@ -9,15 +9,15 @@
 
 TOrb_edit::TOrb_edit(QWidget* parent)
     : QLineEdit(parent)
-    , fColorIn(202, 255, 202)
-    , fColorOut(Qt::white)
-    , fColorMouse(255, 255, 183)
+    , m_colorIn(202, 255, 202)
+    , m_colorOut(Qt::white)
+    , m_colorMouse(255, 255, 183)
 {
     resize(80, 22);
     SetColor(Qt::white);
-    fNormalFont = CurrentFont();
-    fFontEditing = fNormalFont;
-    fFontMouseOver = fNormalFont;
+    m_normalFont = CurrentFont();
+    m_fontEditing = m_normalFont;
+    m_fontMouseOver = m_normalFont;
 }
 
 QString TOrb_edit::Version() const
@@ -29,36 +29,36 @@ QString TOrb_edit::Version() const
 
 void TOrb_edit::SetEditMode(torbeditmode value)
 {
-    fEditMode = value;
+    m_editMode = value;
     Filter();
     update();
 }
 
 void TOrb_edit::SetDecimals(int value)
 {
-    fDecimals = value;
+    m_decimals = value;
     Filter();
 }
 
 void TOrb_edit::SetValueMin(double value)
 {
-    if (value != fRange.min && value < fRange.max) {
-        fRange.min = value;
+    if (value != m_range.min && value < m_range.max) {
+        m_range.min = value;
         Filter();
     }
 }
 
 void TOrb_edit::SetValueMax(double value)
 {
-    if (value != fRange.max && value > fRange.min) {
-        fRange.max = value;
+    if (value != m_range.max && value > m_range.min) {
+        m_range.max = value;
         Filter();
     }
 }
 
 void TOrb_edit::SetAlignment(TAlignment value)
 {
-    fAlignment = value;
+    m_alignment = value;
     switch (value) {
     case taLeftJustify: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
     case taRightJustify: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
@@ -97,28 +97,28 @@ void TOrb_edit::applyLook(const TOrb_font& look, const QColor& back)
 
 void TOrb_edit::SetElliptic(bool value)
 {
-    if (value != fElliptic) {
-        fElliptic = value;
+    if (value != m_elliptic) {
+        m_elliptic = value;
         updateRegion();
     }
 }
 
 void TOrb_edit::SetEllipticRadius(int value)
 {
-    if (value != fEllipticRadius) {
-        fEllipticRadius = value;
+    if (value != m_ellipticRadius) {
+        m_ellipticRadius = value;
         updateRegion();
     }
 }
 
 void TOrb_edit::updateRegion()
 {
-    if (!fElliptic) {
+    if (!m_elliptic) {
         clearMask();
         return;
     }
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), fEllipticRadius, fEllipticRadius);
+    path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), m_ellipticRadius, m_ellipticRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
@@ -126,19 +126,19 @@ void TOrb_edit::updateRegion()
 
 bool TOrb_edit::CheckKey(QChar& Key, int CharPosition) const
 {
-    return TypedText::CheckKey(fEditMode, Key, CharPosition);
+    return TypedText::CheckKey(m_editMode, Key, CharPosition);
 }
 
 void TOrb_edit::Filter()
 {
-    const QString cleaned = TypedText::Filter(text(), fEditMode, fDecimals, fRange);
+    const QString cleaned = TypedText::Filter(text(), m_editMode, m_decimals, m_range);
     if (cleaned != text())
         setText(cleaned);
 }
 
 qint64 TOrb_edit::asInteger() const
 {
-    return TypedText::AsInteger(text(), fEditMode);
+    return TypedText::AsInteger(text(), m_editMode);
 }
 
 void TOrb_edit::asInteger(qint64 I)
@@ -148,7 +148,7 @@ void TOrb_edit::asInteger(qint64 I)
 
 double TOrb_edit::asFloat() const
 {
-    return TypedText::AsFloat(text(), fEditMode);
+    return TypedText::AsFloat(text(), m_editMode);
 }
 
 void TOrb_edit::asFloat(double F)
@@ -168,14 +168,14 @@ void TOrb_edit::asDateTime(double DT)
 
 QString TOrb_edit::asBinary() const
 {
-    if (fEditMode == nBinEdit)
+    if (m_editMode == nBinEdit)
         return text();
     return IntToBinStr(asInteger());
 }
 
 void TOrb_edit::asBinary(const QString& AValue)
 {
-    setText(TypedText::RemoveRejected(AValue, fEditMode));
+    setText(TypedText::RemoveRejected(AValue, m_editMode));
 }
 
 double TOrb_edit::Multiply(double d)
@@ -216,7 +216,7 @@ void TOrb_edit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (key.isNull() || fReadOnly) {
+    if (key.isNull() || m_readOnly) {
         event->accept();
         return;
     }
@@ -226,9 +226,9 @@ void TOrb_edit::keyPressEvent(QKeyEvent* event)
 void TOrb_edit::focusInEvent(QFocusEvent* event)
 {
     if (event->reason() != Qt::PopupFocusReason) {
-        if (!fMouseOver)
-            fNormalFont = CurrentFont();
-        applyLook(fFontEditing, fColorIn);
+        if (!m_mouseOver)
+            m_normalFont = CurrentFont();
+        applyLook(m_fontEditing, m_colorIn);
     }
     QLineEdit::focusInEvent(event);
 }
@@ -237,7 +237,7 @@ void TOrb_edit::focusOutEvent(QFocusEvent* event)
 {
     if (event->reason() != Qt::PopupFocusReason) {
         Filter();
-        applyLook(fNormalFont, fColorOut);
+        applyLook(m_normalFont, m_colorOut);
     }
     QLineEdit::focusOutEvent(event);
 }
@@ -245,8 +245,8 @@ void TOrb_edit::focusOutEvent(QFocusEvent* event)
 void TOrb_edit::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        fMouseOver = false;
-        applyLook(fNormalFont, fColorOut);
+        m_mouseOver = false;
+        applyLook(m_normalFont, m_colorOut);
     }
     QLineEdit::changeEvent(event);
 }
@@ -258,12 +258,12 @@ void TOrb_edit::enterEvent(QEnterEvent* event)
         return;
     }
     if (hasFocus()) {
-        applyLook(fNormalFont, fColorIn);
+        applyLook(m_normalFont, m_colorIn);
     } else {
-        fNormalFont = CurrentFont();
-        applyLook(fFontMouseOver, fColorMouse);
+        m_normalFont = CurrentFont();
+        applyLook(m_fontMouseOver, m_colorMouse);
     }
-    fMouseOver = true;
+    m_mouseOver = true;
     Q_EMIT OnMouseEnter();
     QLineEdit::enterEvent(event);
 }
@@ -275,10 +275,10 @@ void TOrb_edit::leaveEvent(QEvent* event)
         return;
     }
     if (hasFocus())
-        applyLook(fFontEditing, fColorIn);
+        applyLook(m_fontEditing, m_colorIn);
     else
-        applyLook(fNormalFont, fColorOut);
-    fMouseOver = false;
+        applyLook(m_normalFont, m_colorOut);
+    m_mouseOver = false;
     Q_EMIT OnMouseLeave();
     QLineEdit::leaveEvent(event);
 }

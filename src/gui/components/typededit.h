@@ -34,45 +34,45 @@ public:
 
     explicit TOrb_edit(QWidget* parent = nullptr);
 
-    torbeditmode EditMode() const { return fEditMode; }
+    torbeditmode EditMode() const { return m_editMode; }
     void SetEditMode(torbeditmode value);
-    int Decimals() const { return fDecimals; }
+    int Decimals() const { return m_decimals; }
     void SetDecimals(int value);
-    bool ValueRange() const { return fRange.on; }
-    void SetValueRange(bool value) { fRange.on = value; }
-    double ValueMin() const { return fRange.min; }
+    bool ValueRange() const { return m_range.on; }
+    void SetValueRange(bool value) { m_range.on = value; }
+    double ValueMin() const { return m_range.min; }
     // Taken only when it differs and stays below ValueMax (and above
     // ValueMin for the maximum); an accepted change cleans the text.
     void SetValueMin(double value);
-    double ValueMax() const { return fRange.max; }
+    double ValueMax() const { return m_range.max; }
     void SetValueMax(double value);
-    TAlignment Alignment() const { return fAlignment; }
+    TAlignment Alignment() const { return m_alignment; }
     void SetAlignment(TAlignment value);
     // Kept for forms that set them; the field is always one line.
-    bool Wordwrap() const { return fWordwrap; }
-    void SetWordwrap(bool value) { fWordwrap = value; }
-    bool Multiline() const { return fMultiline; }
-    void SetMultiline(bool value) { fMultiline = value; }
+    bool Wordwrap() const { return m_wordwrap; }
+    void SetWordwrap(bool value) { m_wordwrap = value; }
+    bool Multiline() const { return m_multiline; }
+    void SetMultiline(bool value) { m_multiline = value; }
     // Discards typed characters only; the program can still set the text.
-    bool ReadOnly() const { return fReadOnly; }
-    void SetReadOnly(bool value) { fReadOnly = value; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
     QColor Color() const;
     void SetColor(const QColor& value);
-    QColor ColorIn() const { return fColorIn; }
-    void SetColorIn(const QColor& value) { fColorIn = value; }
-    QColor ColorOut() const { return fColorOut; }
-    void SetColorOut(const QColor& value) { fColorOut = value; }
-    QColor ColorMouse() const { return fColorMouse; }
-    void SetColorMouse(const QColor& value) { fColorMouse = value; }
-    TOrb_font FontEditing() const { return fFontEditing; }
-    void SetFontEditing(const TOrb_font& value) { fFontEditing = value; }
-    TOrb_font FontMouseOver() const { return fFontMouseOver; }
-    void SetFontMouseOver(const TOrb_font& value) { fFontMouseOver = value; }
+    QColor ColorIn() const { return m_colorIn; }
+    void SetColorIn(const QColor& value) { m_colorIn = value; }
+    QColor ColorOut() const { return m_colorOut; }
+    void SetColorOut(const QColor& value) { m_colorOut = value; }
+    QColor ColorMouse() const { return m_colorMouse; }
+    void SetColorMouse(const QColor& value) { m_colorMouse = value; }
+    TOrb_font FontEditing() const { return m_fontEditing; }
+    void SetFontEditing(const TOrb_font& value) { m_fontEditing = value; }
+    TOrb_font FontMouseOver() const { return m_fontMouseOver; }
+    void SetFontMouseOver(const TOrb_font& value) { m_fontMouseOver = value; }
     // The font and text colour in force right now.
     TOrb_font CurrentFont() const;
-    bool Elliptic() const { return fElliptic; }
+    bool Elliptic() const { return m_elliptic; }
     void SetElliptic(bool value);
-    int EllipticRadius() const { return fEllipticRadius; }
+    int EllipticRadius() const { return m_ellipticRadius; }
     void SetEllipticRadius(int value);
     QString Version() const;
 
@@ -107,20 +107,20 @@ private:
     void applyLook(const TOrb_font& look, const QColor& back);
     void updateRegion();
 
-    torbeditmode fEditMode = mTextEdit;
-    int fDecimals = 2;
-    TypedText::Range fRange;
-    TAlignment fAlignment = taLeftJustify;
-    bool fWordwrap = false;
-    bool fMultiline = false;
-    bool fReadOnly = false;
-    QColor fColorIn;
-    QColor fColorOut;
-    QColor fColorMouse;
-    TOrb_font fFontEditing;
-    TOrb_font fFontMouseOver;
-    TOrb_font fNormalFont;
-    bool fMouseOver = false;
-    bool fElliptic = false;
-    int fEllipticRadius = 5;
+    torbeditmode m_editMode = mTextEdit;
+    int m_decimals = 2;
+    TypedText::Range m_range;
+    TAlignment m_alignment = taLeftJustify;
+    bool m_wordwrap = false;
+    bool m_multiline = false;
+    bool m_readOnly = false;
+    QColor m_colorIn;
+    QColor m_colorOut;
+    QColor m_colorMouse;
+    TOrb_font m_fontEditing;
+    TOrb_font m_fontMouseOver;
+    TOrb_font m_normalFont;
+    bool m_mouseOver = false;
+    bool m_elliptic = false;
+    int m_ellipticRadius = 5;
 };

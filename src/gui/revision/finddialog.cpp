@@ -18,19 +18,19 @@ Tf_find::Tf_find(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* label = named(new QLabel(QStringLiteral("Find what:"), this), "labelFindWhat");
-    fEdit = named(new QLineEdit(this), "editFindWhat");
-    fEdit->setMinimumWidth(220);
-    label->setBuddy(fEdit);
-    fFindNext = named(new QPushButton(QStringLiteral("Find Next"), this), "buttonFindNext");
-    fFindNext->setDefault(true);
-    fFindNext->setEnabled(false);
+    m_edit = named(new QLineEdit(this), "editFindWhat");
+    m_edit->setMinimumWidth(220);
+    label->setBuddy(m_edit);
+    m_findNext = named(new QPushButton(QStringLiteral("Find Next"), this), "buttonFindNext");
+    m_findNext->setDefault(true);
+    m_findNext->setEnabled(false);
     auto* cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "buttonCancel");
 
     auto* row = new QHBoxLayout;
     row->addWidget(label);
-    row->addWidget(fEdit, 1);
+    row->addWidget(m_edit, 1);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(fFindNext);
+    buttons->addWidget(m_findNext);
     buttons->addWidget(cancel);
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
@@ -38,21 +38,21 @@ Tf_find::Tf_find(QWidget* parent)
     layout->addLayout(buttons);
     layout->setAlignment(row, Qt::AlignTop);
 
-    connect(fEdit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { fFindNext->setEnabled(!text.isEmpty()); });
-    connect(fFindNext, &QPushButton::clicked, this, [this]() { Q_EMIT OnFind(fEdit->text()); });
+    connect(m_edit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_findNext->setEnabled(!text.isEmpty()); });
+    connect(m_findNext, &QPushButton::clicked, this, [this]() { Q_EMIT OnFind(m_edit->text()); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedHeight(sizeHint().height());
 }
 
 QString Tf_find::FindText() const
 {
-    return fEdit->text();
+    return m_edit->text();
 }
 
 void Tf_find::SetFindText(const QString& text)
 {
-    fEdit->setText(text);
+    m_edit->setText(text);
 }
 
 void Tf_find::Open()
@@ -60,6 +60,6 @@ void Tf_find::Open()
     show();
     raise();
     activateWindow();
-    fEdit->setFocus();
-    fEdit->selectAll();
+    m_edit->setFocus();
+    m_edit->selectAll();
 }

@@ -27,6 +27,6 @@ Q_SIGNALS:
     void OnFind(const QString& text);
 
 private:
-    QLineEdit* fEdit;
-    QPushButton* fFindNext;
+    QLineEdit* m_edit;
+    QPushButton* m_findNext;
 };

@@ -56,7 +56,7 @@ TOrb_grbutton* makeButton(const QString& caption, const char* name)
 
 Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fCore(core)
+    , m_core(core)
 {
     setObjectName(QStringLiteral("Tf_newrevision"));
     setWindowTitle(QStringLiteral("New Revision"));
@@ -125,14 +125,14 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
         EnterMovesFocus(edit, meDescription);
     SetDialogKeys(*this, btMain);
 
-    KeepPlacement(*this, fCore, kRevisionSection);
-    fNotesHeight = fCore.windows().readInteger(kRevisionSection, kNotesHeight, -1);
+    KeepPlacement(*this, m_core, kRevisionSection);
+    m_notesHeight = m_core.windows().readInteger(kRevisionSection, kNotesHeight, -1);
 }
 
 Tf_newrevision::~Tf_newrevision()
 {
-    fCore.windows().writeInteger(kRevisionSection, kNotesHeight,
-                                 fNotesHeightApplied ? splitter->sizes().value(1) : fNotesHeight);
+    m_core.windows().writeInteger(kRevisionSection, kNotesHeight,
+                                  m_notesHeightApplied ? splitter->sizes().value(1) : m_notesHeight);
 }
 
 int Tf_newrevision::CorrectNotesHeight(int notesHeight, int panelHeight, int handleWidth)
@@ -146,19 +146,19 @@ int Tf_newrevision::CorrectNotesHeight(int notesHeight, int panelHeight, int han
 void Tf_newrevision::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (fNotesHeightApplied)
+    if (m_notesHeightApplied)
         return;
-    fNotesHeightApplied = true;
+    m_notesHeightApplied = true;
     // The panel has its height only once the dialog is laid out.
     const int panel = splitter->height() - splitter->handleWidth();
-    const int notes = CorrectNotesHeight(fNotesHeight, splitter->height(), splitter->handleWidth());
+    const int notes = CorrectNotesHeight(m_notesHeight, splitter->height(), splitter->handleWidth());
     splitter->setSizes({panel - notes, notes});
 }
 
 void Tf_newrevision::Execute(RevisionDialogRequest& request)
 {
-    fRequest = &request;
-    const RevisionFormFields f = RevisionFormOnShow(request, fCore.settings.user, Clock::now());
+    m_request = &request;
+    const RevisionFormFields f = RevisionFormOnShow(request, m_core.settings.user, Clock::now());
     setWindowTitle(f.caption);
     btMain->setText(f.button);
     edName->setText(f.name);
@@ -178,12 +178,12 @@ void Tf_newrevision::Execute(RevisionDialogRequest& request)
     exec();
     edName->setEnabled(true);
     RevisionFormOnClose(request);
-    fRequest = nullptr;
+    m_request = nullptr;
 }
 
 void Tf_newrevision::mainButtonClicked()
 {
-    if (!fRequest)
+    if (!m_request)
         return;
     // The hours are cleaned as leaving the field would clean them.
     edHours->Filter();
@@ -195,7 +195,7 @@ void Tf_newrevision::mainButtonClicked()
     f.notes = meNotes->Lines();
     f.testedby = edTestedBy->text();
     f.acceptedby = edAcceptedBy->text();
-    RevisionFormApply(*fRequest, f, Clock::now());
+    RevisionFormApply(*m_request, f, Clock::now());
     accept();
 }
 
@@ -204,7 +204,7 @@ void Tf_newrevision::mainButtonClicked()
 
 Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fCore(core)
+    , m_core(core)
 {
     setObjectName(QStringLiteral("Tf_backuplocations"));
     setWindowTitle(QStringLiteral("Project Backup Location(s)"));
@@ -237,35 +237,35 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     connect(lbLocations, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { edLocation->setText(item->text()); });
     connect(lbLocations, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { BackupLocations::openIfExists(fCore, lbLocations->row(item)); });
+            [this](QListWidgetItem* item) { BackupLocations::openIfExists(m_core, lbLocations->row(item)); });
     connect(btAdd, &QPushButton::clicked, this, [this] {
-        if (BackupLocations::add(fCore, edLocation->text()))
+        if (BackupLocations::add(m_core, edLocation->text()))
             refill();
     });
     connect(btModify, &QPushButton::clicked, this, [this] {
-        if (BackupLocations::modify(fCore, lbLocations->ItemIndex(), edLocation->text()))
+        if (BackupLocations::modify(m_core, lbLocations->ItemIndex(), edLocation->text()))
             refill();
     });
     connect(btDelete, &QPushButton::clicked, this, [this] {
-        if (BackupLocations::remove(fCore, lbLocations->ItemIndex()))
+        if (BackupLocations::remove(m_core, lbLocations->ItemIndex()))
             refill();
     });
     connect(btExplore, &QPushButton::clicked, this,
-            [this] { BackupLocations::explore(fCore, lbLocations->ItemIndex()); });
+            [this] { BackupLocations::explore(m_core, lbLocations->ItemIndex()); });
     connect(btBrowse, &QPushButton::clicked, this, [this] {
-        const QString chosen = BackupLocations::browse(fCore, edLocation->text());
+        const QString chosen = BackupLocations::browse(m_core, edLocation->text());
         if (!chosen.isEmpty())
             edLocation->setText(chosen);
     });
 
     SetDialogKeys(*this, btAdd);
-    KeepPlacement(*this, fCore, kLocationsSection);
+    KeepPlacement(*this, m_core, kLocationsSection);
 }
 
 void Tf_backuplocations::refill()
 {
     lbLocations->Clear();
-    for (const QString& location : fCore.settings.backuplocation)
+    for (const QString& location : m_core.settings.backuplocation)
         lbLocations->AddItem(location);
     edLocation->clear();
 }

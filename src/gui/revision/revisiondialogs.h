@@ -38,10 +38,10 @@ protected:
 private:
     void mainButtonClicked();
 
-    VellumCore& fCore;
-    RevisionDialogRequest* fRequest = nullptr;
-    int fNotesHeight = -1; // from "settings.ini", applied at the first showing
-    bool fNotesHeightApplied = false;
+    VellumCore& m_core;
+    RevisionDialogRequest* m_request = nullptr;
+    int m_notesHeight = -1; // from "settings.ini", applied at the first showing
+    bool m_notesHeightApplied = false;
     TOrb_edit* edName;
     TOrb_edit* edModifier;
     QLabel* lbDate;
@@ -68,7 +68,7 @@ private:
     // What showing the dialog does: the list from the settings, the field empty.
     void refill();
 
-    VellumCore& fCore;
+    VellumCore& m_core;
     TOrb_listbox* lbLocations;
     TOrb_edit* edLocation;
 };

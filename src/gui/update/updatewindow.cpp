@@ -14,42 +14,42 @@
 
 TF_Update::TF_Update(VellumCore& core, QWidget* parent)
     : QDialog(parent)
-    , fClient(new UpdateClient(core, this))
-    , fProgress(new TOrb_progressbar(this))
-    , fMemo(new TOrb_memo(this))
-    , fClose(MakeButton(QStringLiteral("Close"), this))
+    , m_client(new UpdateClient(core, this))
+    , m_progress(new TOrb_progressbar(this))
+    , m_memo(new TOrb_memo(this))
+    , m_close(MakeButton(QStringLiteral("Close"), this))
 {
     setObjectName(QStringLiteral("TF_Update"));
     setWindowTitle(QStringLiteral("Internet Update") + QStringLiteral(" [24092010]"));
     setSizeGripEnabled(true);
     resize(460, 300);
 
-    fProgress->setObjectName(QStringLiteral("updateProgress"));
-    fProgress->setMinimumHeight(22);
-    fMemo->setObjectName(QStringLiteral("updateLog"));
-    fMemo->setReadOnly(true);
-    fMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    fClose->setObjectName(QStringLiteral("updateClose"));
-    fClose->setDefault(true);
+    m_progress->setObjectName(QStringLiteral("updateProgress"));
+    m_progress->setMinimumHeight(22);
+    m_memo->setObjectName(QStringLiteral("updateLog"));
+    m_memo->setReadOnly(true);
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_close->setObjectName(QStringLiteral("updateClose"));
+    m_close->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(fClose);
+    buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(fProgress);
-    layout->addWidget(fMemo, 1);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_memo, 1);
     layout->addLayout(buttons);
 
-    connect(fClose, &QAbstractButton::clicked, this, &TF_Update::reject);
-    connect(fClient, &UpdateClient::logCleared, fMemo, &QPlainTextEdit::clear);
-    connect(fClient, &UpdateClient::logLine, this, [this](const QString& line) {
-        fMemo->appendPlainText(line);
-        fMemo->ScrollToBottom();
+    connect(m_close, &QAbstractButton::clicked, this, &TF_Update::reject);
+    connect(m_client, &UpdateClient::logCleared, m_memo, &QPlainTextEdit::clear);
+    connect(m_client, &UpdateClient::logLine, this, [this](const QString& line) {
+        m_memo->appendPlainText(line);
+        m_memo->ScrollToBottom();
     });
-    connect(fClient, &UpdateClient::captionChanged, fProgress, &TOrb_progressbar::SetCaption);
-    connect(fClient, &UpdateClient::progressChanged, this, [this](qint64 position, qint64 maximum) {
-        fProgress->SetMax(double(maximum));
-        fProgress->SetPosition(double(position));
+    connect(m_client, &UpdateClient::captionChanged, m_progress, &TOrb_progressbar::SetCaption);
+    connect(m_client, &UpdateClient::progressChanged, this, [this](qint64 position, qint64 maximum) {
+        m_progress->SetMax(double(maximum));
+        m_progress->SetPosition(double(position));
     });
 }
 
@@ -57,7 +57,7 @@ void TF_Update::Execute(UpdateWindowRequest& request)
 {
     exec();
     request.execute = true;
-    request.installerStarted = fClient->InstallerStarted();
+    request.installerStarted = m_client->InstallerStarted();
 }
 
 void TF_Update::showEvent(QShowEvent* event)
@@ -69,20 +69,20 @@ void TF_Update::showEvent(QShowEvent* event)
 
 void TF_Update::runUpdate()
 {
-    if (!isVisible() || fClient->CheckingUpdates())
+    if (!isVisible() || m_client->CheckingUpdates())
         return;
-    fClient->SetUserInputDuringWaits(true);
-    fClient->RunFullUpdate();
-    fClient->SetUserInputDuringWaits(false);
+    m_client->SetUserInputDuringWaits(true);
+    m_client->RunFullUpdate();
+    m_client->SetUserInputDuringWaits(false);
     // The installer takes over from here; the program ends after this window.
-    if (fClient->InstallerStarted() && isVisible())
+    if (m_client->InstallerStarted() && isVisible())
         accept();
 }
 
 void TF_Update::reject()
 {
-    if (fClient->CheckingUpdates())
-        fClient->Cancel();
+    if (m_client->CheckingUpdates())
+        m_client->Cancel();
     QDialog::reject();
 }
 

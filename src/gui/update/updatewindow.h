@@ -22,12 +22,12 @@ class TF_Update : public QDialog
 public:
     TF_Update(VellumCore& core, QWidget* parent = nullptr);
 
-    UpdateClient& Client() const { return *fClient; }
+    UpdateClient& Client() const { return *m_client; }
     void Execute(UpdateWindowRequest& request);
 
-    TOrb_progressbar* ProgressBar() const { return fProgress; }
-    TOrb_memo* Memo() const { return fMemo; }
-    TOrb_grbutton* CloseButton() const { return fClose; }
+    TOrb_progressbar* ProgressBar() const { return m_progress; }
+    TOrb_memo* Memo() const { return m_memo; }
+    TOrb_grbutton* CloseButton() const { return m_close; }
 
 public Q_SLOTS:
     void reject() override;
@@ -38,10 +38,10 @@ protected:
 private:
     void runUpdate();
 
-    UpdateClient* fClient;
-    TOrb_progressbar* fProgress;
-    TOrb_memo* fMemo;
-    TOrb_grbutton* fClose;
+    UpdateClient* m_client;
+    TOrb_progressbar* m_progress;
+    TOrb_memo* m_memo;
+    TOrb_grbutton* m_close;
 };
 
 // Creates the update window for the run and shows it for UpdateWindowRequest.

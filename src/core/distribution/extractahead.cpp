@@ -68,9 +68,8 @@ void ExtractAhead::work()
     int batchLimit = 1;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop && m_ended < count) {
-        m_changed.wait(lock, [&] {
-            return m_stop || m_ended == m_taken || before[m_ended + 1] - before[m_taken] <= AheadBytes;
-        });
+        m_changed.wait(
+            lock, [&] { return m_stop || m_ended == m_taken || before[m_ended + 1] - before[m_taken] <= AheadBytes; });
         if (m_stop)
             break;
         const int first = m_ended;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +51,9 @@ class TestDialogKeys : public QObject
 private Q_SLOTS:
     void keys_data();
     void keys();
+    void enterMovesOntoAnotherPage_data();
+    void enterMovesOntoAnotherPage();
+    void reopenedDialogStartsAfresh();
     void everyDialogHasOneDefaultButton();
     void menusOpenFromTheKeyboard();
 };
@@ -110,6 +114,65 @@ void TestDialogKeys::keys()
         QCOMPARE(form.dialog.result(), result);
     }
     QCOMPARE(form.others, field == QLatin1String("other") ? 1 : 0);
+}
+
+// Enter that moves to a field on a page behind brings the page to the front;
+// a disabled field leaves Enter to the default button.
+void TestDialogKeys::enterMovesOntoAnotherPage_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+void TestDialogKeys::enterMovesOntoAnotherPage()
+{
+    QFETCH(bool, enabled);
+    QDialog dialog;
+    auto* pages = new QTabWidget(&dialog);
+    auto* line = new QLineEdit;
+    auto* folder = new QLineEdit;
+    pages->addTab(line, QStringLiteral("General"));
+    pages->addTab(folder, QStringLiteral("Files"));
+    auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(pages);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    SetDialogKeys(dialog, ok);
+    EnterMovesFocus(line, folder);
+    folder->setEnabled(enabled);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    line->setFocus();
+    QTRY_VERIFY(line->hasFocus());
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(dialog.isVisible(), enabled);
+    if (enabled) {
+        QCOMPARE(pages->currentWidget(), folder);
+        QTRY_VERIFY(folder->hasFocus());
+    } else {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+}
+
+// A dialog shown again starts at its first field, not on the button that
+// had the focus when it closed, so Enter presses the default button again.
+void TestDialogKeys::reopenedDialogStartsAfresh()
+{
+    Form form;
+    QVERIFY(QTest::qWaitForWindowActive(&form.dialog));
+    form.other->setFocus();
+    QTRY_VERIFY(form.other->hasFocus());
+    QTest::keyClick(form.other, Qt::Key_Escape);
+    QVERIFY(!form.dialog.isVisible());
+    form.dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form.dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), form.line);
+    QTest::keyClick(form.line, Qt::Key_Return);
+    QVERIFY(!form.dialog.isVisible());
+    QCOMPARE(form.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(form.others, 0);
 }
 
 // Every dialog the window holds answers Enter with exactly one button.

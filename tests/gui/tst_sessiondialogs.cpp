@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -140,6 +141,34 @@ private Q_SLOTS:
         QVERIFY(!request.execute);
     }
 
+    // Each time the dialog opens, the focus starts at the first field that
+    // takes it; Enter in Short Descr. goes on to the Source Folder, on its page.
+    void informationModeKeyboard()
+    {
+        SessionRig rig;
+        Tf_newproject dialog(rig.core);
+        ProjectInfoRequest request;
+        request.project = sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1);
+        request.nameEnabled = false;
+        auto* publisher = child<QLineEdit>(&dialog, "edPublisher");
+        auto* shortDescr = child<QLineEdit>(&dialog, "edShortDescr");
+        auto* sourceFolder = child<QLineEdit>(&dialog, "edSourceFolder");
+        for (int round = 0; round < 2; ++round) {
+            whileShown(&dialog, [&] {
+                QTRY_COMPARE(QApplication::focusWidget(), publisher);
+                shortDescr->setFocus();
+                QTRY_VERIFY(shortDescr->hasFocus());
+                QTest::keyClick(shortDescr, Qt::Key_Return);
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(child<QTabWidget>(&dialog, "pages")->currentWidget(), sourceFolder->parentWidget());
+                QTRY_VERIFY(sourceFolder->hasFocus());
+                QTest::keyClick(sourceFolder, Qt::Key_Escape);
+            });
+            dialog.run(request);
+            QVERIFY(!request.execute);
+        }
+    }
+
     void projectInformationThroughTheRegisteredDialog()
     {
         SessionRig rig;
@@ -219,6 +248,14 @@ private Q_SLOTS:
                 // Sorted by file name; the open project's line selected.
                 QCOMPARE(list->GetColValue(0, 0), QStringLiteral("Alpha.hrp"));
                 QCOMPARE(list->ItemIndex(), 0);
+                // No text is cut, not even in the selected line's font.
+                const QFontMetrics selected(list->FontSelected().font);
+                for (int column = 0; column < header->count(); ++column) {
+                    for (int line = 0; line < list->Count(); ++line) {
+                        const QString text = list->GetColValue(line, column);
+                        QVERIFY2(selected.horizontalAdvance(text) < header->sectionSize(column), qPrintable(text));
+                    }
+                }
                 // The second location only.
                 locations->setCurrentIndex(2);
                 Q_EMIT locations->activated(2);

@@ -4,6 +4,7 @@
 #include "common/localeformat.h"
 #include "common/sorttext.h"
 #include "common/textutils.h"
+#include "components/headercontrol.h"
 
 #include <QEnterEvent>
 #include <QHeaderView>
@@ -371,6 +372,19 @@ void TOrb_listbox::FormatColumns(const QHeaderView* hdr)
         m_columnWidths.append(hdr->sectionSize(i));
     scheduleDelayedItemsLayout();
     repaintList();
+}
+
+void TOrb_listbox::FitColumns(TOrb_headercontrol* hdr, std::initializer_list<int> columns) const
+{
+    if (!hdr)
+        return;
+    for (int column : columns) {
+        QStringList texts;
+        for (int i = 0; i < count(); ++i)
+            texts << GetColValue(i, column);
+        hdr->WidenToFit(column, font(), texts);
+        hdr->WidenToFit(column, m_fontSelected.font, texts);
+    }
 }
 
 bool TOrb_listbox::SetColWidth(int column, int width)

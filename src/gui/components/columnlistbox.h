@@ -14,7 +14,10 @@
 #include <QPixmap>
 #include <QVector>
 
+#include <initializer_list>
+
 class QHeaderView;
+class TOrb_headercontrol;
 
 class TOrb_listbox : public QListWidget
 {
@@ -129,6 +132,10 @@ public:
     int Columns() const;
     void SetColumns(int value);
     void FormatColumns(const QHeaderView* hdr);
+    // Widens the header sections of `columns` to the widest text the lines
+    // hold there, measured in the list's font and in the selected line's
+    // font, so that no line is cut when it is selected.
+    void FitColumns(TOrb_headercontrol* hdr, std::initializer_list<int> columns) const;
     bool SetColWidth(int column, int width);
     int GetColWidth(int column) const;
     void RefreshWidths(int AExtraSpace);

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace {
@@ -36,6 +37,37 @@ protected:
     }
 };
 
+// A widget on a tab page that is not shown cannot take the focus: the page
+// comes to the front first.
+void showPageOf(QWidget* widget)
+{
+    for (QWidget* page = widget; page; page = page->parentWidget()) {
+        QWidget* stack = page->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+}
+
+// A reused dialog opens like a new one: the focus it had when it closed is
+// forgotten, so it starts at its first field (or where its caller puts it),
+// not on whatever button closed it last time.
+class FreshFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            if (QWidget* focus = static_cast<QWidget*>(watched)->focusWidget())
+                focus->clearFocus();
+        }
+        return false;
+    }
+};
+
 class EnterMoves : public QObject
 {
 public:
@@ -53,11 +85,15 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isEnter(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
+        // A field that cannot take the focus leaves Enter to the default button.
+        if (!m_next->isEnabled())
+            return false;
         // The field still takes its Enter (a typed field formats its value),
         // but the key goes no further, to no default button: a line edit
         // ignores Enter, which would hand it on to the dialog.
         watched->event(event);
         event->accept();
+        showPageOf(m_next);
         m_next->setFocus(Qt::TabFocusReason);
         return true;
     }
@@ -88,6 +124,7 @@ void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton)
         button->setAutoDefault(true);
         button->setDefault(button == defaultButton);
     }
+    dialog.installEventFilter(new FreshFocus(&dialog));
     for (QWidget* field : dialog.findChildren<QPlainTextEdit*>())
         SetMultilineKeys(field);
     for (QWidget* field : dialog.findChildren<QTextEdit*>())

@@ -13,13 +13,15 @@ class QPushButton;
 class QWidget;
 
 // Makes `button` the dialog's default button and gives every multi-line
-// field of the dialog the keys above. Call at the end of the constructor.
+// field of the dialog the keys above; each time the dialog opens again, its
+// focus starts afresh. Call at the end of the constructor.
 void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton);
 
 // Tab and Ctrl+Tab as above for one multi-line field (QPlainTextEdit or
 // QTextEdit) outside a dialog.
 void SetMultilineKeys(QWidget* field);
 
-// Enter in `field` moves the focus to `next` instead of pressing the
-// default button.
+// Enter in `field` moves the focus to `next` (bringing its tab page to the
+// front) instead of pressing the default button; while `next` is disabled,
+// Enter presses the default button.
 void EnterMovesFocus(QLineEdit* field, QWidget* next);

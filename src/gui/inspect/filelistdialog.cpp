@@ -223,6 +223,7 @@ void Tf_filelist::showListing(const FileListing& listing)
     for (qsizetype i = 0; i < lines.size(); ++i)
         m_entryOfLine.insert(lines.at(i), int(i));
     lbFiles->SetItems(lines);
+    lbFiles->FitColumns(hdFiles, {RevisionFileList::Size, RevisionFileList::DateTime});
     updateButtons();
 }
 

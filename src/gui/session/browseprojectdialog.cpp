@@ -2,7 +2,6 @@
 
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
-#include "common/columntext.h"
 #include "components/columnlistbox.h"
 #include "components/dialogkeys.h"
 #include "components/headercontrol.h"
@@ -122,12 +121,9 @@ void Tf_browseforproject::rebuild()
     lbProjects->Clear();
     const QStringList lines = ProjectBrowser::projectLines(m_core.settings, index > 0 ? items.at(index) : QString());
     lbProjects->SetItems(lines);
-    for (int column = 0; column < ProjectBrowser::ColumnCount; ++column) {
-        QStringList texts;
-        for (const QString& line : lines)
-            texts << ColumnText::GetColValue(line, column, lbProjects->ColumnSeparator());
-        hdProjects->WidenToFit(column, lbProjects->font(), texts);
-    }
+    lbProjects->FitColumns(hdProjects,
+                           {ProjectBrowser::Filename, ProjectBrowser::Revision, ProjectBrowser::Modified,
+                            ProjectBrowser::By, ProjectBrowser::Locked, ProjectBrowser::Location});
     sortList();
     const QString bare = QFileInfo(m_core.project.filename).fileName();
     if (!bare.isEmpty())

@@ -147,7 +147,7 @@ void Tf_newproject::run(ProjectInfoRequest& request)
     m_form.open(request);
     toControls();
     pages->setCurrentIndex(0);
-    edName->setFocus(Qt::OtherFocusReason);
+    (edName->isEnabled() ? edName : edPublisher)->setFocus(Qt::OtherFocusReason);
     exec();
     m_request = nullptr;
 }

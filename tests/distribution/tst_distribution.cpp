@@ -11,6 +11,8 @@
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -41,6 +43,23 @@ tdestinationrecord ftpDestination(int port, const QString& folder, const QString
     return d;
 }
 
+// Flips a byte of an entry's stored data, `at` (0 to 1) of the way into it.
+bool damageEntry(const QString& archive, const QByteArray& entry, double at)
+{
+    QByteArray bytes = readFile(archive);
+    const qsizetype name = bytes.indexOf(entry);
+    if (name < 30 || bytes.mid(name - 30, 4) != "PK\x03\x04")
+        return false;
+    const quint32 stored = qFromLittleEndian<quint32>(bytes.constData() + name - 12);
+    const qsizetype data = name + qFromLittleEndian<quint16>(bytes.constData() + name - 4)
+        + qFromLittleEndian<quint16>(bytes.constData() + name - 2);
+    const qsizetype target = data + qsizetype(stored * at);
+    if (stored == 0 || target >= bytes.size())
+        return false;
+    bytes[target] = char(bytes[target] ^ 0x55);
+    return writeFile(archive, bytes);
+}
+
 tdestinationrecord folderDestination(const QString& folder)
 {
     tdestinationrecord d;
@@ -64,6 +83,7 @@ private Q_SLOTS:
     void toFolders();
     void hostileEntryNames();
     void damagedEntry();
+    void largeEntryWhileExtracted();
     void toFtpServer_data();
     void toFtpServer();
     void serverFailures_data();
@@ -350,13 +370,7 @@ void TestDistribution::hostileEntryNames()
 // reported by the archive component for each destination and arrives nowhere.
 void TestDistribution::damagedEntry()
 {
-    const QString archive = m_f->archive(QStringLiteral("1.0"));
-    QByteArray bytes = readFile(archive);
-    const qsizetype name = bytes.indexOf("readme.txt");
-    QVERIFY(name >= 30 && bytes.mid(name - 30, 4) == "PK\x03\x04");
-    const qsizetype data = name + 10 + quint8(bytes[name - 4]) + 256 * quint8(bytes[name - 3]);
-    bytes[data] = char(bytes[data] ^ 0x55);
-    QVERIFY(writeFile(archive, bytes));
+    QVERIFY(damageEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
 
     LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
     QVERIFY2(server.running(), qPrintable(server.errors()));
@@ -374,12 +388,48 @@ void TestDistribution::damagedEntry()
     }
     QCOMPARE(run->counters().filesAttempted, 6);
     QCOMPARE(run->counters().filesSent, 4);
-    int errors = 0;
-    for (const QString& text : m_f->prompt.texts())
-        errors += text.contains(QLatin1String("readme.txt")) ? 1 : 0;
-    QCOMPARE(errors, 2);
+    QCOMPARE(m_f->prompt.texts().filter(QStringLiteral("Cannot extract \"readme.txt\"")).size(), 2);
     QCOMPARE(m_f->logLines().filter(QStringLiteral("Failed to extract file \"readme.txt\" from archive.")).size(), 2);
     QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 4/6 files.\n2/2 destinations."));
+}
+
+// A large entry is sent while it is still being extracted. When it proves
+// damaged near its end, its upload is abandoned: nothing of it stays on the
+// server, under its name or a temporary one, and the component's message
+// is shown as for any entry that cannot be extracted.
+void TestDistribution::largeEntryWhileExtracted()
+{
+    // Data that does not compress: the damage is found only by the check
+    // at the end, after every byte has been written.
+    QByteArray payload(34 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(payload.data()), payload.size() / 4);
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large.bin"), payload));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    const QString archive = m_f->archive(QStringLiteral("2.0"));
+    const QStringList selection = {QStringLiteral("large.bin"), QStringLiteral("readme.txt")};
+
+    auto run = open(archive);
+    run->setSelection(selection);
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QVERIFY(readFile(m_serverRoot + QStringLiteral("/pub/large.bin")) == payload);
+
+    QVERIFY(QDir(m_serverRoot + QStringLiteral("/pub")).removeRecursively());
+    QVERIFY(damageEntry(archive, "large.bin", 0.5));
+    m_f->prompt.clear();
+    run = open(archive);
+    run->setSelection(selection);
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")), QStringList{QStringLiteral("readme.txt")});
+    QCOMPARE(run->counters().filesAttempted, 2);
+    QCOMPARE(run->counters().filesSent, 1);
+    QCOMPARE(m_f->prompt.texts().filter(QStringLiteral("Cannot extract \"large.bin\"")).size(), 1);
+    QVERIFY(m_f->logged(QStringLiteral("Failed to extract file \"large.bin\" from archive."), 75));
+    QVERIFY(m_f->logLines().filter(QStringLiteral("Failed to send")).isEmpty());
 }
 
 void TestDistribution::toFtpServer_data()

@@ -57,6 +57,32 @@ QString remoteFolder(const QString& folder, const QString& subFolder)
     return path;
 }
 
+// An entry's file read while it is still being extracted: a read waits
+// for bytes to read, and fails when the extraction failed.
+class GrowingFileStream : public TOrb_filestream
+{
+public:
+    GrowingFileStream(const QString& path, qint64 size, ExtractAhead& ahead, int index)
+        : TOrb_filestream(path, QIODevice::ReadOnly, 0, size)
+        , m_ahead(ahead)
+        , m_index(index)
+    {
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 readable = m_ahead.readable(m_index, pos());
+        if (readable < 0)
+            return -1;
+        return TOrb_filestream::readData(data, qMin(maxSize, readable));
+    }
+
+private:
+    ExtractAhead& m_ahead;
+    int m_index;
+};
+
 // Sets the busy state for the length of a run and resets it on every way out.
 class RunScope
 {
@@ -296,7 +322,7 @@ QString Distribution::extract(const QString& entry)
     return QString();
 }
 
-std::unique_ptr<ExtractAhead> Distribution::extractAhead() const
+QVector<qint64> Distribution::selectionSizes() const
 {
     QHash<QString, qint64> sizeOf;
     for (qsizetype i = 0; i < m_entries.size(); ++i)
@@ -304,14 +330,18 @@ std::unique_ptr<ExtractAhead> Distribution::extractAhead() const
     QVector<qint64> sizes;
     for (const QString& entry : m_selection)
         sizes << sizeOf.value(entry);
-    return std::make_unique<ExtractAhead>(m_archive, m_selection, sizes, m_workFolder + QStringLiteral("/ahead"));
+    return sizes;
+}
+
+QString Distribution::aheadFolder() const
+{
+    return m_workFolder.isEmpty() ? QString() : m_workFolder + QStringLiteral("/ahead");
 }
 
 QString Distribution::fetch(ExtractAhead& ahead, int index)
 {
     QString path;
-    if (!m_workFolder.isEmpty())
-        m_runner->run([&] { path = ahead.take(index); });
+    m_runner->run([&] { path = ahead.take(index, true); });
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return extract(m_selection.at(index));
     ++m_counters.filesAttempted;
@@ -336,9 +366,8 @@ bool Distribution::subFolderOf(const QString& entry, QString& folder, QString& r
     return true;
 }
 
-bool Distribution::uploadFile(RemoteSession& session, const QString& path)
+bool Distribution::uploadFile(RemoteSession& session, TOrb_filestream& stream)
 {
-    TOrb_filestream stream(path, QIODevice::ReadOnly, 0, -1);
     if (!stream.isOpen())
         return false;
     const qint64 size = stream.nominalSize();
@@ -347,7 +376,7 @@ bool Distribution::uploadFile(RemoteSession& session, const QString& path)
     stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
         relay->report(position, total);
     };
-    return session.upload(stream, size, QFileInfo(path).fileName());
+    return session.upload(stream, size, QFileInfo(stream.fileName()).fileName());
 }
 
 void Distribution::sendToServer(int index, const tdestinationrecord& destination)
@@ -388,7 +417,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
-    const std::unique_ptr<ExtractAhead> ahead = extractAhead();
+    const QVector<qint64> sizes = selectionSizes();
+    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder());
     for (int k = 0; k < m_selection.size(); ++k) {
         const QString& entry = m_selection.at(k);
         QString subFolder;
@@ -400,11 +430,11 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
         QString extracted;
         bool ok = false;
         m_runner->run([&] {
-            extracted = ahead->take(k);
-            if (!extracted.isEmpty() && QFileInfo(extracted).isFile())
-                ok = safe && session->changeDirectory(folder) && uploadFile(*session, extracted);
-            else
-                extracted.clear();
+            extracted = ahead.take(k, false);
+            if (extracted.isEmpty())
+                return;
+            GrowingFileStream stream(extracted, sizes.at(k), ahead, k);
+            ok = stream.isOpen() && safe && session->changeDirectory(folder) && uploadFile(*session, stream);
         });
         if (!extracted.isEmpty()) {
             ++m_counters.filesAttempted;
@@ -412,9 +442,22 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             extracted = extract(entry);
             if (extracted.isEmpty())
                 continue;
-            m_runner->run([&] { ok = safe && session->changeDirectory(folder) && uploadFile(*session, extracted); });
+            m_runner->run([&] {
+                TOrb_filestream stream(extracted, QIODevice::ReadOnly, 0, -1);
+                ok = safe && session->changeDirectory(folder) && uploadFile(*session, stream);
+            });
         }
         m_relay->flush();
+        if (const QString broken = ahead.failure(k); !broken.isEmpty()) {
+            // The entry proved damaged while it was on its way; the upload
+            // was abandoned and its temporary file removed.
+            m_core.prompt().error(broken);
+            m_core.addtolog(QStringLiteral("Failed to extract file ") + quoted(entry)
+                                + QStringLiteral(" from archive."),
+                            LogType::Failure);
+            QFile::remove(extracted);
+            continue;
+        }
         if (!safe)
             m_core.addtolog(refusal, LogType::Failure);
         if (ok) {
@@ -423,7 +466,10 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                             LogType::Normal);
             ++m_counters.filesSent;
             if (!notes.isEmpty()) {
-                m_runner->run([&] { ok = uploadFile(*session, notes); });
+                m_runner->run([&] {
+                    TOrb_filestream stream(notes, QIODevice::ReadOnly, 0, -1);
+                    ok = uploadFile(*session, stream);
+                });
                 m_relay->flush();
                 if (ok)
                     m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" sent to ")
@@ -454,10 +500,10 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
-    const std::unique_ptr<ExtractAhead> ahead = extractAhead();
+    ExtractAhead ahead(m_archive, m_selection, selectionSizes(), aheadFolder());
     for (int k = 0; k < m_selection.size(); ++k) {
         const QString& entry = m_selection.at(k);
-        const QString extracted = fetch(*ahead, k);
+        const QString extracted = fetch(ahead, k);
         if (extracted.isEmpty())
             continue;
         QString subFolder;

@@ -18,6 +18,7 @@
 class VellumCore;
 class ExtractAhead;
 class OffThreadRunner;
+class TOrb_filestream;
 class ProgressRelay;
 struct tdestinationrecord;
 
@@ -88,15 +89,17 @@ private:
     // Extracts `entry` alone into the work folder; empty when it did not
     // arrive, with the component's message shown and a log line.
     QString extract(const QString& entry);
-    // The selection, extracted ahead of its sending for one destination.
-    std::unique_ptr<ExtractAhead> extractAhead() const;
-    // Selected entry `index` extracted (ahead, or alone when that failed).
+    // The sizes of the selected entries, in selection order.
+    QVector<qint64> selectionSizes() const;
+    // Where the selection is extracted ahead of its sending.
+    QString aheadFolder() const;
+    // Selected entry `index` extracted whole (ahead, or alone when that failed).
     QString fetch(ExtractAhead& ahead, int index);
     // The entry's folder part, checked like extraction checks it; false
     // with the reason for a name that would leave the destination.
     bool subFolderOf(const QString& entry, QString& folder, QString& refusal) const;
     // Blocks: run on the worker thread.
-    bool uploadFile(RemoteSession& session, const QString& path);
+    bool uploadFile(RemoteSession& session, TOrb_filestream& stream);
     QString changeNotesFile() const;
     void finishRun();
 

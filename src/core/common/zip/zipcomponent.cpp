@@ -65,6 +65,19 @@ int ZipComponent::Extract()
     return result;
 }
 
+int ZipComponent::ExtractData(const DataSink& sink)
+{
+    m_errMessage.clear();
+    m_count = 0;
+    int result;
+    {
+        ZipExtractJob job(*this);
+        result = job.runData(sink);
+    }
+    finish();
+    return result;
+}
+
 int ZipComponent::List()
 {
     m_errMessage.clear();

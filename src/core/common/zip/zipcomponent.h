@@ -50,6 +50,8 @@ class ZipComponent
 public:
     using ProgressHandler = std::function<void(int totalPercent, const QString& item, qint64 position, qint64 size)>;
     using SkippedHandler = std::function<void(const QString& item, const QString& reason)>;
+    // Gets an entry's data in order; false stops the reading.
+    using DataSink = std::function<bool(const char* data, qint64 size)>;
 
     ZipComponent();
     ~ZipComponent();
@@ -95,6 +97,11 @@ public:
     // Extracts the selected entries. A symbolic link entry is never made:
     // the rest is extracted and the result is ZipErrUnsafe naming it.
     int Extract();
+    // Reads the one entry FSpecNames (or FSpecArgs) selects, checked as
+    // Extract checks it, into `sink` rather than a file. A small entry is
+    // checked whole before the sink sees it; a large one arrives in pieces
+    // and its check comes at the end, so a failure may follow some data.
+    int ExtractData(const DataSink& sink);
     int List();
 
     // Entries in the archive after the last operation.

@@ -494,15 +494,46 @@ int ZipExtractJob::reportRefusedLinks()
                     .arg(names.join(QStringLiteral(", "))));
 }
 
-int ZipExtractJob::run()
+int ZipExtractJob::runData(const ZipComponent::DataSink& sink)
 {
-    int result = checkArguments();
+    if (m_owner.ZipFileName.isEmpty())
+        return fail(ZipErrArguments, QStringLiteral("No archive name given."));
+    m_shownArchive = QDir::toNativeSeparators(m_owner.ZipFileName);
+    int result = selectAndCheck();
     if (result == ZipOk)
-        result = readDirectory();
+        result = reportRefusedLinks();
+    if (result != ZipOk)
+        return result;
+    if (m_files.size() != 1)
+        return fail(ZipErrArguments, QStringLiteral("Select one file of archive \"%1\".").arg(m_shownArchive));
+    const ZipCentralEntry& entry = m_dir.entries[m_files.first().entry];
+    ZipEntryReader reader(m_owner.ZipFileName, m_dir, m_limits);
+    QString reason;
+    if (!reader.open(reason))
+        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+    result = reader.read(m_files.first().entry, sink, reason);
+    if (result == ZipOk)
+        return ZipOk;
+    if (reason.isEmpty())
+        reason = QStringLiteral("the reading was stopped");
+    return fail(result, QStringLiteral("Cannot extract \"%1\": %2.").arg(shown(entry.name), reason));
+}
+
+int ZipExtractJob::selectAndCheck()
+{
+    int result = readDirectory();
     if (result == ZipOk)
         result = selectEntries();
     if (result == ZipOk)
         result = checkEntries();
+    return result;
+}
+
+int ZipExtractJob::run()
+{
+    int result = checkArguments();
+    if (result == ZipOk)
+        result = selectAndCheck();
     if (result == ZipOk)
         result = prepareTarget();
     if (result == ZipOk)

@@ -8,6 +8,7 @@
 // once its CRC has been checked. Nothing is ever written through a link.
 
 #include "common/zip/zipcentraldir.h"
+#include "common/zip/zipcomponent.h"
 #include "common/zip/zipprogress.h"
 
 #include <QSet>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class NativeFile;
-class ZipComponent;
 class ZipEntryReader;
 
 class ZipExtractJob
@@ -28,6 +28,8 @@ class ZipExtractJob
 public:
     explicit ZipExtractJob(ZipComponent& owner);
     int run();
+    // The one selected entry into `sink` (ZipComponent::ExtractData).
+    int runData(const ZipComponent::DataSink& sink);
 
 private:
     struct Task
@@ -55,6 +57,7 @@ private:
     int readDirectory();
     int selectEntries();
     int checkEntries();
+    int selectAndCheck();
     int prepareTarget();
     int planTasks();
     void reportCurrent();

@@ -9,6 +9,7 @@
 #include "model/projectrecords.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cstdio>
 
@@ -243,8 +244,9 @@ int distribute(CliContext& ctx)
         Distribution run(core, *form);
         if (!run.open())
             return;
+        const QSet<QString> listed(run.entries().cbegin(), run.entries().cend());
         for (const QString& name : wanted) {
-            if (!run.entries().contains(name)) {
+            if (!listed.contains(name)) {
                 ctx.prompt.error(QStringLiteral("The archive holds no file \"") + name + QStringLiteral("\"."));
                 return;
             }

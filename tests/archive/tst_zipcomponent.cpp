@@ -627,6 +627,38 @@ private Q_SLOTS:
         QVERIFY(zip.ErrMessage().contains(QLatin1String("sub/nothing.txt")));
     }
 
+    // Exact stored names select those entries only, whatever a mask would
+    // make of their characters; a name the archive lacks is an error.
+    void exactNamesSelectEntries()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {"a*.txt", "a1.txt", "[b].txt", "b.txt", "sub/c|d.txt", "sub/c.txt"})
+            QVERIFY(writeSource(src + QLatin1Char('/') + QLatin1String(name), name));
+        const QString archive = work.filePath(QStringLiteral("n.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        const QString view = work.filePath(QStringLiteral("view"));
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecArgs = QStringLiteral("*.*"); // not read
+        zip.FSpecNames = {QStringLiteral("a*.txt"), QStringLiteral("[b].txt"), QStringLiteral("sub/c|d.txt")};
+        zip.ExtrBaseDir = view;
+        zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::ForceDirs;
+        QCOMPARE(zip.Extract(), 0);
+        QStringList written;
+        for (QDirIterator it(view, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            written << QDir(view).relativeFilePath(it.next());
+        written.sort();
+        QCOMPARE(written,
+                 QStringList({QStringLiteral("[b].txt"), QStringLiteral("a*.txt"), QStringLiteral("sub/c|d.txt")}));
+        QCOMPARE(readFile(view + QStringLiteral("/sub/c|d.txt")), QByteArray("sub/c|d.txt"));
+
+        zip.FSpecNames = {QStringLiteral("b.txt"), QStringLiteral("sub/missing.txt")};
+        QCOMPARE(zip.Extract(), int(ZipErrNotFound));
+        QVERIFY(zip.ErrMessage().contains(QLatin1String("sub/missing.txt")));
+    }
+
     // Without Overwrite: Update writes missing and older files, Freshen only older ones.
     void freshenAndUpdate_data()
     {

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void refusesWithoutSelection();
     void toFolders();
     void hostileEntryNames();
+    void damagedEntry();
     void toFtpServer_data();
     void toFtpServer();
     void serverFailures_data();
@@ -342,6 +343,43 @@ void TestDistribution::hostileEntryNames()
     QVERIFY(!QFileInfo::exists(inner + QStringLiteral("/evil.txt")));
     QCOMPARE(run->counters().filesSent, 1);
     QVERIFY(m_f->logged(QStringLiteral("Failed to extract file \"../evil.txt\" from archive."), 75));
+}
+
+// One damaged entry among good ones: the good ones still arrive, whichever
+// batch of the extraction ahead they shared with it, and the damaged one is
+// reported by the archive component for each destination and arrives nowhere.
+void TestDistribution::damagedEntry()
+{
+    const QString archive = m_f->archive(QStringLiteral("1.0"));
+    QByteArray bytes = readFile(archive);
+    const qsizetype name = bytes.indexOf("readme.txt");
+    QVERIFY(name >= 30 && bytes.mid(name - 30, 4) == "PK\x03\x04");
+    const qsizetype data = name + 10 + quint8(bytes[name - 4]) + 256 * quint8(bytes[name - 3]);
+    bytes[data] = char(bytes[data] ^ 0x55);
+    QVERIFY(writeFile(archive, bytes));
+
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")), folderDestination(m_target)});
+    auto run = open();
+    run->setSelection(run->entries());
+    QCOMPARE(run->selection().size(), 3);
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+
+    for (const QString& folder : QStringList{m_serverRoot + QStringLiteral("/pub"), m_target}) {
+        QCOMPARE(treeEntries(folder), QStringList({QStringLiteral("index.html"), QStringLiteral("tool.bin")}));
+        QCOMPARE(readFile(folder + QStringLiteral("/index.html")), QByteArray("<html>ref</html>\n"));
+        QCOMPARE(readFile(folder + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
+    }
+    QCOMPARE(run->counters().filesAttempted, 6);
+    QCOMPARE(run->counters().filesSent, 4);
+    int errors = 0;
+    for (const QString& text : m_f->prompt.texts())
+        errors += text.contains(QLatin1String("readme.txt")) ? 1 : 0;
+    QCOMPARE(errors, 2);
+    QCOMPARE(m_f->logLines().filter(QStringLiteral("Failed to extract file \"readme.txt\" from archive.")).size(), 2);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 4/6 files.\n2/2 destinations."));
 }
 
 void TestDistribution::toFtpServer_data()

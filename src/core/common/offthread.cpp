@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <semaphore>
+
 OffThreadRunner::OffThreadRunner()
     : m_pool(std::make_unique<QThreadPool>())
 {
@@ -27,16 +29,19 @@ void OffThreadRunner::run(const std::function<void()>& work)
     }
     QEventLoop loop;
     std::atomic<bool> done{false};
-    m_pool->start([&work, &loop, &done] {
+    std::binary_semaphore finished{0};
+    m_pool->start([&work, &loop, &done, &finished] {
         work();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        finished.release();
     });
     if (!done)
         loop.exec();
-    // The posted quit may still be on its way; the pool's thread is idle
-    // once it is, and nothing refers to `loop` afterwards.
-    m_pool->waitForDone();
+    // The worker touches `loop` until it has posted the quit; a quit still
+    // queued goes with `loop`. Waiting for the pool instead would end its
+    // thread, and every call would pay for a new one.
+    finished.acquire();
 }
 
 ProgressRelay::ProgressRelay(Handler handler)

@@ -9,6 +9,7 @@
 #include "common/offthread.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
+#include "distribution/extractahead.h"
 #include "model/filenames.h"
 #include "model/projectrecords.h"
 #include "revision/revisionarchive.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -104,6 +107,7 @@ Distribution::~Distribution() = default;
 bool Distribution::open()
 {
     m_entries.clear();
+    m_entrySizes.clear();
     m_selection.clear();
     ZipComponent& zip = m_core.zip;
     int result;
@@ -117,8 +121,10 @@ bool Distribution::open()
         if (result == ZipOk) {
             for (int i = 0; i < zip.Count(); ++i) {
                 const ZipDirEntry entry = zip.DirEntry(i);
-                if (!entry.IsDirOnly)
+                if (!entry.IsDirOnly) {
                     m_entries << entry.FileName;
+                    m_entrySizes << entry.UncompressedSize;
+                }
             }
         }
     }
@@ -133,8 +139,9 @@ bool Distribution::open()
 void Distribution::setSelection(const QStringList& selected)
 {
     m_selection.clear();
+    const QSet<QString> wanted(selected.cbegin(), selected.cend());
     for (const QString& entry : std::as_const(m_entries)) {
-        if (selected.contains(entry))
+        if (wanted.contains(entry))
             m_selection << entry;
     }
 }
@@ -262,7 +269,9 @@ QString Distribution::extract(const QString& entry)
     ++m_counters.filesAttempted;
     QString bare;
     QString reason;
-    if (!m_workFolder.isEmpty() && SafeEntryBareName(entry, bare, reason)) {
+    // A folder of its own, apart from what was extracted ahead with folder names.
+    const QString folder = m_workFolder + QStringLiteral("/one");
+    if (!m_workFolder.isEmpty() && SafeEntryBareName(entry, bare, reason) && QDir().mkpath(folder)) {
         ZipComponent& zip = m_core.zip;
         int result = ZipOk;
         {
@@ -270,7 +279,7 @@ QString Distribution::extract(const QString& entry)
             scope.setArchive(m_archive);
             zip.FSpecArgs = entry;
             zip.FSpecArgsExcl.clear();
-            zip.ExtrBaseDir = m_workFolder;
+            zip.ExtrBaseDir = folder;
             zip.ExtrOptions = ZipExtrOption::Overwrite;
             m_core.prompt().progressShow();
             m_runner->run([&zip, &result] { result = zip.Extract(); });
@@ -278,7 +287,7 @@ QString Distribution::extract(const QString& entry)
         }
         if (result != ZipOk)
             m_core.prompt().error(zip.ErrMessage());
-        const QString path = m_workFolder + QLatin1Char('/') + bare;
+        const QString path = folder + QLatin1Char('/') + bare;
         if (QFileInfo(path).isFile())
             return path;
     }
@@ -287,15 +296,38 @@ QString Distribution::extract(const QString& entry)
     return QString();
 }
 
-bool Distribution::subFolderOf(const QString& entry, QString& folder)
+std::unique_ptr<ExtractAhead> Distribution::extractAhead() const
+{
+    QHash<QString, qint64> sizeOf;
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        sizeOf.insert(m_entries.at(i), m_entrySizes.value(i));
+    QVector<qint64> sizes;
+    for (const QString& entry : m_selection)
+        sizes << sizeOf.value(entry);
+    return std::make_unique<ExtractAhead>(m_archive, m_selection, sizes, m_workFolder + QStringLiteral("/ahead"));
+}
+
+QString Distribution::fetch(ExtractAhead& ahead, int index)
+{
+    QString path;
+    if (!m_workFolder.isEmpty())
+        m_runner->run([&] { path = ahead.take(index); });
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return extract(m_selection.at(index));
+    ++m_counters.filesAttempted;
+    return path;
+}
+
+bool Distribution::subFolderOf(const QString& entry, QString& folder, QString& refusal) const
 {
     folder.clear();
+    refusal.clear();
     if (!includeSubFolders)
         return true;
     QString relative;
     QString reason;
     if (!SafeEntryPath(entry, relative, reason)) {
-        m_core.addtolog(quoted(entry) + QStringLiteral(": ") + reason, LogType::Failure);
+        refusal = quoted(entry) + QStringLiteral(": ") + reason;
         return false;
     }
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -315,10 +347,7 @@ bool Distribution::uploadFile(RemoteSession& session, const QString& path)
     stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
         relay->report(position, total);
     };
-    bool sent = false;
-    m_runner->run([&] { sent = session.upload(stream, size, QFileInfo(path).fileName()); });
-    m_relay->flush();
-    return sent;
+    return session.upload(stream, size, QFileInfo(path).fileName());
 }
 
 void Distribution::sendToServer(int index, const tdestinationrecord& destination)
@@ -359,25 +388,43 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
-    for (const QString& entry : std::as_const(m_selection)) {
-        const QString extracted = extract(entry);
-        if (extracted.isEmpty())
-            continue;
+    const std::unique_ptr<ExtractAhead> ahead = extractAhead();
+    for (int k = 0; k < m_selection.size(); ++k) {
+        const QString& entry = m_selection.at(k);
         QString subFolder;
-        bool ok = subFolderOf(entry, subFolder);
-        if (ok) {
-            const QString folder = remoteFolder(destination.folder, subFolder);
-            m_runner->run([&] { ok = session->changeDirectory(folder); });
+        QString refusal;
+        const bool safe = subFolderOf(entry, subFolder, refusal);
+        const QString folder = remoteFolder(destination.folder, subFolder);
+        // The usual way takes one trip to the worker thread: the entry
+        // extracted ahead, the folder, the upload.
+        QString extracted;
+        bool ok = false;
+        m_runner->run([&] {
+            extracted = ahead->take(k);
+            if (!extracted.isEmpty() && QFileInfo(extracted).isFile())
+                ok = safe && session->changeDirectory(folder) && uploadFile(*session, extracted);
+            else
+                extracted.clear();
+        });
+        if (!extracted.isEmpty()) {
+            ++m_counters.filesAttempted;
+        } else {
+            extracted = extract(entry);
+            if (extracted.isEmpty())
+                continue;
+            m_runner->run([&] { ok = safe && session->changeDirectory(folder) && uploadFile(*session, extracted); });
         }
-        if (ok)
-            ok = uploadFile(*session, extracted);
+        m_relay->flush();
+        if (!safe)
+            m_core.addtolog(refusal, LogType::Failure);
         if (ok) {
             m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" sent to ") + destination.host
                                 + session->currentDirectory() + QStringLiteral(" succesfully."),
                             LogType::Normal);
             ++m_counters.filesSent;
             if (!notes.isEmpty()) {
-                ok = uploadFile(*session, notes);
+                m_runner->run([&] { ok = uploadFile(*session, notes); });
+                m_relay->flush();
                 if (ok)
                     m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" sent to ")
                                         + destination.host + session->currentDirectory()
@@ -407,12 +454,15 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
-    for (const QString& entry : std::as_const(m_selection)) {
-        const QString extracted = extract(entry);
+    const std::unique_ptr<ExtractAhead> ahead = extractAhead();
+    for (int k = 0; k < m_selection.size(); ++k) {
+        const QString& entry = m_selection.at(k);
+        const QString extracted = fetch(*ahead, k);
         if (extracted.isEmpty())
             continue;
         QString subFolder;
-        if (subFolderOf(entry, subFolder)) {
+        QString refusal;
+        if (subFolderOf(entry, subFolder, refusal)) {
             const QString targetFolder = native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
             const QString target = withSeparator(targetFolder) + QFileInfo(extracted).fileName();
             if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
@@ -444,6 +494,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                 }
             }
         } else {
+            m_core.addtolog(refusal, LogType::Failure);
             m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + folder
                                 + QLatin1Char('.'),
                             LogType::Failure);

@@ -16,6 +16,7 @@
 #include <memory>
 
 class VellumCore;
+class ExtractAhead;
 class OffThreadRunner;
 class ProgressRelay;
 struct tdestinationrecord;
@@ -84,11 +85,17 @@ private:
     void runDestinations();
     void sendToServer(int index, const tdestinationrecord& destination);
     void sendToFolder(const tdestinationrecord& destination);
-    // Extracts `entry` into the work folder; empty when it did not arrive.
+    // Extracts `entry` alone into the work folder; empty when it did not
+    // arrive, with the component's message shown and a log line.
     QString extract(const QString& entry);
+    // The selection, extracted ahead of its sending for one destination.
+    std::unique_ptr<ExtractAhead> extractAhead() const;
+    // Selected entry `index` extracted (ahead, or alone when that failed).
+    QString fetch(ExtractAhead& ahead, int index);
     // The entry's folder part, checked like extraction checks it; false
-    // (and logged) for a name that would leave the destination.
-    bool subFolderOf(const QString& entry, QString& folder);
+    // with the reason for a name that would leave the destination.
+    bool subFolderOf(const QString& entry, QString& folder, QString& refusal) const;
+    // Blocks: run on the worker thread.
     bool uploadFile(RemoteSession& session, const QString& path);
     QString changeNotesFile() const;
     void finishRun();
@@ -98,6 +105,7 @@ private:
     int m_revisionIndex = -1;
     QString m_revisionName;
     QStringList m_entries;
+    QVector<qint64> m_entrySizes; // of m_entries
     QStringList m_selection;
     QString m_workFolder;
     DistributionCounters m_counters;

@@ -7,6 +7,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -64,6 +65,10 @@ public:
     // "*.*" (or empty) selects everything; otherwise "|"-separated masks or
     // one stored path.
     QString FSpecArgs;
+    // Extract only: when not empty, exactly these stored paths are selected
+    // and FSpecArgs is not read. Names of files may hold any character a
+    // mask would give a meaning to.
+    QStringList FSpecNames;
     // Exclusion masks for Add, each followed by "|". Masks match files: one
     // without a path separator the file name in every folder, one with a
     // separator the path relative to RootDir. A mask ending in a separator

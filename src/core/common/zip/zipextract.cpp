@@ -79,17 +79,24 @@ int ZipExtractJob::checkArguments()
 int ZipExtractJob::readDirectory()
 {
     const QString spec = m_owner.FSpecArgs.trimmed();
-    m_all = spec.isEmpty() || ZipMaskList(spec).matchesAll();
+    const QStringList& names = m_owner.FSpecNames;
+    m_all = names.isEmpty() && (spec.isEmpty() || ZipMaskList(spec).matchesAll());
     QString reason;
     bool read = false;
-    if (!m_all && !spec.contains(u'*') && !spec.contains(u'?') && !spec.contains(u'|')) {
-        // One entry by its name: the names of all the others need no decoding.
-        QString wanted = spec;
-        wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason,
-                                     {EncodeUtf8Bytes(wanted), EncodeUtf8Bytes(spec)}))
+    QList<QByteArray> wanted;
+    if (!names.isEmpty()) {
+        for (const QString& name : names)
+            wanted.append(EncodeUtf8Bytes(name));
+    } else if (!m_all && !spec.contains(u'*') && !spec.contains(u'?') && !spec.contains(u'|')) {
+        QString path = spec;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        wanted = {EncodeUtf8Bytes(path), EncodeUtf8Bytes(spec)};
+    }
+    if (!wanted.isEmpty()) {
+        // Named entries: the names of all the others need no decoding.
+        if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason, wanted))
             return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
-        read = !m_dir.entries.isEmpty();
+        read = !m_dir.entries.isEmpty() || !names.isEmpty();
     }
     if (!read && !ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason))
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
@@ -98,8 +105,8 @@ int ZipExtractJob::readDirectory()
     return ZipOk;
 }
 
-// Everything, or the entries FSpecArgs names: one stored path (either
-// separator), else masks.
+// Everything, the stored paths FSpecNames lists, or the entries FSpecArgs
+// names: one stored path (either separator), else masks.
 int ZipExtractJob::selectEntries()
 {
     const QString spec = m_owner.FSpecArgs.trimmed();
@@ -107,6 +114,22 @@ int ZipExtractJob::selectEntries()
     if (m_all) {
         for (int i = 0; i < entries.size(); ++i)
             m_selected.append(i);
+        return ZipOk;
+    }
+    if (!m_owner.FSpecNames.isEmpty()) {
+        const QSet<QString> names(m_owner.FSpecNames.cbegin(), m_owner.FSpecNames.cend());
+        QSet<QString> found;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (names.contains(entries[i].name)) {
+                m_selected.append(i);
+                found.insert(entries[i].name);
+            }
+        }
+        for (const QString& name : m_owner.FSpecNames) {
+            if (!found.contains(name))
+                return fail(ZipErrNotFound,
+                            QStringLiteral("Archive \"%1\" holds no entry \"%2\".").arg(m_shownArchive, shown(name)));
+        }
         return ZipOk;
     }
     QString wanted = spec;

@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QVariant>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 namespace {

@@ -481,8 +481,8 @@ int ZipExtractJob::runTasks()
     QString error;
     const bool opened = ZipReadInParallel(
         m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
-        [&](ZipEntryReader& reader, size_t k) { extractOne(reader, m_tasks[k]); },
-        [this] { return bool(m_abort); }, [this] { reportCurrent(); }, error);
+        [&](ZipEntryReader& reader, size_t k) { extractOne(reader, m_tasks[k]); }, [this] { return bool(m_abort); },
+        [this] { reportCurrent(); }, error);
     if (!opened)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)

@@ -280,19 +280,22 @@ private Q_SLOTS:
     void progressFollowsBytes_data()
     {
         QTest::addColumn<QString>("large");
-        QTest::newRow("deflated in chunks") << QStringLiteral("zz.log");
-        QTest::newRow("stored and streamed") << QStringLiteral("zz.jpg");
+        QTest::addColumn<qint64>("largeSize");
+        // Large enough to be extracted in pieces rather than read whole.
+        QTest::newRow("deflated in chunks") << QStringLiteral("zz.log") << (qint64(40) << 20);
+        QTest::newRow("stored and streamed") << QStringLiteral("zz.jpg") << (qint64(40) << 20);
+        // Read whole, and written in pieces that move the text.
+        QTest::newRow("stored and held whole") << QStringLiteral("zz.jpg") << (qint64(20) << 20);
     }
 
     void progressFollowsBytes()
     {
         QFETCH(QString, large);
+        QFETCH(qint64, largeSize);
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
         for (int i = 0; i < 100; ++i)
             writeFile(src + QStringLiteral("/small%1.txt").arg(i, 3, 10, QLatin1Char('0')), textBytes(1000));
-        // Large enough to be extracted in pieces rather than read whole.
-        const qint64 largeSize = qint64(40) << 20;
         writeFile(src + u'/' + large, randomBytes(largeSize, 7));
 
         struct Event

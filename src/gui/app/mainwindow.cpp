@@ -86,6 +86,7 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
     , m_options(options)
 {
     InitShellResources();
+    KeepPlacesWhenShownAgain();
     setObjectName(QStringLiteral("TFVellum"));
     setWindowTitle(QStringLiteral("Vellum"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/vellum.png")));

@@ -3,9 +3,12 @@
 #include "app/vellumcore.h"
 #include "app/windowstore.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -39,7 +42,46 @@ private:
     QString m_section;
 };
 
+// A window placed with setGeometry() is placed by its inside; shown again
+// after being hidden, Qt hands the window manager the same place as the
+// frame's. Setting the place again before it is shown restores the first
+// reading. A window moved while hidden was placed anew and is left alone.
+class ShownAgain : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Hide && type != QEvent::Show) || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog)
+            return false;
+        static const char* const kHiddenAt = "vellumHiddenAt";
+        if (type == QEvent::Hide) {
+            window->setProperty(kHiddenAt, window->geometry());
+        } else {
+            const QVariant hiddenAt = window->property(kHiddenAt);
+            if (hiddenAt.isValid() && hiddenAt.toRect() == window->geometry())
+                window->setGeometry(hiddenAt.toRect());
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void KeepPlacesWhenShownAgain()
+{
+    static QPointer<ShownAgain> filter;
+    if (filter || !qApp)
+        return;
+    filter = new ShownAgain(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed)
 {

@@ -28,3 +28,8 @@ void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, co
 // to fit `screen` with room for the window manager's frame: no larger than
 // the screen, and moved in where it would run off it.
 QRect FitOnScreen(const QRect& place, const QRect& screen);
+
+// Every window of the program shown again comes back where it was hidden;
+// the window manager would otherwise place it by its frame, a title bar
+// lower each time. Installed once on the application; later calls do nothing.
+void KeepPlacesWhenShownAgain();

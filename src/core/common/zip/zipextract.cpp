@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr qint64 kWritePiece = qint64(1) << 20;
+
 // Entry names come from the archive: shown only with their control
 // characters and raw bytes escaped.
 QString shown(const QString& name)
@@ -359,7 +361,14 @@ bool ZipExtractJob::writeWhole(const Task& task, const char* data, qint64 size, 
             return false;
         }
     }
-    bool ok = file.write(data, size);
+    // In pieces, so that the bar and the text move while a large entry is written.
+    bool ok = true;
+    for (qint64 done = 0; ok && done < size;) {
+        const qint64 piece = qMin(size - done, kWritePiece);
+        ok = file.write(data + done, piece);
+        done += piece;
+        countWritten(task, done, piece);
+    }
     if (!ok)
         error = cannotWrite(task, file.errorString());
     ok = ok && finishFile(file, task, error);
@@ -386,15 +395,13 @@ bool ZipExtractJob::writeThroughTemporary(const Task& task, ZipEntryReader& read
         return false;
     }
     bool writeFailed = false;
+    qint64 done = 0;
     const auto sink = [&](const char* data, qint64 size) {
         if (m_abort)
             return false;
         writeFailed = !file.write(data, size);
-        m_written += size;
-        if (m_currentTask == int(&task - m_tasks.data()))
-            m_currentWritten += size;
-        if (m_reportWhileWriting)
-            reportCurrent();
+        done += size;
+        countWritten(task, done, size);
         return !writeFailed;
     };
     code = reader.read(task.entry, sink, reason);
@@ -426,24 +433,41 @@ void ZipExtractJob::extractOne(ZipEntryReader& reader, const Task& task)
     QString reason;
     code = reader.read(
         task.entry, [&](const char* data, qint64 size) { return writeWhole(task, data, size, error); }, reason);
-    if (code == ZipOk)
-        m_written += task.size;
-    else if (!error.isEmpty())
+    if (code != ZipOk && !error.isEmpty())
         setFailure(code, error);
-    else
+    else if (code != ZipOk)
         setFailure(code, cannotExtract(task, reason));
 }
 
-// The text names the task started last and how far into it the writing
-// is, so that it keeps up with the bar.
+// Written bytes move the bar; the text names the task they were written
+// to, with `done` of its bytes, so that both tell of the same moment even
+// while several tasks run at once.
+void ZipExtractJob::countWritten(const Task& task, qint64 done, qint64 size)
+{
+    m_written += size;
+    {
+        const std::lock_guard<std::mutex> lock(m_currentLock);
+        m_currentTask = int(&task - m_tasks.data());
+        m_currentWritten = done;
+    }
+    if (m_reportWhileWriting)
+        reportCurrent();
+}
+
 void ZipExtractJob::reportCurrent()
 {
-    const int k = m_currentTask;
+    int k;
+    qint64 written;
+    {
+        const std::lock_guard<std::mutex> lock(m_currentLock);
+        k = m_currentTask;
+        written = m_currentWritten;
+    }
     if (k < 0)
         return;
     const qint64 size = m_tasks[size_t(k)].size;
     m_progress.report(m_total ? int(m_written * 100 / m_total) : 0, shown(m_dir.entries[m_tasks[size_t(k)].entry].name),
-                      qMin<qint64>(m_currentWritten, size), size);
+                      qMin<qint64>(written, size), size);
 }
 
 // Small work runs here; more goes to one thread per core while this one
@@ -457,12 +481,8 @@ int ZipExtractJob::runTasks()
     QString error;
     const bool opened = ZipReadInParallel(
         m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
-        [&](ZipEntryReader& reader, size_t k) {
-            m_currentTask = int(k);
-            m_currentWritten = 0;
-            extractOne(reader, m_tasks[k]);
-        },
-        [this] { return bool(m_abort); }, [this] { reportCurrent(); }, error);
+        [&](ZipEntryReader& reader, size_t k) { extractOne(reader, m_tasks[k]); }, [this] { return bool(m_abort); },
+        [this] { reportCurrent(); }, error);
     if (!opened)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)

@@ -61,6 +61,7 @@ private:
     int prepareTarget();
     int planTasks();
     void reportCurrent();
+    void countWritten(const Task& task, qint64 done, qint64 size);
     int runTasks();
     void restoreFolderTimes();
     int reportRefusedLinks();
@@ -92,9 +93,10 @@ private:
     qint64 m_total = 0;
 
     std::atomic<qint64> m_written{0};
-    std::atomic<int> m_currentTask{-1};      // the task started last
-    std::atomic<qint64> m_currentWritten{0}; // its bytes written so far
-    bool m_reportWhileWriting = false;       // alone on this thread: the writing reports
+    std::mutex m_currentLock;
+    int m_currentTask = -1;            // the task written to last
+    qint64 m_currentWritten = 0;       // its bytes written so far
+    bool m_reportWhileWriting = false; // alone on this thread: the writing reports
     std::atomic<bool> m_abort{false};
     std::mutex m_mutex;
     int m_failureCode = ZipOk;

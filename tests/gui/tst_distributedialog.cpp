@@ -10,7 +10,7 @@
 #include "guitesthelpers.h"
 #include "guitestmain.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,7 +103,7 @@ void TestDistributeDialog::paneAndRun()
         entries->item(0)->setSelected(true);
         entries->item(1)->setSelected(true);
         QCOMPARE(child<QLabel>(d, "lbStatus")->text(), QStringLiteral("2 file(s) selected to 1 destination(s)"));
-        child<QCheckBox>(d, "cbIncludeSubFolders")->setChecked(true);
+        child<QAbstractButton>(d, "cbIncludeSubFolders")->setChecked(true);
         m_f->prompt.answer(true);
         QTest::mouseClick(child<QPushButton>(d, "btDistribute"), Qt::LeftButton);
         QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 2 files succesfully."));

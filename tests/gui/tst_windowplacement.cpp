@@ -17,6 +17,8 @@ private Q_SLOTS:
     void fitOnScreen_data();
     void fitOnScreen();
     void dialogWithoutAPlaceOpensOverItsParent();
+    void windowShownAgain_data();
+    void windowShownAgain();
 };
 
 void TestWindowPlacement::fitOnScreen_data()
@@ -69,6 +71,32 @@ void TestWindowPlacement::dialogWithoutAPlaceOpensOverItsParent()
     QVERIFY(QTest::qWaitForWindowExposed(again));
     QVERIFY((again->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40);
     delete again;
+}
+
+// A window shown again is put back where it was hidden, unless it was
+// placed anew while hidden.
+void TestWindowPlacement::windowShownAgain_data()
+{
+    QTest::addColumn<QRect>("placedWhileHidden");
+    QTest::newRow("left alone") << QRect();
+    QTest::newRow("moved") << QRect(300, 200, 320, 240);
+}
+
+void TestWindowPlacement::windowShownAgain()
+{
+    QFETCH(QRect, placedWhileHidden);
+    KeepPlacesWhenShownAgain();
+    QDialog dialog;
+    dialog.setGeometry(120, 90, 320, 240);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect shown = dialog.geometry();
+    dialog.hide();
+    if (placedWhileHidden.isValid())
+        dialog.setGeometry(placedWhileHidden);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.geometry(), placedWhileHidden.isValid() ? placedWhileHidden : shown);
 }
 
 VELLUM_GUI_TEST_MAIN(TestWindowPlacement)

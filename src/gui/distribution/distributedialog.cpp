@@ -3,11 +3,11 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "app/windowstore.h"
+#include "components/checkbox.h"
 #include "components/dialogkeys.h"
 #include "components/progressbar.h"
 #include "distribution/destinations.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -128,8 +128,8 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     spLists->addWidget(right);
     spLists->setChildrenCollapsible(false);
 
-    cbIncludeNotes = named(new QCheckBox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
-    cbIncludeSubFolders = named(new QCheckBox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
+    cbIncludeNotes = named(new TOrb_checkbox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
+    cbIncludeSubFolders = named(new TOrb_checkbox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
     lbStatus = named(new QLabel, "lbStatus");
     pbDestinations = makeBar("pbDestinations");
     pbFile = makeBar("pbFile");
@@ -217,11 +217,11 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
         refresh();
     });
     connect(btClose, &QPushButton::clicked, this, &Tf_distribute::reject);
-    connect(cbIncludeNotes, &QCheckBox::toggled, this, [this](bool on) {
+    connect(cbIncludeNotes, &TOrb_checkbox::toggled, this, [this](bool on) {
         if (m_run)
             m_run->includeChangeNotes = on;
     });
-    connect(cbIncludeSubFolders, &QCheckBox::toggled, this, [this](bool on) {
+    connect(cbIncludeSubFolders, &TOrb_checkbox::toggled, this, [this](bool on) {
         if (m_run)
             m_run->includeSubFolders = on;
     });

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-class QCheckBox;
+class TOrb_checkbox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -72,8 +72,8 @@ private:
     QLineEdit* edFolder;
     QPushButton* btBrowse;
     QPushButton* btDistributeSel;
-    QCheckBox* cbIncludeNotes;
-    QCheckBox* cbIncludeSubFolders;
+    TOrb_checkbox* cbIncludeNotes;
+    TOrb_checkbox* cbIncludeSubFolders;
     QLabel* lbStatus;
     TOrb_progressbar* pbDestinations;
     TOrb_progressbar* pbFile;

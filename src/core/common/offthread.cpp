@@ -54,28 +54,42 @@ ProgressRelay::~ProgressRelay() = default;
 
 void ProgressRelay::report(qint64 position, qint64 size)
 {
-    m_size = size;
-    m_position = position;
-    m_pending = true;
-    if (QThread::currentThread() == m_context->thread()) {
-        deliver();
-        return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_size = size;
+        m_position = position;
+        m_pending = true;
+        if (QThread::currentThread() != m_context->thread()) {
+            post = !m_posted;
+            m_posted = true;
+        }
     }
-    if (!m_posted.exchange(true))
+    if (QThread::currentThread() == m_context->thread())
+        deliver();
+    else if (post)
         QMetaObject::invokeMethod(
             m_context.get(), [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void ProgressRelay::flush()
 {
-    if (m_pending)
-        deliver();
+    deliver();
 }
 
 void ProgressRelay::deliver()
 {
-    m_posted = false;
-    m_pending = false;
+    qint64 position;
+    qint64 size;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_posted = false;
+        if (!m_pending)
+            return;
+        m_pending = false;
+        position = m_position;
+        size = m_size;
+    }
     if (m_handler)
-        m_handler(m_position, m_size);
+        m_handler(position, size);
 }

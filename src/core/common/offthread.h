@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThreadPool;
 
@@ -54,8 +55,11 @@ private:
 
     Handler m_handler;
     std::unique_ptr<QObject> m_context;
-    std::atomic<qint64> m_position{0};
-    std::atomic<qint64> m_size{0};
-    std::atomic<bool> m_posted{false};
-    std::atomic<bool> m_pending{false};
+    // Position and size go together: one file's position never meets the
+    // next file's size.
+    std::mutex m_mutex;
+    qint64 m_position = 0;
+    qint64 m_size = 0;
+    bool m_posted = false;
+    bool m_pending = false;
 };

@@ -5,6 +5,7 @@
 #include "../distribution/loopbackservers.h"
 #include "../revision/revisiontesthelpers.h"
 #include "common/inifile.h"
+#include "common/textutils.h"
 #include "components/progressbar.h"
 #include "distribution/distributedialog.h"
 #include "guitesthelpers.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void cleanup() { m_f.reset(); }
     void paneAndRun();
     void keepsPaintingWhileWaiting();
+    void barsNameTheirUnits();
 
 private:
     DistributeRequest request() const
@@ -174,6 +176,23 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
     QVERIFY(barsShown);
     QVERIFY(inputHeld);
     QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 0/1 files.\n1/1 destinations."));
+}
+
+// The file bar counts bytes: it must not read them as a percentage.
+void TestDistributeDialog::barsNameTheirUnits()
+{
+    Tf_distribute dialog(m_f->core);
+    DistributeRequest shown = request();
+    whileShown(&dialog, [&] {
+        dialog.distribution()->onDestinationProgress(42);
+        dialog.distribution()->onFileProgress(5876, 3 << 20);
+        QCOMPARE(child<TOrb_progressbar>(&dialog, "pbDestinations")->ShownText(), QStringLiteral("42%"));
+        auto* file = child<TOrb_progressbar>(&dialog, "pbFile");
+        QCOMPARE(file->ShownText(), FormatByteSize(5876) + QStringLiteral(" of ") + FormatByteSize(3 << 20));
+        QVERIFY(file->FilledFraction() > 0 && file->FilledFraction() < 0.01);
+        dialog.reject();
+    });
+    dialog.Execute(shown);
 }
 
 VELLUM_GUI_TEST_MAIN(TestDistributeDialog)

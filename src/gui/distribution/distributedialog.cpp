@@ -3,6 +3,7 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "app/windowstore.h"
+#include "common/textutils.h"
 #include "components/checkbox.h"
 #include "components/dialogkeys.h"
 #include "components/progressbar.h"
@@ -36,8 +37,6 @@ TOrb_progressbar* makeBar(const char* name)
 {
     auto* bar = named(new TOrb_progressbar, name);
     bar->setMinimumHeight(16);
-    bar->SetValueAsText(true);
-    bar->SetAddToText(QStringLiteral("%"));
     bar->hide();
     return bar;
 }
@@ -260,10 +259,15 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->includeChangeNotes = cbIncludeNotes->isChecked();
     m_run->includeSubFolders = cbIncludeSubFolders->isChecked();
     m_run->onRunning = [this](bool running) { runningChanged(running); };
-    m_run->onDestinationProgress = [this](int percent) { pbDestinations->SetPosition(percent); };
+    m_run->onDestinationProgress = [this](int percent) {
+        pbDestinations->SetPosition(percent);
+        pbDestinations->SetCaption(QStringLiteral("%1%").arg(percent));
+    };
+    // The file bar's position is in bytes, so its text says so.
     m_run->onFileProgress = [this](qint64 position, qint64 size) {
         pbFile->SetMax(double(qMax<qint64>(size, 1)));
         pbFile->SetPosition(double(position));
+        pbFile->SetCaption(FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size));
     };
 
     lbFilename->setText(request.ProjectArchive);
@@ -375,7 +379,9 @@ void Tf_distribute::runningChanged(bool running)
     btDistribute->setEnabled(!running);
     btClose->setEnabled(!running);
     pbDestinations->SetPosition(0);
+    pbDestinations->SetCaption(QString());
     pbFile->SetPosition(0);
+    pbFile->SetCaption(QString());
     pbDestinations->setVisible(running);
     pbFile->setVisible(running);
     if (running)

@@ -56,11 +56,9 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
     constexpr int kCopies = 4;
     constexpr int kRounds = 20;
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString source = dir.filePath(QStringLiteral("src"));
-    const QString project = dir.filePath(QStringLiteral("backup/Tool.hrp"));
-    QVERIFY(QDir().mkpath(data));
-    QVERIFY(QDir().mkpath(QFileInfo(project).absolutePath()));
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
     for (int i = 0; i < 8; ++i)
         QVERIFY(writeFile(source + QStringLiteral("/f%1.txt").arg(i), QByteArray(2000 + i, char('a' + i))));
     CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});

@@ -78,11 +78,9 @@ private Q_SLOTS:
 void TestInterruptedCli::killedAtRandomMoments()
 {
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString source = dir.filePath(QStringLiteral("src"));
-    const QString project = dir.filePath(QStringLiteral("backup/Tool.hrp"));
-    QVERIFY(QDir().mkpath(data));
-    QVERIFY(QDir().mkpath(QFileInfo(project).absolutePath()));
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
     makeTree(source, 160, 16 * 1024);
     const QStringList as{QStringLiteral("--user"), QStringLiteral("alice")};
     CliRun run = runCli(data, QStringList{"project", "new", project, "--name", "Tool", "--source", source} + as);
@@ -184,10 +182,9 @@ void TestInterruptedCli::fullDisk()
     SmallDisk disk(dir.filePath(QStringLiteral("backup")), QStringLiteral("size=1200k"));
     if (!disk.mounted())
         QSKIP("mounting a small disk needs root");
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString source = dir.filePath(QStringLiteral("src"));
-    const QString project = dir.filePath(QStringLiteral("backup/Tool.hrp"));
-    QVERIFY(QDir().mkpath(data));
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
     makeTree(source, 10, 30 * 1024); // ~300 KB that does not compress
     const QStringList as{QStringLiteral("--user"), QStringLiteral("alice")};
     CliRun run = runCli(data, QStringList{"project", "new", project, "--name", "Tool", "--source", source} + as);

@@ -227,11 +227,9 @@ void TestRevisionIntegrity::fileHistoryFollowsOneFile()
 void TestRevisionIntegrity::commandLine()
 {
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString source = dir.filePath(QStringLiteral("src"));
-    const QString project = dir.filePath(QStringLiteral("backup/Tool.hrp"));
-    QVERIFY(QDir().mkpath(data));
-    QVERIFY(QDir().mkpath(QFileInfo(project).absolutePath()));
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
     QVERIFY(writeFile(source + QStringLiteral("/a.txt"), text(50)));
     CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));

@@ -2,6 +2,7 @@
 // fails, is refused, or never comes because the run was killed: never a
 // record without its archive, never an archive without its record.
 
+#include "endedprocess.h"
 #include "model/projectfile.h"
 #include "platform/safefile.h"
 #include "revision/archivestaging.h"
@@ -10,9 +11,6 @@
 #include "testenvironment.h"
 
 #include <QSysInfo>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
@@ -46,15 +44,6 @@ struct FailingSaves
 QStringList hiddenFiles(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-}
-
-qint64 endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 QString machineTag()

@@ -1,6 +1,7 @@
 // The lock file beside a project file: who holds it, when a lock is taken
 // for abandoned, and how a command waits for it.
 
+#include "endedprocess.h"
 #include "platform/lockfiles.h"
 #include "session/projectfilehold.h"
 #include "session/projectfilelock.h"
@@ -13,20 +14,9 @@
 #include <QThread>
 
 #include <atomic>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// A process id that ran on this machine and has ended.
-qint64 endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 QByteArray lockContent(const QString& user, const QString& host, qint64 pid)
 {

@@ -1,5 +1,6 @@
 #include "clirun.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,4 +19,12 @@ CliRun runCli(const QString& dataFolder, const QStringList& args)
     }
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+bool makeCliFolders(const QString& root, CliFolders& folders)
+{
+    folders.data = root + QStringLiteral("/data");
+    folders.source = root + QStringLiteral("/src");
+    folders.project = root + QStringLiteral("/backup/Tool.hrp");
+    return QDir().mkpath(folders.data) && QDir().mkpath(root + QStringLiteral("/backup"));
 }

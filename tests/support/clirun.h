@@ -14,3 +14,15 @@ struct CliRun
 };
 
 CliRun runCli(const QString& dataFolder, const QStringList& args);
+
+// A test's settings folder, the folder it archives and its project file,
+// all under one root.
+struct CliFolders
+{
+    QString data;
+    QString source;
+    QString project;
+};
+
+// Makes the data folder and the project's folder; the source is the test's.
+bool makeCliFolders(const QString& root, CliFolders& folders);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -370,17 +371,16 @@ void TestPathUtils::loadSucceedsOnceFileIsFree()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("side.notes");
-    QVERIFY(QDir().mkdir(path));
+    // Unreadable until a writer replaces it in one step, as writers do: a
+    // link to a folder, which a rename swaps for the file.
+    QVERIFY(QDir().mkdir(dir.filePath("folder")));
+    QVERIFY(QFile::link(dir.filePath("folder"), path));
     std::atomic<bool> freed{false};
     std::thread other([&] {
-        // The new file is ready before the old entry goes: the name is
-        // missing only for an instant, as when a writer replaces a file.
         const QString temp = path + ".new";
         writeFile(temp, "one\r\ntwo\r\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QDir().rmdir(path);
-        QFile::rename(temp, path);
-        freed = true;
+        freed = ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
     });
     QStringList list;
     const bool loaded = LoadStringsRetry(path, list, true, -1);

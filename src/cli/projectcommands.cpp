@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,8 +43,16 @@ int projectShow(CliContext& ctx)
             ctx.err << "error: project file \"" << file << "\" not found; showing its backup \"" << backup << "\""
                     << Qt::endl;
         } else {
-            ctx.err << "error: " << (QFileInfo::exists(file) ? "cannot read" : "no such") << " project file \"" << file
-                    << "\"" << Qt::endl;
+            if (!QFileInfo::exists(file)) {
+                ctx.err << "error: no such project file \"" << file << "\"" << Qt::endl;
+                return Exit::Refused;
+            }
+            QString reason = QStringLiteral("it is a folder");
+            if (!QFileInfo(file).isDir()) {
+                QFile probe(file);
+                reason = probe.open(QIODevice::ReadOnly) ? QStringLiteral("it could not be read") : probe.errorString();
+            }
+            ctx.err << "error: cannot read project file \"" << file << "\": " << reason << Qt::endl;
             return Exit::Refused;
         }
     }

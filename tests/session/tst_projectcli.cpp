@@ -19,6 +19,8 @@ private Q_SLOTS:
     void newProjectIsCreatedAndSavedAsTheMenuDoes();
     void newProjectRefusals_data();
     void newProjectRefusals();
+    void showUnreadableFile_data();
+    void showUnreadableFile();
 
 private:
     CliRun cli(const QStringList& args) const { return runCli(m_data, args); }
@@ -139,6 +141,29 @@ void TestProjectCli::newProjectRefusals()
             left << folder + u'/' + name;
     }
     QCOMPARE(left, written.isEmpty() ? QStringList() : QStringList{written});
+}
+
+void TestProjectCli::showUnreadableFile_data()
+{
+    QTest::addColumn<QString>("file"); // relative; "folder/" makes it a folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "Gone.hrp"
+                             << "error: no such project file";
+    QTest::newRow("a folder") << "Odd.hrp/"
+                              << "\": it is a folder";
+}
+
+// Nothing to show is a refusal that says why.
+void TestProjectCli::showUnreadableFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    if (file.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(path(file)));
+    const CliRun run = cli({"project", "show", path(file.chopped(file.endsWith(u'/') ? 1 : 0))});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
 }
 
 VELLUM_TEST_MAIN(TestProjectCli)

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void serverFailures_data();
     void serverFailures();
     void serverWithoutRename();
+    void manySmallFiles_data();
+    void manySmallFiles();
     void selectedDestinationOnly();
     void commands();
     void sftpServerKey();
@@ -561,6 +563,70 @@ void TestDistribution::serverWithoutRename()
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
     QCOMPARE(treeEntries(m_serverRoot), QStringList({QStringLiteral("readme.txt"), QStringLiteral("tool.bin")}));
+}
+
+void TestDistribution::manySmallFiles_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("all arrive") << "normal";
+    QTest::newRow("one upload's connection dropped") << "drop";
+}
+
+// A connection lost in the middle of a run costs that file only: the next
+// one goes up over a new connection, and the log gives each file its line
+// in list order, the failure with its own reason.
+void TestDistribution::manySmallFiles()
+{
+    QFETCH(QString, mode);
+    QStringList names;
+    for (int i = 0; i < 24; ++i) {
+        // The one file over 64 KiB, which the dropping server cuts off.
+        const QString name =
+            i == 9 ? QStringLiteral("f09.bin") : QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        const QByteArray data = i == 9 ? binaryPayload(200 * 1024) : QByteArray(100 + 97 * i, char('a' + i));
+        QVERIFY(writeFile(m_f->source + QStringLiteral("/many/") + name, data));
+        names << QStringLiteral("many/") + name;
+    }
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {mode, m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection(names);
+    QCOMPARE(run->selection(), names);
+    m_f->prompt.answer(true);
+    const bool dropped = mode == QLatin1String("drop");
+    QCOMPARE(run->distribute(), !dropped);
+
+    // The one reason logged is the dropped file's, just before its failure.
+    const QStringList lines = m_f->logLines();
+    QStringList reasons;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QStringLiteral("0 127.0.0.1: ")))
+            reasons << lines.value(i + 1);
+    }
+    QCOMPARE(reasons, dropped ? QStringList{QStringLiteral("75 Failed to send \"many/f09.bin\".")} : QStringList());
+    QStringList reported;
+    for (const QString& line : lines) {
+        const qsizetype first = line.indexOf(u'"');
+        if (line.contains(QLatin1String(" sent to ")) || line.contains(QLatin1String("Failed to send ")))
+            reported << line.mid(first + 1, line.indexOf(u'"', first + 1) - first - 1);
+    }
+    QCOMPARE(reported, names);
+    for (const QString& name : std::as_const(names)) {
+        const QString bare = name.mid(5);
+        const QString atServer = m_serverRoot + QStringLiteral("/pub/") + bare;
+        if (dropped && bare == QLatin1String("f09.bin")) {
+            QVERIFY(m_f->logged(QStringLiteral("Failed to send \"many/f09.bin\"."), 75));
+            QVERIFY(!QFileInfo::exists(atServer));
+        } else {
+            QCOMPARE(readFile(atServer), readFile(m_f->source + QLatin1Char('/') + name));
+        }
+    }
+    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")).size(), names.size() - (dropped ? 1 : 0));
+    QCOMPARE(m_f->prompt.lastText(),
+             dropped ? QStringLiteral("Distributed 23/24 files.\n1/1 destinations.")
+                     : QStringLiteral("Distributed 24 files succesfully."));
 }
 
 void TestDistribution::selectedDestinationOnly()

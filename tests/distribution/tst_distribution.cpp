@@ -89,6 +89,8 @@ private Q_SLOTS:
     void serverFailures_data();
     void serverFailures();
     void serverWithoutRename();
+    void largeEntriesWithoutRename();
+    void largeEntryServerDrops();
     void selectedDestinationOnly();
     void commands();
     void sftpServerKey();
@@ -561,6 +563,61 @@ void TestDistribution::serverWithoutRename()
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
     QCOMPARE(treeEntries(m_serverRoot), QStringList({QStringLiteral("readme.txt"), QStringLiteral("tool.bin")}));
+}
+
+// Large entries are sent from memory as they are extracted, which cannot be
+// read a second time. A server that refuses the rename gets the first one
+// again under its own name: it is extracted alone for that. The session then
+// knows, and the second large entry goes up under its name at once.
+void TestDistribution::largeEntriesWithoutRename()
+{
+    const QByteArray first = binaryPayload(17 << 20);
+    QByteArray second = first;
+    second[0] = 'B';
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large1.bin"), first));
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large2.bin"), second));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("norename"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    QVERIFY(writeFile(m_serverRoot + QStringLiteral("/large1.bin"), "older\n"));
+    setDestinations({ftpDestination(server.port(), QString())});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection({QStringLiteral("large1.bin"), QStringLiteral("large2.bin"), QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QVERIFY(readFile(m_serverRoot + QStringLiteral("/large1.bin")) == first);
+    QVERIFY(readFile(m_serverRoot + QStringLiteral("/large2.bin")) == second);
+    QCOMPARE(treeEntries(m_serverRoot),
+             QStringList({QStringLiteral("large1.bin"), QStringLiteral("large2.bin"), QStringLiteral("readme.txt")}));
+    QCOMPARE(run->counters().filesAttempted, 3);
+    QCOMPARE(run->counters().filesSent, 3);
+    QCOMPARE(m_f->logLines().filter(QStringLiteral("File \"large1.bin\" sent to 127.0.0.1")).size(), 1);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 3 files succesfully."));
+}
+
+// A server that drops the connection while a large entry is on its way: the
+// extraction that feeds it stops, and the run goes on with the next entry.
+void TestDistribution::largeEntryServerDrops()
+{
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large.bin"), binaryPayload(17 << 20)));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("drop"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")), folderDestination(m_target)});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection({QStringLiteral("large.bin"), QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run->distribute());
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"large.bin\"."), 75));
+    QVERIFY(!QFileInfo::exists(m_serverRoot + QStringLiteral("/pub/large.bin")));
+    QVERIFY(readFile(m_target + QStringLiteral("/large.bin")) == binaryPayload(17 << 20));
+    QCOMPARE(readFile(m_target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    // The next entry goes up on a new connection: small enough for this server.
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(run->counters().filesSent, 3);
 }
 
 void TestDistribution::selectedDestinationOnly()

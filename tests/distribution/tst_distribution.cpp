@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace RevisionTest;
@@ -415,9 +417,18 @@ void TestDistribution::largeEntryWhileExtracted()
 
     auto run = open(archive);
     run->setSelection(selection);
+    // The file bar follows the large entry as it goes, up to its full size.
+    QList<qint64> positions;
+    run->onFileProgress = [&](qint64 position, qint64 size) {
+        if (size == payload.size())
+            positions << position;
+    };
     m_f->prompt.answer(true);
     QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
     QVERIFY(readFile(m_serverRoot + QStringLiteral("/pub/large.bin")) == payload);
+    QVERIFY(!positions.isEmpty());
+    QCOMPARE(positions.last(), qint64(payload.size()));
+    QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
 
     QVERIFY(QDir(m_serverRoot + QStringLiteral("/pub")).removeRecursively());
     QVERIFY(damageEntry(archive, "large.bin", 0.5));

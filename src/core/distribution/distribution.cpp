@@ -373,11 +373,14 @@ bool Distribution::uploadFile(RemoteSession& session, TOrb_filestream& stream)
     if (!stream.isOpen())
         return false;
     const qint64 size = stream.nominalSize();
-    ProgressRelay* relay = m_relay.get();
-    relay->report(0, size);
-    stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
-        relay->report(position, total);
-    };
+    // Every read would wake the caller's thread; without a file bar (vellum-cli) for nothing.
+    if (onFileProgress) {
+        ProgressRelay* relay = m_relay.get();
+        relay->report(0, size);
+        stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
+            relay->report(position, total);
+        };
+    }
     return session.upload(stream, size, QFileInfo(stream.fileName()).fileName());
 }
 

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void badInputLoadsWithoutHarm();
     void utf16FileWithByteOrderMarkReads();
     void saveReplacesFileAndReportsFailure();
+    void saveIfChangedSparesAnUnchangedFile();
     void largeFileIsLinear();
     void valuesReadBackAsWritten_data();
     void valuesReadBackAsWritten();
@@ -239,6 +242,46 @@ void TestIniFile::saveReplacesFileAndReportsFailure()
     QVERIFY(!elsewhere.saveAs(dir.filePath(QStringLiteral("missing/folder/x.ini"))));
     QVERIFY2(elsewhere.errorString().startsWith(QStringLiteral("Unable to write to ")),
              qPrintable(elsewhere.errorString()));
+}
+
+// The file is replaced (a new file renamed over it) only when its bytes
+// would change; a missing file is written even for an empty document.
+void TestIniFile::saveIfChangedSparesAnUnchangedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    const auto inode = [&path] {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : qint64(-1);
+    };
+    IniFile empty(path);
+    QVERIFY(empty.saveIfChanged());
+    QVERIFY(QFileInfo(path).isFile());
+
+    IniFile first(path);
+    first.writeInteger(QStringLiteral("s"), QStringLiteral("n"), 5);
+    first.writeString(QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("text"));
+    QVERIFY(first.saveIfChanged());
+    const qint64 written = inode();
+    QVERIFY(first.saveIfChanged()); // what it wrote is what it holds
+    QCOMPARE(inode(), written);
+
+    IniFile again(path);
+    again.writeInteger(QStringLiteral("s"), QStringLiteral("n"), 5);
+    again.writeString(QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("text"));
+    QVERIFY(again.saveIfChanged());
+    QCOMPARE(inode(), written);
+
+    again.writeInteger(QStringLiteral("s"), QStringLiteral("n"), 6);
+    QVERIFY(again.saveIfChanged());
+    QVERIFY(inode() != written);
+    QCOMPARE(IniFile(path).readInteger(QStringLiteral("s"), QStringLiteral("n"), 0), 6);
+
+    // Loaded from one file, saved to another: always written.
+    const QString other = dir.filePath(QStringLiteral("other.ini"));
+    again.setFileName(other);
+    QVERIFY(again.saveIfChanged());
+    QCOMPARE(IniFile(other).readInteger(QStringLiteral("s"), QStringLiteral("n"), 0), 6);
 }
 
 void TestIniFile::largeFileIsLinear()

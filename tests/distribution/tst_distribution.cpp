@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace RevisionTest;
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void serverWithoutRename();
     void manySmallFiles_data();
     void manySmallFiles();
+    void largeEntriesWithoutRename();
+    void largeEntryServerDrops();
     void selectedDestinationOnly();
     void commands();
     void sftpServerKey();
@@ -415,9 +419,18 @@ void TestDistribution::largeEntryWhileExtracted()
 
     auto run = open(archive);
     run->setSelection(selection);
+    // The file bar follows the large entry as it goes, up to its full size.
+    QList<qint64> positions;
+    run->onFileProgress = [&](qint64 position, qint64 size) {
+        if (size == payload.size())
+            positions << position;
+    };
     m_f->prompt.answer(true);
     QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
     QVERIFY(readFile(m_serverRoot + QStringLiteral("/pub/large.bin")) == payload);
+    QVERIFY(!positions.isEmpty());
+    QCOMPARE(positions.last(), qint64(payload.size()));
+    QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
 
     QVERIFY(QDir(m_serverRoot + QStringLiteral("/pub")).removeRecursively());
     QVERIFY(damageEntry(archive, "large.bin", 0.5));
@@ -627,6 +640,61 @@ void TestDistribution::manySmallFiles()
     QCOMPARE(m_f->prompt.lastText(),
              dropped ? QStringLiteral("Distributed 23/24 files.\n1/1 destinations.")
                      : QStringLiteral("Distributed 24 files succesfully."));
+}
+
+// Large entries are sent from memory as they are extracted, which cannot be
+// read a second time. A server that refuses the rename gets the first one
+// again under its own name: it is extracted alone for that. The session then
+// knows, and the second large entry goes up under its name at once.
+void TestDistribution::largeEntriesWithoutRename()
+{
+    const QByteArray first = binaryPayload(17 << 20);
+    QByteArray second = first;
+    second[0] = 'B';
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large1.bin"), first));
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large2.bin"), second));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("norename"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    QVERIFY(writeFile(m_serverRoot + QStringLiteral("/large1.bin"), "older\n"));
+    setDestinations({ftpDestination(server.port(), QString())});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection({QStringLiteral("large1.bin"), QStringLiteral("large2.bin"), QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QVERIFY(readFile(m_serverRoot + QStringLiteral("/large1.bin")) == first);
+    QVERIFY(readFile(m_serverRoot + QStringLiteral("/large2.bin")) == second);
+    QCOMPARE(treeEntries(m_serverRoot),
+             QStringList({QStringLiteral("large1.bin"), QStringLiteral("large2.bin"), QStringLiteral("readme.txt")}));
+    QCOMPARE(run->counters().filesAttempted, 3);
+    QCOMPARE(run->counters().filesSent, 3);
+    QCOMPARE(m_f->logLines().filter(QStringLiteral("File \"large1.bin\" sent to 127.0.0.1")).size(), 1);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 3 files succesfully."));
+}
+
+// A server that drops the connection while a large entry is on its way: the
+// extraction that feeds it stops, and the run goes on with the next entry.
+void TestDistribution::largeEntryServerDrops()
+{
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/large.bin"), binaryPayload(17 << 20)));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("drop"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")), folderDestination(m_target)});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection({QStringLiteral("large.bin"), QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run->distribute());
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"large.bin\"."), 75));
+    QVERIFY(!QFileInfo::exists(m_serverRoot + QStringLiteral("/pub/large.bin")));
+    QVERIFY(readFile(m_target + QStringLiteral("/large.bin")) == binaryPayload(17 << 20));
+    QCOMPARE(readFile(m_target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    // The next entry goes up on a new connection: small enough for this server.
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(run->counters().filesSent, 3);
 }
 
 void TestDistribution::selectedDestinationOnly()

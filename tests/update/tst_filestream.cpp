@@ -17,6 +17,30 @@ protected:
     void pause(qint64 milliseconds) override { pauses.append(milliseconds); }
 };
 
+// Bytes from memory instead of a file, as an entry being extracted is sent.
+class SuppliedStream : public TOrb_filestream
+{
+public:
+    explicit SuppliedStream(const QByteArray& data)
+        : TOrb_filestream(QStringLiteral("docs/supplied.bin"), data.size(), 0)
+        , m_data(data)
+    {
+    }
+
+protected:
+    qint64 readSource(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, m_data.size() - m_at);
+        memcpy(data, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
 struct ProgressCall
 {
     qint64 position;
@@ -41,6 +65,7 @@ private Q_SLOTS:
     void destroyReportsTheSummary();
     void uniqueIdIsHandedOut();
     void missingFileDoesNotOpen();
+    void suppliedBytesGoForwardOnly();
 };
 
 void TestFileStream::reportedSize_data()
@@ -228,6 +253,41 @@ void TestFileStream::missingFileDoesNotOpen()
     TOrb_filestream stream(dir.filePath(QStringLiteral("missing")), QIODevice::ReadOnly, 0, -1);
     QVERIFY(!stream.isOpen());
     QVERIFY(!stream.errorString().isEmpty());
+}
+
+// A stream fed by its subclass reads and reports like a file, but cannot
+// go back: a second reading from the start is refused with a reason.
+void TestFileStream::suppliedBytesGoForwardOnly()
+{
+    QString summaryName;
+    qint64 summarySize = -1;
+    {
+        SuppliedStream stream("0123456789");
+        QVERIFY(stream.isOpen());
+        QCOMPARE(stream.size(), qint64(10));
+        QList<ProgressCall> calls;
+        stream.OnProgress = [&](const QString& name, qint64 position, qint64 size, const QString&) {
+            QCOMPARE(name, QStringLiteral("docs/supplied.bin"));
+            calls.append({position, size});
+        };
+        stream.OnDestroy = [&](const QString& name, qint64, qint64 size, qint64, qint64, double, const QString&) {
+            summaryName = name;
+            summarySize = size;
+        };
+        QVERIFY(stream.seek(0)); // where it stands: nothing to do
+        QCOMPARE(stream.read(6), QByteArray("012345"));
+        QVERIFY(!stream.atEnd());
+        QCOMPARE(stream.read(6), QByteArray("6789"));
+        QVERIFY(stream.atEnd());
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.last().position, qint64(10));
+        QCOMPARE(calls.last().size, qint64(10));
+        QVERIFY(!stream.seek(0));
+        QVERIFY(stream.errorString().contains(QStringLiteral("cannot be read again")));
+        QCOMPARE(stream.pos(), qint64(10));
+    }
+    QCOMPARE(summaryName, QStringLiteral("docs/supplied.bin"));
+    QCOMPARE(summarySize, qint64(10));
 }
 
 VELLUM_TEST_MAIN(TestFileStream)

@@ -346,7 +346,9 @@ bool SaveSettings(const tsettingsdata& s, const MainWindowLayout& layout, QStrin
     const Target<const tsettingsdata, const MainWindowLayout> target{s, layout};
     for (const SettingRow& row : settingsTable())
         std::visit([&](auto field) { Writer{ini, row}(target[field]); }, row.field);
-    if (!ini.save()) {
+    // Every command that opens or saves a project stores the settings; most
+    // times nothing changed, and the file (and its flush to disk) is spared.
+    if (!ini.saveIfChanged()) {
         if (error)
             *error = ini.errorString();
         return false;

@@ -97,6 +97,8 @@ bool IniFile::load(const QString& fileName)
 {
     m_fileName = fileName;
     m_error.clear();
+    m_loaded.clear();
+    m_loadedFrom.clear();
     parse(QByteArray());
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -127,6 +129,8 @@ bool IniFile::load(const QString& fileName)
         return false;
     }
     parse(data);
+    m_loaded = data;
+    m_loadedFrom = fileName;
     return true;
 }
 
@@ -260,8 +264,27 @@ QByteArray IniFile::serialize() const
 
 bool IniFile::save()
 {
+    return write(serialize());
+}
+
+bool IniFile::write(const QByteArray& data)
+{
     m_error.clear();
-    return WriteFileAtomically(m_fileName, serialize(), &m_error);
+    if (!WriteFileAtomically(m_fileName, data, &m_error))
+        return false;
+    m_loaded = data;
+    m_loadedFrom = m_fileName;
+    return true;
+}
+
+bool IniFile::saveIfChanged()
+{
+    const QByteArray data = serialize();
+    if (!m_loadedFrom.isEmpty() && m_loadedFrom == m_fileName && data == m_loaded && QFileInfo(m_fileName).isFile()) {
+        m_error.clear();
+        return true;
+    }
+    return write(data);
 }
 
 bool IniFile::saveAs(const QString& fileName)

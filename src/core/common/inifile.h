@@ -55,6 +55,9 @@ public:
     QByteArray serialize() const;
     // Writes the whole document to fileName() in one step.
     bool save();
+    // Like save(), but leaves the file alone when it already holds exactly
+    // what would be written (as loaded from fileName()).
+    bool saveIfChanged();
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
@@ -101,6 +104,7 @@ private:
         mutable qsizetype indexedLines = 0;
     };
 
+    bool write(const QByteArray& data);
     QStringView textOf(const Line& line) const;
     QStringView keyOf(const Line& line) const;
     void setKeyInfo(Line& line) const;
@@ -111,6 +115,9 @@ private:
     QString m_fileName;
     QString m_error;
     QString m_text;
+    // The file's bytes as last loaded or written, and where; empty when none.
+    QByteArray m_loaded;
+    QString m_loadedFrom;
     QVector<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
     // Readers ask for several keys of one section in a row.

@@ -57,30 +57,33 @@ QString remoteFolder(const QString& folder, const QString& subFolder)
     return path;
 }
 
-// An entry's file read while it is still being extracted: a read waits
-// for bytes to read, and fails when the extraction failed.
-class GrowingFileStream : public TOrb_filestream
+// A large entry read as it is being extracted, without a work file. It
+// goes forward only; a second reading from its start (a server that
+// refused the rename gets the file again under its own name) is refused,
+// and the caller then extracts the entry alone and sends that.
+class StreamedEntry : public TOrb_filestream
 {
 public:
-    GrowingFileStream(const QString& path, qint64 size, ExtractAhead& ahead, int index)
-        : TOrb_filestream(path, QIODevice::ReadOnly, 0, size)
+    StreamedEntry(const QString& entry, qint64 size, ExtractAhead& ahead, int index)
+        : TOrb_filestream(entry, size, 0)
         , m_ahead(ahead)
         , m_index(index)
     {
     }
+    bool rewindRefused() const { return m_rewindRefused; }
+    bool seek(qint64 position) override
+    {
+        m_rewindRefused = m_rewindRefused || position != pos();
+        return TOrb_filestream::seek(position);
+    }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 readable = m_ahead.readable(m_index, pos());
-        if (readable < 0)
-            return -1;
-        return TOrb_filestream::readData(data, qMin(maxSize, readable));
-    }
+    qint64 readSource(char* data, qint64 maxSize) override { return m_ahead.read(m_index, data, maxSize); }
 
 private:
     ExtractAhead& m_ahead;
     int m_index;
+    bool m_rewindRefused = false;
 };
 
 // Sets the busy state for the length of a run and resets it on every way out.
@@ -292,7 +295,6 @@ QString Distribution::changeNotesFile() const
 
 QString Distribution::extract(const QString& entry)
 {
-    ++m_counters.filesAttempted;
     QString bare;
     QString reason;
     // A folder of its own, apart from what was extracted ahead with folder names.
@@ -340,11 +342,11 @@ QString Distribution::aheadFolder() const
 
 QString Distribution::fetch(ExtractAhead& ahead, int index)
 {
+    ++m_counters.filesAttempted;
     QString path;
-    m_runner->run([&] { path = ahead.take(index, true); });
+    m_runner->run([&] { path = ahead.take(index); });
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return extract(m_selection.at(index));
-    ++m_counters.filesAttempted;
     return path;
 }
 
@@ -371,11 +373,14 @@ bool Distribution::uploadFile(RemoteSession& session, TOrb_filestream& stream)
     if (!stream.isOpen())
         return false;
     const qint64 size = stream.nominalSize();
-    ProgressRelay* relay = m_relay.get();
-    relay->report(0, size);
-    stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
-        relay->report(position, total);
-    };
+    // Every read would wake the caller's thread; without a file bar (vellum-cli) for nothing.
+    if (onFileProgress) {
+        ProgressRelay* relay = m_relay.get();
+        relay->report(0, size);
+        stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
+            relay->report(position, total);
+        };
+    }
     return session.upload(stream, size, QFileInfo(stream.fileName()).fileName());
 }
 
@@ -418,27 +423,35 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
     const QVector<qint64> sizes = selectionSizes();
-    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder());
+    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
     for (int k = 0; k < m_selection.size(); ++k) {
         const QString& entry = m_selection.at(k);
+        ++m_counters.filesAttempted;
         QString subFolder;
         QString refusal;
         const bool safe = subFolderOf(entry, subFolder, refusal);
         const QString folder = remoteFolder(destination.folder, subFolder);
         // The usual way takes one trip to the worker thread: the entry
-        // extracted ahead, the folder, the upload.
+        // extracted ahead (or streamed), the folder, the upload.
         QString extracted;
         bool ok = false;
+        bool streamed = false;
+        bool rewound = false;
         m_runner->run([&] {
-            extracted = ahead.take(k, false);
+            if (ahead.stream(k)) {
+                streamed = true;
+                StreamedEntry stream(entry, sizes.at(k), ahead, k);
+                ok = safe && session->changeDirectory(folder) && uploadFile(*session, stream);
+                rewound = !ok && stream.rewindRefused();
+                return;
+            }
+            extracted = ahead.take(k);
             if (extracted.isEmpty())
                 return;
-            GrowingFileStream stream(extracted, sizes.at(k), ahead, k);
+            TOrb_filestream stream(extracted, QIODevice::ReadOnly, 0, -1);
             ok = stream.isOpen() && safe && session->changeDirectory(folder) && uploadFile(*session, stream);
         });
-        if (!extracted.isEmpty()) {
-            ++m_counters.filesAttempted;
-        } else {
+        if (extracted.isEmpty() && (!streamed || rewound)) {
             extracted = extract(entry);
             if (extracted.isEmpty())
                 continue;
@@ -455,7 +468,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             m_core.addtolog(QStringLiteral("Failed to extract file ") + quoted(entry)
                                 + QStringLiteral(" from archive."),
                             LogType::Failure);
-            QFile::remove(extracted);
+            if (!extracted.isEmpty())
+                QFile::remove(extracted);
             continue;
         }
         if (!safe)
@@ -483,7 +497,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 m_core.addtolog(destination.host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
             m_core.addtolog(QStringLiteral("Failed to send ") + quoted(entry) + QLatin1Char('.'), LogType::Failure);
         }
-        QFile::remove(extracted);
+        if (!extracted.isEmpty())
+            QFile::remove(extracted);
     }
     m_runner->run([&] { session->quit(); });
 }

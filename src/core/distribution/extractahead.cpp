@@ -3,32 +3,41 @@
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
-#include <limits>
+#include <cstring>
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder, const Limits& limits)
+                           const QString& folder, LargeEntries large, const Limits& limits)
     : m_archive(archive)
     , m_entries(entries)
     , m_sizes(sizes)
     , m_folder(folder)
+    , m_large(large)
     , m_limits(limits)
+    , m_alone(entries.size(), false)
     , m_extracted(entries.size(), 0)
-    , m_written(entries.size(), 0)
+    , m_held(entries.size(), 0)
+    , m_holding(entries.size(), 0)
 {
     m_sizes.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
         m_failures.append(QString());
+    // Entries left to the caller from the start: a path no extraction may
+    // write, or one a second entry would write over.
+    QSet<QString> paths;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString path = pathOf(i);
+        m_alone[i] = path.isEmpty() || paths.contains(path);
+        paths.insert(path);
+    }
     m_thread = std::thread([this] { work(); });
 }
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder)
-    : ExtractAhead(archive, entries, sizes, folder, Limits())
+                           const QString& folder, LargeEntries large)
+    : ExtractAhead(archive, entries, sizes, folder, large, Limits())
 {
 }
 
@@ -51,33 +60,56 @@ QString ExtractAhead::pathOf(int index) const
         : QString();
 }
 
-QString ExtractAhead::take(int index, bool whole)
+QString ExtractAhead::take(int index)
 {
-    if (index < 0 || index >= m_entries.size())
+    if (index < 0 || index >= m_entries.size() || streamed(index))
         return QString();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_taken = index;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_stop || m_ended > index || (!whole && m_written.at(index) > 0); });
-    if (m_ended > index)
-        return m_extracted.at(index) ? pathOf(index) : QString();
-    return !whole && m_written.at(index) > 0 ? pathOf(index) : QString();
+    m_changed.wait(lock, [&] { return m_stop || m_ended > index; });
+    return m_ended > index && m_extracted.at(index) ? pathOf(index) : QString();
 }
 
-qint64 ExtractAhead::readable(int index, qint64 position)
+bool ExtractAhead::streamed(int index) const
 {
-    if (index < 0 || index >= m_entries.size())
+    return m_large == LargeEntries::Streamed && !m_alone.at(index) && m_sizes.at(index) > m_limits.batchBytes;
+}
+
+bool ExtractAhead::stream(int index)
+{
+    if (index < 0 || index >= m_entries.size() || !streamed(index))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taken = index;
+    m_changed.notify_all();
+    return true;
+}
+
+qint64 ExtractAhead::read(int index, char* data, qint64 maxSize)
+{
+    if (index < 0 || index >= m_entries.size() || maxSize < 0)
         return -1;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_ended > index || m_written.at(index) - 1 > position; });
-    if (m_ended > index) {
-        if (!m_extracted.at(index))
-            return -1;
-        // Extracted in a batch, the file is whole; alone, it holds what was written.
-        return m_written.at(index) > 0 ? qMax<qint64>(0, m_written.at(index) - position)
-                                       : std::numeric_limits<qint64>::max();
+    m_changed.wait(lock, [&] { return m_stop || m_ended > index || (m_offerIndex == index && m_offered > 0); });
+    if (m_offerIndex == index && m_offered > 0) {
+        // The extraction waits meanwhile: its buffer stays as it is.
+        const qint64 n = qMin(maxSize, m_offered);
+        std::memcpy(data, m_offer, size_t(n));
+        m_offer += n;
+        m_offered -= n;
+        if (m_offered == 0)
+            m_changed.notify_all();
+        return n;
     }
-    return m_written.at(index) - 1 > position ? m_written.at(index) - 1 - position : -1;
+    if (m_ended <= index || !m_extracted.at(index))
+        return -1;
+    if (m_holding.at(index) && maxSize > 0) {
+        m_holding[index] = 0;
+        data[0] = m_held.at(index);
+        return 1;
+    }
+    return 0;
 }
 
 QString ExtractAhead::failure(int index)
@@ -89,19 +121,10 @@ QString ExtractAhead::failure(int index)
 void ExtractAhead::work()
 {
     const int count = int(m_entries.size());
-    // Entries left to the caller from the start: a path no extraction may
-    // write, or one a second entry would write over.
-    QVector<bool> alone(count, false);
-    QSet<QString> paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = pathOf(i);
-        alone[i] = path.isEmpty() || paths.contains(path);
-        paths.insert(path);
-    }
     QVector<qint64> before(count + 1, 0); // bytes of the entries before each one
     for (int i = 0; i < count; ++i)
         before[i + 1] = before[i] + qMax<qint64>(0, m_sizes.at(i));
-    const auto large = [&](int i) { return !alone[i] && m_sizes.at(i) > m_limits.batchBytes; };
+    const auto large = [&](int i) { return !m_alone.at(i) && m_sizes.at(i) > m_limits.batchBytes; };
 
     int batchLimit = 1;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -118,10 +141,10 @@ void ExtractAhead::work()
                && before[last + 1] - before[m_taken] <= m_limits.aheadBytes)
             ++last;
         lock.unlock();
-        const bool extracted = large(first) ? extractGrowing(first) : extractBatch(first, last, alone);
+        const bool extracted = streamed(first) ? extractStreamed(first) : extractBatch(first, last);
         lock.lock();
         for (int i = first; i < last; ++i)
-            m_extracted[i] = extracted && !alone[i];
+            m_extracted[i] = extracted && !m_alone.at(i);
         m_ended = last;
         m_changed.notify_all();
         batchLimit = qMin(batchLimit * 2, m_limits.batchEntries);
@@ -130,11 +153,11 @@ void ExtractAhead::work()
     m_changed.notify_all();
 }
 
-bool ExtractAhead::extractBatch(int first, int last, const QVector<bool>& alone)
+bool ExtractAhead::extractBatch(int first, int last)
 {
     QStringList names;
     for (int i = first; i < last; ++i) {
-        if (!alone[i])
+        if (!m_alone.at(i))
             names << m_entries.at(i);
     }
     if (names.isEmpty())
@@ -149,56 +172,51 @@ bool ExtractAhead::extractBatch(int first, int last, const QVector<bool>& alone)
     // What the batch wrote before it failed is not used: each of its
     // entries is extracted alone again, to tell which one failed.
     for (int i = first; i < last; ++i) {
-        if (!alone[i])
+        if (!m_alone.at(i))
             QFile::remove(pathOf(i));
     }
     return false;
 }
 
-// The file is written as the data comes, so that it can be sent while it
-// grows; its check comes at the end, and a failure then removes it.
-bool ExtractAhead::extractGrowing(int index)
+// Each piece is offered to the reader as the data comes and the reading
+// waits until it is taken; the check comes at the end, and only then is
+// the last byte handed over.
+bool ExtractAhead::extractStreamed(int index)
 {
-    const QString path = pathOf(index);
-    QFile file(path);
-    QString failure;
-    if (!QDir().mkpath(QFileInfo(path).path())
-        || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        failure = QStringLiteral("Cannot write \"%1\": %2.").arg(QDir::toNativeSeparators(path), file.errorString());
-    } else {
-        ZipComponent zip;
-        zip.ZipFileName = m_archive;
-        zip.FSpecNames = {m_entries.at(index)};
-        bool writeFailed = false;
-        const int result = zip.ExtractData([&](const char* data, qint64 size) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                // Nobody reads it any more.
-                if (m_stop || m_taken > index)
-                    return false;
-            }
-            if (file.write(data, size) != size) {
-                writeFailed = true;
-                return false;
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_written[index] += size;
-            }
-            m_changed.notify_all();
+    const qint64 size = m_sizes.at(index);
+    qint64 produced = 0;
+    ZipComponent zip;
+    zip.ZipFileName = m_archive;
+    zip.FSpecNames = {m_entries.at(index)};
+    const int result = zip.ExtractData([&](const char* data, qint64 length) {
+        if (length <= 0)
             return true;
-        });
-        file.close();
-        if (writeFailed)
-            failure =
-                QStringLiteral("Cannot write \"%1\": %2.").arg(QDir::toNativeSeparators(path), file.errorString());
-        else if (result != ZipOk)
-            failure = zip.ErrMessage();
-    }
-    if (failure.isEmpty())
+        // An entry longer than listed fails its check; its surplus is never read.
+        const bool last = produced + length >= size;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (last) {
+            m_held[index] = data[length - 1];
+            m_holding[index] = 1;
+        }
+        m_offerIndex = index;
+        m_offer = data;
+        m_offered = last ? length - 1 : length;
+        m_changed.notify_all();
+        // Until the reader took the piece, or nobody reads it any more.
+        m_changed.wait(lock, [&] { return m_stop || m_taken > index || m_offered == 0; });
+        const bool taken = m_offered == 0;
+        m_offerIndex = -1;
+        m_offer = nullptr;
+        m_offered = 0;
+        produced += length;
+        return taken && produced <= size;
+    });
+    if (result == ZipOk && produced == size)
         return true;
-    QFile::remove(path);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures[index] = failure;
+    m_holding[index] = 0;
+    m_failures[index] = result != ZipOk
+        ? zip.ErrMessage()
+        : QStringLiteral("Cannot extract \"%1\": its size differs from the listed one.").arg(m_entries.at(index));
     return false;
 }

@@ -417,8 +417,12 @@ bool RemoteSession::upload(QIODevice& source, qint64 size, const QString& name)
         quoteOnly({command});
         m_error = keep;
     };
+    // Whether the last transfer began: a source that cannot be read again
+    // from its start fails before anything was sent or replaced.
+    bool began = false;
     const auto transfer = [&](const QString& as, const QList<QByteArray>& after) {
-        if (!source.seek(0)) {
+        began = source.seek(0);
+        if (!began) {
             fail(source.errorString());
             return false;
         }
@@ -450,7 +454,7 @@ bool RemoteSession::upload(QIODevice& source, qint64 size, const QString& name)
     }
     if (transfer(name, {}))
         return true;
-    if (m_lastCode != CURLE_OPERATION_TIMEDOUT)
+    if (began && m_lastCode != CURLE_OPERATION_TIMEDOUT)
         removeFile(name);
     return false;
 }

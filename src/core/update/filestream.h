@@ -27,6 +27,12 @@ public:
                     QString* uniqueId = nullptr);
     ~TOrb_filestream() override;
 
+    bool isSequential() const override;
+    bool seek(qint64 position) override;
+    qint64 size() const override;
+    bool atEnd() const override;
+    void close() override;
+
     QString uniqueId() const { return m_uniqueId; }
     quint32 limitBaudrate() const { return m_limitBaudrate; }
     qint64 bytesRead() const { return m_bytesRead; }
@@ -38,6 +44,13 @@ public:
     DestroyEvent OnDestroy;
 
 protected:
+    // A read-only stream of `size` bytes that a subclass supplies through
+    // readSource() rather than a file, named `name` in the events. It goes
+    // forward only: a seek elsewhere than the current position fails.
+    TOrb_filestream(const QString& name, qint64 size, quint32 limitBaudrate);
+    // Where reads take their bytes: the file, unless a subclass supplies them.
+    virtual qint64 readSource(char* data, qint64 maxSize);
+
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 maxSize) override;
     // Holds the transfer back to the rate limit; tests record the calls.
@@ -53,4 +66,5 @@ private:
     qint64 m_bytesRead = 0;
     qint64 m_fileSize = 0;
     qint64 m_bytesWritten = 0;
+    bool m_supplied = false; // no file behind it
 };

@@ -71,9 +71,14 @@ QString ExtractAhead::take(int index)
     return m_ended > index && m_extracted.at(index) ? pathOf(index) : QString();
 }
 
+bool ExtractAhead::large(int index) const
+{
+    return !m_alone.at(index) && m_sizes.at(index) > m_limits.batchBytes;
+}
+
 bool ExtractAhead::streamed(int index) const
 {
-    return m_large == LargeEntries::Streamed && !m_alone.at(index) && m_sizes.at(index) > m_limits.batchBytes;
+    return m_large == LargeEntries::Streamed && large(index);
 }
 
 bool ExtractAhead::stream(int index)
@@ -124,7 +129,6 @@ void ExtractAhead::work()
     QVector<qint64> before(count + 1, 0); // bytes of the entries before each one
     for (int i = 0; i < count; ++i)
         before[i + 1] = before[i] + qMax<qint64>(0, m_sizes.at(i));
-    const auto large = [&](int i) { return !m_alone.at(i) && m_sizes.at(i) > m_limits.batchBytes; };
 
     int batchLimit = 1;
     std::unique_lock<std::mutex> lock(m_mutex);

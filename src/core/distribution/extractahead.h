@@ -72,6 +72,8 @@ private:
     void work();
     bool extractBatch(int first, int last);
     bool extractStreamed(int index);
+    // Over the batch limit, so extracted alone.
+    bool large(int index) const;
     bool streamed(int index) const;
     QString pathOf(int index) const;
 

@@ -17,6 +17,10 @@ public:
     NativeFile& operator=(const NativeFile&) = delete;
 
     bool openRead(const QString& path);
+    // Opens for reading only what is a regular file (a link to one
+    // included): a pipe or a device is refused without waiting for a
+    // writer, and `notRegular` says so.
+    bool openRegularRead(const QString& path, bool* notRegular);
     // A new file with the usual permissions; fails when the name is taken
     // by anything, a link included, so nothing is written through a link.
     bool createNew(const QString& path);

@@ -45,6 +45,30 @@ bool NativeFile::openRead(const QString& path)
     return m_handle >= 0 || failed();
 }
 
+bool NativeFile::openRegularRead(const QString& path, bool* notRegular)
+{
+    *notRegular = false;
+    // Without O_NONBLOCK the open of a pipe waits for a writer forever.
+    m_handle = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_handle < 0)
+        return failed();
+    struct stat info
+    {
+    };
+    if (::fstat(m_handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        *notRegular = S_ISREG(info.st_mode) == 0;
+        ::close(m_handle);
+        m_handle = -1;
+        m_error = *notRegular ? 0 : error;
+        return false;
+    }
+    const int flags = ::fcntl(m_handle, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(m_handle, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+}
+
 bool NativeFile::createNew(const QString& path)
 {
     m_handle = ::open(nativeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

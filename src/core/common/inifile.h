@@ -60,6 +60,8 @@ public:
     bool saveIfChanged();
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
+    // The bytes last loaded from or written to the file; empty when none.
+    const QByteArray& fileBytes() const { return m_loaded; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     // "Unable to write to <file>: <reason>" after a failed save, "Cannot
     // read <file>: <reason>" after a failed load.

@@ -60,6 +60,8 @@ public:
     bool saveIfChanged();
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
+    // Saves readable by the owner alone: the file holds a password.
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     // "Unable to write to <file>: <reason>" after a failed save, "Cannot
     // read <file>: <reason>" after a failed load.
@@ -114,6 +116,7 @@ private:
 
     QString m_fileName;
     QString m_error;
+    bool m_ownerOnly = false;
     QString m_text;
     // The file's bytes as last loaded or written, and where; empty when none.
     QByteArray m_loaded;

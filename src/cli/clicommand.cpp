@@ -27,6 +27,10 @@ QString CliPrompt::oneLine(const QString& text)
 
 void CliPrompt::error(const QString& text)
 {
+    if (m_aside) {
+        errorAside(text);
+        return;
+    }
     m_failed = true;
     m_err << "error: " << oneLine(text) << Qt::endl;
 }
@@ -39,7 +43,8 @@ void CliPrompt::errorAside(const QString& text)
 void CliPrompt::warning(const QString& text)
 {
     // A warning box ends the commands that show one; treat it as a refusal.
-    m_failed = true;
+    if (!m_aside)
+        m_failed = true;
     m_err << "warning: " << oneLine(text) << Qt::endl;
 }
 
@@ -51,6 +56,10 @@ void CliPrompt::information(const QString& text)
 
 bool CliPrompt::question(const QString& text)
 {
+    if (m_aside) {
+        m_err << "question: " << oneLine(text) << " -> no" << Qt::endl;
+        return false;
+    }
     switch (m_answer) {
     case Answer::Yes: {
         const int given = m_yesGiven.value(text);
@@ -241,6 +250,18 @@ int FinishProjectCommand(CliContext& ctx, bool ok)
             ctx.err << "error: the project's changes were not saved" << Qt::endl;
             return Exit::Refused;
         }
+    }
+    return ctx.result(ok);
+}
+
+int FinishProjectCommand(CliContext& ctx, bool ok, const QString& what)
+{
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ctx.prompt.setAside(true);
+        ProjectSession(ctx.core).saveProject();
+        ctx.prompt.setAside(false);
+        if (HasUnsavedChanges(ctx.core.project))
+            ctx.err << "warning: " << what << " was not saved in the project file" << Qt::endl;
     }
     return ctx.result(ok);
 }

@@ -60,6 +60,10 @@ public:
     // Something was refused or failed: an error, or a question nobody answered.
     bool failed() const { return m_failed; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // For a step that is only a side effect: its errors and warnings are
+    // printed as warnings without failing the command, and its questions
+    // are answered No.
+    void setAside(bool aside) { m_aside = aside; }
 
     void error(const QString& text) override;
     void errorAside(const QString& text) override;
@@ -85,6 +89,7 @@ private:
     QString m_file;
     bool m_failed = false;
     bool m_quiet = false;
+    bool m_aside = false;
     bool m_stopWhenUnanswered = true;
     int m_repeatDelayMs = 500;
     QHash<QString, int> m_yesGiven;
@@ -134,6 +139,10 @@ bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QLis
                          QStringList& values, int& exitCode, Access access = Access::Read);
 // The command ran: what it changed and did not save yet is saved now.
 int FinishProjectCommand(CliContext& ctx, bool ok);
+// The same for a command whose change is a side effect (`what`, such as the
+// custom location an extraction stores): a save that fails is a warning,
+// asks nothing (no retry, no overwrite) and leaves the exit code alone.
+int FinishProjectCommand(CliContext& ctx, bool ok, const QString& what);
 
 struct CliCommand
 {

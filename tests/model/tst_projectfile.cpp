@@ -147,6 +147,8 @@ private Q_SLOTS:
     void fileOfAnotherCodePageSurvivesSaves();
     void badFilesLoadWithoutHarm_data();
     void badFilesLoadWithoutHarm();
+    void everyLineEndReadsAndSurvivesASave_data();
+    void everyLineEndReadsAndSurvivesASave();
     void failedWriteLosesNothing_data();
     void failedWriteLosesNothing();
     void refusedReplaceIsRetried();
@@ -512,6 +514,46 @@ void TestProjectFile::badFilesLoadWithoutHarm()
     tprojectrecord again;
     QVERIFY(ReadProjectFile(again, file));
     QCOMPARE(again.revisions, revisions);
+}
+
+void TestProjectFile::everyLineEndReadsAndSurvivesASave_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("lone CR") << QByteArray("\r");
+    QTest::newRow("LF CR") << QByteArray("\n\r");
+}
+
+// A file of any line end reads whole, and saving it keeps every record:
+// read as one long line, the revisions after the first and the
+// destinations were dropped by the next save.
+void TestProjectFile::everyLineEndReadsAndSurvivesASave()
+{
+    QFETCH(QByteArray, lineEnd);
+    QByteArray content = readFile(QStringLiteral(VELLUM_TEST_DATA "/project/everyfield.hrp"));
+    QVERIFY(content.contains("\r\n[rev2]\r\n"));
+    content.replace("\r\n", lineEnd);
+    const QString file = path(QStringLiteral("Tool.hrp"));
+    QVERIFY(writeFile(file, content));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        tprojectrecord p;
+        QVERIFY(ReadProjectFile(p, file));
+        const tprojectrecord e = fullProject();
+        QCOMPARE(p.revision.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(sameRevision(p.revision.at(i), e.revision.at(i)), qPrintable(p.revision.at(i).name));
+        QCOMPARE(p.releases, 2);
+        QCOMPARE(p.custom_locations, 2);
+        QCOMPARE(p.distrib.filename, e.distrib.filename);
+        QCOMPARE(p.distrib.destinations, 2);
+        QCOMPARE(p.distrib.destination.at(1).folder, e.distrib.destination.at(1).folder);
+        QCOMPARE(p.distrib.history, e.distrib.history);
+        QCOMPARE(p.ChecklistFilename, e.ChecklistFilename);
+        // The second pass reads what the save wrote.
+        QVERIFY(WriteProjectFile(p, file));
+    }
 }
 
 void TestProjectFile::failedWriteLosesNothing_data()

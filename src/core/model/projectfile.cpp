@@ -146,6 +146,23 @@ void readContent(tprojectrecord& p, const IniFile& ini)
     readFields(ini, kProject, projectTail(), p);
 }
 
+// A deleted destination's keys ("dest" + index + field, its password
+// among them) go with it; every other unknown key stays.
+void removeDeletedDestinations(IniFile& ini, int count)
+{
+    for (const QString& key : ini.keys(kDistrib)) {
+        if (!key.startsWith(QLatin1String("dest"), Qt::CaseInsensitive))
+            continue;
+        qsizetype end = 4;
+        while (end < key.size() && key.at(end).isDigit() && key.at(end).unicode() < 0x80)
+            ++end;
+        bool ok = false;
+        const int index = key.mid(4, end - 4).toInt(&ok);
+        if (end > 4 && (!ok || index >= count))
+            ini.deleteKey(kDistrib, key);
+    }
+}
+
 void writeContent(tprojectrecord& p, IniFile& ini)
 {
     // Counts and lists agree before anything is written.
@@ -174,6 +191,7 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     ini.writeInteger(kDistrib, QStringLiteral("destinations"), d.destinations);
     for (int i = 0; i < d.destinations; ++i)
         writeFields(ini, kDistrib, destinationFields(), d.destination.at(i), numbered(QStringLiteral("dest"), i));
+    removeDeletedDestinations(ini, d.destinations);
     writeFields(ini, kDistrib, distributionTail(), d);
 
     writeFields(ini, kProject, projectTail(), p);

@@ -94,7 +94,7 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
@@ -111,7 +111,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     RemoveAbandonedTemporaries(path);
     if (injected(Stage::Create, path))
         return fail(error, path, EACCES);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return fail(error, path, errno);
 
@@ -123,7 +123,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
 
     // Keep the mode of the file being replaced (a shared project stays
     // readable by the group); a new file gets the umask's default.
-    if (exists)
+    if (exists && !ownerOnly)
         ::fchmod(fd, existing.st_mode & 07777);
 
     if (injected(Stage::Write, path))

@@ -20,8 +20,8 @@ extern "C" void onEndSignal(int)
     const int saved = errno;
     const char byte = 1;
     const int fd = g_writeEnd.load();
-    if (fd >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    if (fd >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(fd, &byte, 1);
     errno = saved;
 }
 
@@ -57,8 +57,7 @@ public:
         m_notifier = new QSocketNotifier(m_pair[1], QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this]() {
             char bytes[16];
-            while (::read(m_pair[1], bytes, sizeof bytes) > 0) {
-            }
+            while (::read(m_pair[1], bytes, sizeof bytes) > 0) {}
             Q_EMIT requested();
         });
         g_writeEnd.store(m_pair[0]);

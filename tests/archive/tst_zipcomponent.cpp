@@ -56,6 +56,16 @@ void writeRawNamedFile(const QByteArray& path, const QByteArray& data)
     ::close(fd);
 }
 
+// The general-purpose flags of the local header at `offset`.
+quint16 readLocalFlags(const QString& archive, qint64 offset)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset + 6))
+        return 0xffff;
+    const QByteArray two = file.read(2);
+    return two.size() == 2 ? quint16(quint8(two[0]) | quint8(two[1]) << 8) : 0xffff;
+}
+
 QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -987,10 +997,23 @@ private Q_SLOTS:
         QCOMPARE(entryNames(hostile(QStringLiteral("cp437.zip"))), QStringList{QStringLiteral("käse.txt")});
     }
 
+    void rawByteNamesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("rawName");
+        QTest::newRow("latin-1") << QByteArray("caf\xe9.txt");
+        // Bytes of the shape of UTF-8 that decode to nothing valid: libzip
+        // takes them for UTF-8, so neither its code page nor its flag fits.
+        QTest::newRow("overlong slash") << QByteArray("bad\xc0\xafname.txt");
+        QTest::newRow("encoded surrogate") << QByteArray("s\xed\xa0\x80.txt");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("big\xf4\x90\x80\x80.txt");
+    }
+
     // A file name that is not UTF-8 goes in as its bytes, without the UTF-8
-    // flag, and comes back out byte for byte, through us and through unzip.
+    // flag, and comes back out byte for byte, through us and through unzip;
+    // also when an update adds it to an existing archive.
     void rawByteNamesRoundTrip()
     {
+        QFETCH(QByteArray, rawName);
         QTemporaryDir work;
         // Qt cannot remove files with such names: the shell does, before the folder goes.
         struct RemoveAll
@@ -999,28 +1022,51 @@ private Q_SLOTS:
             ~RemoveAll() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
         } removeAll{work.path()};
         const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray rawFolder = QByteArray("sub").append(rawName);
         QVERIFY(QDir().mkpath(src + "/sub"));
-        const QByteArray rawName("caf\xe9.txt");
+        QCOMPARE(::mkdir(QFile::encodeName(src).append('/').append(rawFolder).constData(), 0755), 0);
         const QByteArray rawPath = QByteArray("sub/").append(rawName);
-        const auto below = [&rawPath](const QString& folder) {
-            return QFile::encodeName(folder).append('/').append(rawPath);
+        const QByteArray later = rawFolder + "/later";
+        const auto below = [](const QString& folder, const QByteArray& raw) {
+            return QFile::encodeName(folder).append('/').append(raw);
         };
-        writeRawNamedFile(below(src), "latin-1 name\n");
+        writeRawNamedFile(below(src, rawPath), "latin-1 name\n");
         writeFile(src + "/plain.txt", "plain");
         const QString archive = work.filePath(QStringLiteral("raw.zip"));
-        QString error;
-        QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
-        const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
-        QVERIFY2(test.exitCode == 0, test.output.constData());
-        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.contains(rawPath));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                // an update writes its new entries apart and merges them in
+                writeRawNamedFile(below(src, later), "added\n");
+                writeFile(src + "/plain.txt", "plain, changed");
+                setModified(src + "/plain.txt", QDateTime::currentDateTime().addSecs(10));
+            }
+            QString error;
+            QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
+            const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+            QVERIFY2(test.exitCode == 0, test.output.constData());
+            const QByteArray listed = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output;
+            QVERIFY(listed.contains(rawPath));
+            QCOMPARE(listed.contains(later), pass == 1);
+
+            ZipCentralDirectory dir;
+            QVERIFY(ReadZipCentralDirectory(archive, dir, error));
+            int raw = 0;
+            for (const ZipCentralEntry& e : std::as_const(dir.entries)) {
+                if (!HasRawBytes(e.name))
+                    continue;
+                ++raw;
+                QVERIFY2(!(e.flags & 0x0800), qPrintable(PrintableText(e.name)));
+                QVERIFY2(!(readLocalFlags(archive, e.localOffset) & 0x0800), qPrintable(PrintableText(e.name)));
+            }
+            QCOMPARE(raw, pass == 0 ? 2 : 3); // the file, its folder (and the later file)
+        }
 
         ZipCentralDirectory dir;
+        QString error;
         QVERIFY(ReadZipCentralDirectory(archive, dir, error));
         const QString stored = DecodeUtf8Bytes(rawPath);
-        const auto entry = std::find_if(dir.entries.cbegin(), dir.entries.cend(),
-                                        [&](const ZipCentralEntry& e) { return e.name == stored; });
-        QVERIFY(entry != dir.entries.cend());
-        QVERIFY(!(entry->flags & 0x0800));
+        QVERIFY(std::any_of(dir.entries.cbegin(), dir.entries.cend(),
+                            [&](const ZipCentralEntry& e) { return e.name == stored; }));
 
         const QString out = work.filePath(QStringLiteral("out"));
         ZipComponent zip;
@@ -1029,8 +1075,9 @@ private Q_SLOTS:
         zip.ExtrOptions = kWholeOptions;
         QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
         struct stat st;
-        QCOMPARE(::stat(below(out).constData(), &st), 0);
+        QCOMPARE(::stat(below(out, rawPath).constData(), &st), 0);
         QCOMPARE(qint64(st.st_size), qint64(13));
+        QCOMPARE(::stat(below(out, later).constData(), &st), 0);
 
         // the listed name takes the entry out on its own, too
         zip.FSpecArgs = stored;
@@ -1043,7 +1090,8 @@ private Q_SLOTS:
         QCOMPARE(
             runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs}).exitCode,
             0);
-        QCOMPARE(::stat(below(theirs).constData(), &st), 0);
+        QCOMPARE(::stat(below(theirs, rawPath).constData(), &st), 0);
+        QCOMPARE(::stat(below(theirs, later).constData(), &st), 0);
     }
 
     // A file that cannot be read stops the archive with its name and the

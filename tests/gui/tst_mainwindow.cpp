@@ -22,14 +22,18 @@
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace {
@@ -112,6 +116,7 @@ private Q_SLOTS:
     void trayHintAndMinimize();
     void anotherStartHandsOverItsProject();
     void smallCommands();
+    void helpWithoutABrowser();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -801,6 +806,47 @@ void TestMainWindow::smallCommands()
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(help.readAll().contains("<title>Vellum Help</title>"));
     QVERIFY(m_prompt->entries().isEmpty());
+}
+
+// A desktop without a browser: the page opens in the program's own window,
+// and its links lead through the page and back.
+void TestMainWindow::helpWithoutABrowser()
+{
+    m_desktop->succeed = false;
+    TFVellum window(*m_core);
+    window.show();
+    m_prompt->answerDialog([&window](DialogRequest& request) { window.Dialogs().show(request); });
+    window.Action(MainAction::Help)->trigger();
+    QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Error).isEmpty());
+    auto* help = window.findChild<QDialog*>(QStringLiteral("Tf_help"));
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QVERIFY(!help->isModal());
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vellum Help"));
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+    // A click on the contents' last link, "Files", scrolls to that heading.
+    QTextCursor link = browser->document()->find(QStringLiteral("Files"));
+    while (!link.isNull() && !link.charFormat().isAnchor())
+        link = browser->document()->find(QStringLiteral("Files"), link);
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 1);
+    const QPoint at = browser->cursorRect(link).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("files"));
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    auto* back = help->findChild<QPushButton*>(QStringLiteral("helpBack"));
+    QVERIFY(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
+    QVERIFY(m_desktop->requests.size() == 1);
+
+    // Shown again, the window comes to the front with the page from its top.
+    m_prompt->answerDialog([&window](DialogRequest& request) { window.Dialogs().show(request); });
+    window.Action(MainAction::Help)->trigger();
+    QVERIFY(help->isVisible());
+    QVERIFY(!back->isEnabled());
 }
 
 VELLUM_GUI_TEST_MAIN(TestMainWindow)

@@ -4,6 +4,7 @@
 #include "common/inifile.h"
 #include "model/projectfile.h"
 #include "revisiontesthelpers.h"
+#include "smalldisk.h"
 #include "testenvironment.h"
 
 #include <QProcess>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void locations();
     void linkEntryFailsTheExtraction();
     void interruptCancelsTheArchive();
+    void readOnlyBackupLocationStillExtracts();
 
 private:
     CliRun cli(const QStringList& args) { return runCli(m_data, args); }
@@ -251,6 +253,34 @@ void TestRevisionCli::interruptCancelsTheArchive()
         return;
     }
     QFAIL("the archive was never caught while it was written");
+}
+
+// Extracting reads the backup location only; the answer to "Customize
+// project location" that cannot be stored there is a warning, not a failure.
+void TestRevisionCli::readOnlyBackupLocationStillExtracts()
+{
+    SmallDisk disk(m_dir->filePath(QStringLiteral("ro")), QStringLiteral("size=4m"));
+    if (!disk.mounted())
+        QSKIP("a read-only file system needs root");
+    const QString project = m_dir->filePath(QStringLiteral("ro/Tool.hrp"));
+    const CliRun made =
+        cli({"project", "new", project, "--name", "Tool", "--source", m_dir->filePath("src"), "--user", "alice"});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    QCOMPARE(cli({"revision", "new", project, "--name", "1.0", "--user", "alice"}).exitCode, 0);
+    QVERIFY(disk.remountReadOnly());
+    const QByteArray before = readFile(project);
+
+    const QString target = m_dir->filePath(QStringLiteral("out"));
+    const CliRun run =
+        cli({"revision", "extract", project, "--revision", "1.0", "--to", target, "--yes", "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(readFile(target + QStringLiteral("/a.txt")), QByteArray("a\n"));
+    QVERIFY2(run.out.contains(QStringLiteral("succesfully (1 files)")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("warning: the custom location was not saved")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("error:")), qPrintable(run.err));
+    // Nothing is retried against a disk that cannot change.
+    QVERIFY2(run.err.count(QStringLiteral("Retry save?")) <= 1, qPrintable(run.err));
+    QCOMPARE(readFile(project), before);
 }
 
 VELLUM_TEST_MAIN(TestRevisionCli)

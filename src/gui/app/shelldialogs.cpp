@@ -1,6 +1,7 @@
 #include "shelldialogs.h"
 
 #include "app/dialogregistry.h"
+#include "app/helpwindow.h"
 #include "app/settings.h"
 #include "app/shellcommands.h"
 #include "app/shellresources.h"
@@ -258,4 +259,6 @@ void RegisterShellDialogs(DialogRegistry& registry, QWidget* parent, VellumCore&
     registry.add<LogSettingsRequest>([logSettings](LogSettingsRequest& r) { logSettings->Execute(r); });
     registry.add<LogBookRequest>([logBook](LogBookRequest& r) { logBook->Execute(r); });
     registry.add<AboutRequest>([about](AboutRequest& r) { about->Execute(r); });
+    auto* help = new Tf_help(core, parent);
+    registry.add<HelpRequest>([help](HelpRequest& r) { help->Execute(r); });
 }

@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include "common/boundedread.h"
 #include "common/languagetexts.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,9 @@ namespace {
 enum Property { Title, Caption, Text, Hint };
 constexpr const char* kPropertyNames[] = {"Title", "Caption", "Text", "Hint"};
 constexpr const char* kUntranslated = "vellumUntranslated";
+// The shipped translation is some 20 KB; a file a thousand times larger is
+// no translation of these windows.
+constexpr qint64 kLanguageFileCap = 16 * 1024 * 1024;
 
 // A window collected under its own name: not the popup menus, tool tips and
 // the like, which belong to the window they open from.
@@ -263,13 +267,13 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
     Translations.clear();
     m_format = ourFormat();
     if (QFileInfo::exists(fileName)) {
-        TextFileLines file;
-        QString why;
-        if (!ReadTextLines(fileName, file, &why)) {
+        const BoundedRead read = readBounded(fileName, kLanguageFileCap);
+        if (!read.ok()) {
             m_lastError =
-                QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + why;
+                QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + read.reason;
             return false;
         }
+        TextFileLines file = DecodeTextLines(read.data);
         if (!isTextFile(file.lines)) {
             m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" is not a text file in the expected encoding.");
@@ -277,40 +281,40 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
         }
         // "key = text" is read as "key=text", wherever the blanks stand.
         bool anyKey = false;
+        bool anyText = false;
         for (QString& line : file.lines) {
             line.replace(QStringLiteral(" = "), QStringLiteral("="));
             anyKey = anyKey || !LanguageTexts::keyOf(line).isEmpty();
+            anyText = anyText || !line.trimmed().isEmpty();
         }
-        if (!anyKey && !file.lines.join(QString()).trimmed().isEmpty()) {
+        if (!anyKey && anyText) {
             m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" holds no line of the form key=text.");
             return false;
         }
-        Translations = file.lines;
+        Translations = std::move(file.lines);
         m_format = file.format;
     }
-    for (const QString& line : std::as_const(Translations)) {
-        const QString key = LanguageTexts::keyOf(line);
-        if (!key.isEmpty())
-            LanguageTexts::setText(All, key, LanguageTexts::textOf(line));
-    }
+    LanguageTexts::mergeTexts(All, Translations);
     return applyTexts ? ApplyTexts() : true;
 }
 
 bool TOrb_Language::ApplyTexts()
 {
     UnTranslated.clear();
-    forEachText([this](const QString& key, QObject* object, int property) {
+    const LanguageTexts::KeyIndex inAll(All);
+    const LanguageTexts::KeyIndex inTranslations(Translations);
+    forEachText([&](const QString& key, QObject* object, int property) {
         QString current;
         if (!readText(object, property, current))
             return;
-        const int inAll = LanguageTexts::indexOfKey(All, key);
-        if (inAll < 0)
+        const int found = inAll.indexOf(key);
+        if (found < 0)
             return;
-        const int translated = LanguageTexts::indexOfKey(Translations, key);
+        const int translated = inTranslations.indexOf(key);
         if (translated < 0) {
             UnTranslated << LanguageTexts::makeLine(key,
-                                                    LanguageTexts::shownText(LanguageTexts::textOf(All.at(inAll))));
+                                                    LanguageTexts::shownText(LanguageTexts::textOf(All.at(found))));
             return;
         }
         const QString text = LanguageTexts::textOf(Translations.at(translated));

@@ -42,6 +42,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What activating the dialog does: summary, destination list, status
@@ -80,4 +81,5 @@ private:
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
+    int m_listWidth = 0; // the stored width, applied at the first showing
 };

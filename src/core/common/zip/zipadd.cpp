@@ -7,11 +7,12 @@
 #include "common/zip/zipmerge.h"
 #include "platform/dirscan.h"
 #include "platform/nativefile.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
+
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -42,9 +43,14 @@ QString zipErrorText(zip_error_t* error)
 
 // A name that is not UTF-8 is stored as the bytes the file system holds,
 // without the UTF-8 flag, so that extraction gives those bytes back.
-zip_flags_t nameEncoding(const QByteArray& name)
+// A name that is not UTF-8 is left to libzip's guess, which never refuses
+// it; ZipArchiveFile takes away the UTF-8 flag the guess may give it.
+zip_flags_t nameEncoding(const QByteArray& name, ZipArchiveFile& file)
 {
-    return IsValidUtf8(name.constData(), name.size()) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+    if (IsValidUtf8(name.constData(), name.size()))
+        return ZIP_FL_ENC_UTF_8;
+    file.keepUnflagged(name);
+    return ZIP_FL_ENC_GUESS;
 }
 
 void setEntryTimes(zip_t* za, zip_uint64_t index, qint64 mtime)
@@ -507,7 +513,7 @@ void ZipAddJob::createJobs(const std::vector<Planned>& plan)
 int ZipAddJob::addFolderEntry(zip_t* za, const ZipWalkItem& item)
 {
     const QByteArray name = EncodeUtf8Bytes(item.name);
-    const zip_int64_t index = zip_dir_add(za, name.constData(), nameEncoding(name));
+    const zip_int64_t index = zip_dir_add(za, name.constData(), nameEncoding(name, *m_archiveFile));
     if (index < 0)
         return fail(ZipErrWrite,
                     QStringLiteral("Cannot add folder \"%1\" to archive \"%2\": %3.")
@@ -529,7 +535,7 @@ int ZipAddJob::addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, 
             index = -1;
     } else {
         const QByteArray name = EncodeUtf8Bytes(item.name);
-        index = zip_file_add(za, name.constData(), zs, nameEncoding(name));
+        index = zip_file_add(za, name.constData(), zs, nameEncoding(name, *m_archiveFile));
     }
     if (index < 0) {
         zip_source_free(zs);
@@ -622,8 +628,9 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
         }
     } removeDelta;
     if (!plan.empty()) {
-        input.delta = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-            + QStringLiteral(".%1.delta.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        const QString deltaOf = info.absoluteFilePath() + QStringLiteral(".delta");
+        RemoveAbandonedTemporaries(deltaOf);
+        input.delta = TemporaryNameFor(deltaOf);
         removeDelta.path = input.delta;
         const int result = writeWithLibzip(input.delta, false, plan);
         if (result != ZipOk)

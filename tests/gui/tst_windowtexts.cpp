@@ -366,8 +366,9 @@ void TestWindowTexts::checkMenus(TFVellum& window, const QString& language)
             const QChar key = action->isSeparator() ? QChar() : mnemonic(action->text());
             if (key.isNull())
                 continue;
-            QVERIFY2(!seen.contains(key), qPrintable(language + u' ' + name + QStringLiteral(": ") + seen.value(key)
-                                                     + QStringLiteral(" / ") + action->text()));
+            QVERIFY2(!seen.contains(key),
+                     qPrintable(language + u' ' + name + QStringLiteral(": ") + seen.value(key) + QStringLiteral(" / ")
+                                + action->text()));
             seen.insert(key, action->text());
         }
     }
@@ -468,7 +469,8 @@ void TestWindowTexts::runTimeValuesAreNotCollected()
     QVERIFY(report(QStringLiteral("collected after use:"), changed));
     QCOMPARE(language.All.size(), before.size());
     // Nothing a window filled in is among them: no date, no version, no path.
-    const QRegularExpression value(QStringLiteral("\\d+\\.\\d+\\.\\d+ \\(\\d+\\)|\\d{4}-\\d\\d-\\d\\d|/tmp/|Tool\\.hrp"));
+    const QRegularExpression value(
+        QStringLiteral("\\d+\\.\\d+\\.\\d+ \\(\\d+\\)|\\d{4}-\\d\\d-\\d\\d|/tmp/|Tool\\.hrp"));
     for (const QString& line : std::as_const(language.All))
         QVERIFY2(!value.match(LanguageTexts::textOf(line)).hasMatch(), qPrintable(line));
 }

@@ -381,7 +381,7 @@ TOrb_texts& TOrb_texts::add(const char* name, const QString& english)
     return *this;
 }
 
-QString TOrb_texts::operator()(const QString& english) const
+QString TOrb_texts::translate(const QString& english) const
 {
     if (const TOrb_text* text = m_byEnglish.value(english))
         return text->Caption();
@@ -402,10 +402,24 @@ QString TOrb_texts::operator()(const QString& english) const
         }
         return result + shown.mid(from);
     }
+    return QString();
+}
+
+QString TOrb_texts::operator()(const QString& english) const
+{
+    const QString shown = translate(english);
+    if (!shown.isNull())
+        return shown;
     const QString noted = m_window->objectName() + QStringLiteral(": ") + english;
     if (!english.isEmpty() && !undeclaredTexts().contains(noted))
         undeclaredTexts() << noted;
     return english;
+}
+
+QString TOrb_texts::value(const QString& englishOrData) const
+{
+    const QString shown = translate(englishOrData);
+    return shown.isNull() ? englishOrData : shown;
 }
 
 QString TOrb_texts::text(const char* name) const

@@ -120,12 +120,18 @@ public:
     // The text shown for a declared English text. One nobody declared is
     // shown as it is and noted in Undeclared(), which tests read.
     QString operator()(const QString& english) const;
+    // The same for a value that may be data as well (a name, a date):
+    // passed on as it is when nothing declared matches it.
+    QString value(const QString& englishOrData) const;
     // The text declared under `name` (a pattern with %1 and the like).
     QString text(const char* name) const;
 
     static QStringList Undeclared();
 
 private:
+    // The translation of `english`, or a null string when none is declared.
+    QString translate(const QString& english) const;
+
     struct Pattern
     {
         QRegularExpression match;

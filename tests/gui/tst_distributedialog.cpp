@@ -33,6 +33,7 @@ private Q_SLOTS:
     void paneAndRun();
     void keepsPaintingWhileWaiting();
     void barsNameTheirUnits();
+    void listWidthKept();
 
 private:
     DistributeRequest request() const
@@ -193,6 +194,28 @@ void TestDistributeDialog::barsNameTheirUnits()
         dialog.reject();
     });
     dialog.Execute(shown);
+}
+
+// The entry list comes back as wide as it was left, start after start.
+void TestDistributeDialog::listWidthKept()
+{
+    QList<int> widths;
+    for (int start = 0; start < 3; ++start) {
+        {
+            Tf_distribute dialog(m_f->core);
+            DistributeRequest shown = request();
+            whileShown(&dialog, [&] {
+                QTest::qWait(50);
+                dialog.reject();
+            });
+            dialog.Execute(shown);
+        }
+        QVERIFY(m_f->core.windows().save());
+        widths << m_f->core.windows().readInteger(QStringLiteral("distribute"), QStringLiteral("listwidth"), 0);
+    }
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths.at(1), widths.at(0));
+    QCOMPARE(widths.at(2), widths.at(0));
 }
 
 VELLUM_GUI_TEST_MAIN(TestDistributeDialog)

@@ -272,7 +272,7 @@ bool IniFile::save()
 bool IniFile::write(const QByteArray& data)
 {
     m_error.clear();
-    if (!WriteFileAtomically(m_fileName, data, &m_error))
+    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly))
         return false;
     m_loaded = data;
     m_loadedFrom = m_fileName;

@@ -146,6 +146,23 @@ void readContent(tprojectrecord& p, const IniFile& ini)
     readFields(ini, kProject, projectTail(), p);
 }
 
+// A deleted destination's keys ("dest" + index + field, its password
+// among them) go with it; every other unknown key stays.
+void removeDeletedDestinations(IniFile& ini, int count)
+{
+    for (const QString& key : ini.keys(kDistrib)) {
+        if (!key.startsWith(QLatin1String("dest"), Qt::CaseInsensitive))
+            continue;
+        qsizetype end = 4;
+        while (end < key.size() && key.at(end).isDigit() && key.at(end).unicode() < 0x80)
+            ++end;
+        bool ok = false;
+        const int index = key.mid(4, end - 4).toInt(&ok);
+        if (end > 4 && (!ok || index >= count))
+            ini.deleteKey(kDistrib, key);
+    }
+}
+
 void writeContent(tprojectrecord& p, IniFile& ini)
 {
     // Counts and lists agree before anything is written.
@@ -174,6 +191,7 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     ini.writeInteger(kDistrib, QStringLiteral("destinations"), d.destinations);
     for (int i = 0; i < d.destinations; ++i)
         writeFields(ini, kDistrib, destinationFields(), d.destination.at(i), numbered(QStringLiteral("dest"), i));
+    removeDeletedDestinations(ini, d.destinations);
     writeFields(ini, kDistrib, distributionTail(), d);
 
     writeFields(ini, kProject, projectTail(), p);
@@ -203,7 +221,15 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
     return result;
 }
 
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
+void ReadProjectData(tprojectrecord& project, const QByteArray& data)
+{
+    IniFile ini;
+    ini.parse(data);
+    readContent(project, ini);
+    project.lastupdated = Clock::now();
+}
+
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
 {
     if (QFileInfo::exists(fileName))
         ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
@@ -218,6 +244,8 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
             *error = ini.errorString();
         return false;
     }
+    if (written)
+        *written = ini.fileBytes();
     project.modified = 0;
     project.lastupdated = Clock::now();
     return true;

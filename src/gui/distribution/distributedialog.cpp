@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -167,8 +168,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     SetDialogKeys(*this, btClose);
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
-    const int listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
-    spLists->setSizes({listWidth, qMax(200, width() - listWidth)});
+    m_listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
     cbIncludeSubFolders->setChecked(store.readBool(kSection, QStringLiteral("includesubfolders"), false));
     cbIncludeNotes->setChecked(store.readBool(kSection, QStringLiteral("includechangenotes"), false));
 
@@ -256,7 +256,9 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
 Tf_distribute::~Tf_distribute()
 {
     WindowStore& store = m_core.windows();
-    store.writeInteger(kSection, QStringLiteral("listwidth"), spLists->sizes().value(0));
+    // Never shown: the stored width stands as it was read.
+    store.writeInteger(kSection, QStringLiteral("listwidth"),
+                       m_listWidth > 0 ? m_listWidth : spLists->sizes().value(0));
     store.writeBool(kSection, QStringLiteral("includesubfolders"), cbIncludeSubFolders->isChecked());
     store.writeBool(kSection, QStringLiteral("includechangenotes"), cbIncludeNotes->isChecked());
 }
@@ -295,6 +297,19 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->close();
     m_run.reset();
     request.execute = true;
+}
+
+void Tf_distribute::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Sizes given before the splitter has its width are scaled to fit it,
+    // so the stored width would come back a little narrower at every start.
+    if (m_listWidth > 0) {
+        layout()->activate();
+        const int total = spLists->width() - spLists->handleWidth();
+        spLists->setSizes({m_listWidth, qMax(1, total - m_listWidth)});
+        m_listWidth = 0;
+    }
 }
 
 void Tf_distribute::reject()

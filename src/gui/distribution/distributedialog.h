@@ -43,6 +43,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What activating the dialog does: summary, destination list, status
@@ -82,4 +83,5 @@ private:
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
+    int m_listWidth = 0; // the stored width, applied at the first showing
 };

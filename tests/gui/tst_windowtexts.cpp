@@ -28,6 +28,7 @@
 #include "revision/revisiondialog.h"
 #include "revision/revisionverify.h"
 #include "scriptedprompt.h"
+#include "session/mergeconflict.h"
 #include "session/projectbrowser.h"
 #include "session/projectinfo.h"
 #include "tableproject.h"
@@ -336,6 +337,12 @@ void TestWindowTexts::tour(TFVellum& window, const std::function<void(QWidget*, 
         UpdateWindowRequest r;
         show(window, r, QStringLiteral("update"), look);
     }
+    {
+        MergeConflictRequest r;
+        r.fileName = QStringLiteral("Tool.hrp");
+        r.otherUser = QStringLiteral("bob");
+        show(window, r, QStringLiteral("merge conflict"), look);
+    }
     // The windows no request opens: Find, and the comparison's selected lines.
     for (const char* name : {"f_find", "Tf_selectedlines"}) {
         auto* dialog = window.findChild<QDialog*>(QLatin1String(name));
@@ -348,7 +355,7 @@ void TestWindowTexts::tour(TFVellum& window, const std::function<void(QWidget*, 
     QStringList never;
     for (QDialog* dialog : window.findChildren<QDialog*>()) {
         if (!m_shown.contains(dialog->objectName()))
-            never << dialog->objectName();
+            never << dialog->objectName() + u'(' + QLatin1String(dialog->metaObject()->className()) + u')';
     }
     QVERIFY2(never.isEmpty(), qPrintable(QStringLiteral("never shown: ") + never.join(QStringLiteral(", "))));
 }

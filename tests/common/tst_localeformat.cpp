@@ -139,8 +139,9 @@ void TestLocaleFormat::directFormatsAgreeWithQt()
         const QTime time(month + 9, 5, 7);
         const double days = DateAndTimeToDays(date, time);
         const QString text = LocaleFormat::DateTimeToStr(days);
-        QCOMPARE(text, qt.toString(date, LocaleFormat::shortDateFormat()) + u' '
-                           + qt.toString(time, LocaleFormat::longTimeFormat()));
+        QCOMPARE(text,
+                 qt.toString(date, LocaleFormat::shortDateFormat()) + u' '
+                     + qt.toString(time, LocaleFormat::longTimeFormat()));
         double back = 0;
         QVERIFY2(LocaleFormat::TryStrToDateTime(text, back), qPrintable(text));
         QCOMPARE(back, days);

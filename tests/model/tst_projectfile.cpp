@@ -381,6 +381,22 @@ void TestProjectFile::savingKeepsPreviousVersionAsBak()
     QCOMPARE(readFile(file + QStringLiteral(".bak")), first);
     QVERIFY(readFile(file).contains("state=Released"));
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+
+    // A save stopped between keeping the previous version and writing the
+    // new one leaves the ".bak" as a second name of the file itself.
+    QVERIFY(QFile::remove(file + QStringLiteral(".bak")));
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".bak")).constData()),
+             0);
+    const QByteArray second = readFile(file);
+    p.state = QStringLiteral("Archived");
+    QVERIFY(WriteProjectFile(p, file));
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), second);
+    QVERIFY(readFile(file).contains("state=Archived"));
+    QVERIFY2(leftovers(m_dir->path()).isEmpty(), qPrintable(leftovers(m_dir->path()).join(u' ')));
+    // Saving again does not change the copy through the file.
+    p.state = QStringLiteral("Again");
+    QVERIFY(WriteProjectFile(p, file));
+    QVERIFY(readFile(file + QStringLiteral(".bak")).contains("state=Archived"));
 }
 
 void TestProjectFile::missingFileFallsBackToBak()

@@ -101,6 +101,17 @@ void IniFile::parse(const QByteArray& data)
 
     m_sections.append(Section()); // lines before the first section header
     int pendingBlank = 0;
+    // A section's lines are gathered here and then stored at their exact
+    // size: growing each section's list line by line costs several
+    // allocations per section, and a project has one section per revision.
+    QVector<Line> gathered;
+    const auto storeGathered = [&]() {
+        Section& section = m_sections.last();
+        section.lines.reserve(gathered.size());
+        for (Line& line : gathered)
+            section.lines.append(std::move(line));
+        gathered.clear();
+    };
     const QStringView text(m_text);
     const qsizetype length = text.size();
     qsizetype pos = 0;
@@ -120,6 +131,7 @@ void IniFile::parse(const QByteArray& data)
         }
         const QStringView header = IniSyntax::sectionName(content);
         if (!header.isNull()) {
+            storeGathered();
             m_sections.last().trailingBlankLines = pendingBlank;
             pendingBlank = 0;
             Section section;
@@ -129,12 +141,12 @@ void IniFile::parse(const QByteArray& data)
             m_sections.append(std::move(section));
             continue;
         }
-        Section& section = m_sections.last();
         for (; pendingBlank > 0; --pendingBlank)
-            section.lines.append(Line());
+            gathered.append(Line());
         setKeyInfo(line);
-        section.lines.append(std::move(line));
+        gathered.append(std::move(line));
     }
+    storeGathered();
     m_sections.last().trailingBlankLines = pendingBlank;
     rebuildSectionIndex();
 }
@@ -439,6 +451,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const int index = findKey(s, keyName);
     if (index >= 0) {
         Line& line = s.lines[index];
+        // Most keys of a saved project keep their value: the line stays as read.
+        if (textOf(line).mid(line.valueStart) == text)
+            return;
         line.own = textOf(line).left(line.valueStart) + text;
         line.owned = true;
         return;

@@ -6,7 +6,11 @@
 #include "common/inifile.h"
 #include "common/iniscanner.h"
 #include "model/projectfields.h"
+#include "platform/filecopy.h"
+#include "platform/nativefile.h"
+#include "platform/safefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -308,6 +312,28 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     writeFields(ini, kProject, projectTail(), p);
 }
 
+// The file as it is becomes "<file>.bak". A save writes a new file and
+// renames it over this one, whose bytes stay untouched: a second name for
+// them is the copy, without copying. Where the file system has no such
+// names, the bytes are copied.
+void keepPreviousVersion(const QString& fileName)
+{
+    const QString bak = fileName + QStringLiteral(".bak");
+    // What a copy that was stopped midway left goes first, as copies do.
+    RemoveAbandonedTemporaries(bak);
+    const QString staged = TemporaryNameFor(bak);
+    QString reason;
+    if (LinkFile(fileName, staged)) {
+        const bool placed = NativeRename(staged, bak, reason);
+        // A rename between two names of one file (a ".bak" that still is
+        // the file, after a save that stopped) succeeds and leaves both.
+        QFile::remove(staged);
+        if (placed)
+            return;
+    }
+    ShellCopyFiles(fileName, bak, false, false, false, false);
+}
+
 } // namespace
 
 bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
@@ -340,7 +366,7 @@ void ReadProjectData(tprojectrecord& project, const QByteArray& data)
 bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
 {
     if (QFileInfo::exists(fileName))
-        ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
+        keepPreviousVersion(fileName);
 
     // Keys are written into the existing content, so sections and keys this
     // version no longer writes survive the save.

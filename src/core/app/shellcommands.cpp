@@ -107,7 +107,7 @@ bool CloseQuery(VellumCore& core, bool shuttingDown)
             if (!HasUnsavedChanges(project))
                 return true;
         }
-        if (!core.prompt().question(QStringLiteral("Last project is not saved, exit anyway?")))
+        if (!core.prompt().question(QStringLiteral("Last project is not saved, exit anyway?"), DefaultButton::No))
             return false;
         core.addtolog(QStringLiteral("Project ") + project.name + QStringLiteral(" Exit without saving the changes."),
                       LogType::Normal);

@@ -259,6 +259,7 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     });
 
     SetDialogKeys(*this, btAdd);
+    KeepEnterOff(btDelete);
     KeepPlacement(*this, m_core, kLocationsSection);
 }
 

@@ -4,9 +4,11 @@
 
 #include "endedprocess.h"
 #include "model/projectfile.h"
+#include "platform/lockfiles.h"
 #include "platform/safefile.h"
 #include "revision/archivestaging.h"
 #include "revisiontesthelpers.h"
+#include "session/mergeconflict.h"
 #include "session/projectsession.h"
 #include "testenvironment.h"
 
@@ -48,12 +50,7 @@ QStringList hiddenFiles(const QString& folder)
 
 QString machineTag()
 {
-    QString host = QSysInfo::machineHostName();
-    for (QChar& c : host) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-')
-            c = u'_';
-    }
-    return host;
+    return MachineTag();
 }
 
 // A project with automatic saving whose file exists, as a person has it after opening it.
@@ -161,19 +158,26 @@ void TestRevisionSafety::refusedSaveWritesNoArchive()
         other.comments = QStringLiteral("bob's");
         QVERIFY(WriteProjectFile(other, other.filename));
         theirs = readFile(other.filename);
+        // The same field changed here, not saved yet: a true conflict.
+        f.core.project.comments = QStringLiteral("alice's");
+        f.core.project.modified = Clock::now();
     }
 
-    answerRevisionDialog(f.prompt, QString(), {QStringLiteral("1.0")});
     if (refusal == QLatin1String("changed")) {
-        f.prompt.answer(false); // overwrite bob's changes: no
-        f.prompt.answer(false); // reopen: no
+        // The save before the command meets the conflict first; Cancel.
+        f.prompt.answerDialog([](DialogRequest& request) {
+            QVERIFY(dynamic_cast<MergeConflictRequest*>(&request));
+            request.execute = false;
+        });
+    } else {
+        answerRevisionDialog(f.prompt, QString(), {QStringLiteral("1.0")});
     }
     QVERIFY(!RevisionCommands(f.core).newRevision());
     if (refusal == QLatin1String("user")) {
         QCOMPARE(f.prompt.texts(Kind::Error), QStringList{QStringLiteral("No user name specified.")});
     } else {
-        QCOMPARE(f.prompt.texts(Kind::WarningQuestion).size(), 1);
         QCOMPARE(readFile(f.core.project.filename), theirs);
+        QCOMPARE(f.core.project.comments, QStringLiteral("alice's"));
     }
     // Asked before the archive was written: there is nothing to take back.
     QCOMPARE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -233,8 +237,14 @@ void TestRevisionSafety::interruptedWorkIsSettled_data()
     QTest::newRow("set aside, recorded") << aside << "ended" << true << false << "put back";
     QTest::newRow("set aside, record gone") << aside << "ended" << false << false << "trashed";
     QTest::newRow("a running copy's") << fresh << "running" << true << false << "kept";
-    QTest::newRow("another machine's, fresh") << fresh << "far fresh" << true << false << "kept";
+    // Settling runs under the project file's lock, and only its holder
+    // writes archives: another machine's leftover is nobody's work now.
+    QTest::newRow("another machine's, fresh") << fresh << "far fresh" << true << false << "placed";
     QTest::newRow("another machine's, old") << fresh << "far old" << true << false << "placed";
+    QTest::newRow("an archive writer's own, ended")
+        << QStringLiteral(".Tool1.0.zip.%1.x1y2.tmp") << "ended" << true << false << "removed";
+    QTest::newRow("an archive writer's own, running")
+        << QStringLiteral(".Tool1.0.zip.%1.x1y2.tmp") << "running" << true << false << "kept";
 }
 
 void TestRevisionSafety::interruptedWorkIsSettled()

@@ -39,6 +39,8 @@ public:
     // The new archive takes its place; `error` says why not, and the
     // temporary archive then stays for the next command to place.
     bool place(QString* error);
+    // Leaves the temporary archive where it is, for the next command to place.
+    void keep() { m_kept = true; }
 
 private:
     QString m_archive;

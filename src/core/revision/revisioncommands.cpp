@@ -102,8 +102,23 @@ bool RevisionCommands::holdProject(std::optional<ProjectFileHold>& hold)
     hold.emplace(m_core, m_core.project.filename);
     if (!hold->ok())
         return false;
+    // What others saved meanwhile first: the command works on it, and the
+    // leftovers are judged by the records the file holds now.
+    if (!ProjectSession(m_core).catchUp())
+        return false;
     SettleStagedArchives(m_core);
     return true;
+}
+
+bool RevisionCommands::stillFree(bool takenNow, const QString& kind, const QString& name)
+{
+    if (!takenNow)
+        return true;
+    const QString text = kind + quoted(name) + QStringLiteral(" was created by another user meanwhile.");
+    m_core.prompt().error(text);
+    m_core.addtolog(text, LogType::Failure);
+    m_core.refresh();
+    return false;
 }
 
 bool RevisionCommands::saveCanFollow(const QString& abortText)
@@ -115,8 +130,6 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     // The save that records the work asks these; asked now, a refusal
     // costs no archive that would have to be taken back.
     if (!CheckUser(s, m_core.prompt(), UserRule::Always))
-        return false;
-    if (!ProjectSession(m_core).mayOverwrite())
         return false;
     QString why;
     if (!CanCreateFileIn(QFileInfo(p.filename).absolutePath(), &why)) {
@@ -251,8 +264,11 @@ bool RevisionCommands::newRevision()
         return false;
     }
     // From before the archive is written until the project file records it.
+    const bool nameWasTaken = FindRevision(p, revision.name) >= 0;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold) || !saveCanFollow(QStringLiteral("New revision creation aborted.")))
+        return false;
+    if (!nameWasTaken && !stillFree(FindRevision(p, revision.name) >= 0, QStringLiteral("Revision "), revision.name))
         return false;
     const QStringList description = SplitCaretList(revision.description);
     if (s.exportchanges)
@@ -322,7 +338,12 @@ bool RevisionCommands::newRevision()
     }
     if (staged) {
         QString why;
-        if (!staged->place(&why)) {
+        // The record is saved: an archive not placed now is placed by the
+        // next command that holds the lock (see SettleStagedArchives).
+        const bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
+        if (!lockKept)
+            staged->keep();
+        if (!lockKept || !staged->place(&why)) {
             const QString text = QStringLiteral("The archive of revision ") + quoted(revision.name)
                 + QStringLiteral(" was left as ") + quoted(staged->temporaryPath()) + QStringLiteral(": ") + why
                 + QStringLiteral(".\nIt takes its place as ") + quoted(fileNameOf(archive))
@@ -366,7 +387,7 @@ bool RevisionCommands::viewModifyRevision()
         return false;
     }
     const QString name = p.revision[selected].name;
-    const int index = FindRevision(p, name);
+    int index = FindRevision(p, name);
     if (index < 0) {
         const QString text = QStringLiteral("Failed to locate revision ") + quoted(name) + QStringLiteral(".");
         prompt.error(text);
@@ -402,6 +423,15 @@ bool RevisionCommands::viewModifyRevision()
     if (!holdProject(hold)
         || !saveCanFollow(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" was not changed.")))
         return false;
+    // Another user's save, merged in just now, may have moved it or added a later one.
+    index = FindRevision(p, name);
+    if (index < 0 || index != p.revision.size() - 1) {
+        const QString text = index < 0 ? QStringLiteral("Failed to locate revision ") + quoted(name) + u'.'
+                                       : QStringLiteral("You can update only latest revision.");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
 
     const QString source = GetProjectLocationForUser(p, s.user);
     const QString folder = ProjectBackupFolder(s, p.name);
@@ -498,8 +528,12 @@ bool RevisionCommands::release()
         }
     }
 
+    const bool nameWasTaken = FindRelease(p, request.release.name) >= 0;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
+        return false;
+    if (!nameWasTaken
+        && !stillFree(FindRelease(p, request.release.name) >= 0, QStringLiteral("Release "), request.release.name))
         return false;
     AddRelease(p, request.release);
     m_core.refresh();
@@ -537,7 +571,7 @@ bool RevisionCommands::viewModifyRelease()
     if (!ensureSaved(QStringLiteral("New release creation aborted."), QStringLiteral("New release creation aborted.")))
         return false;
     const QString name = p.release[selected].name;
-    const int index = FindRelease(p, name);
+    int index = FindRelease(p, name);
     if (index < 0) {
         const QString text = QStringLiteral("Failed to locate release ") + name;
         prompt.error(text);
@@ -561,6 +595,14 @@ bool RevisionCommands::viewModifyRelease()
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
         return false;
+    index = FindRelease(p, name);
+    if (index < 0 || index != p.release.size() - 1) {
+        const QString text = index < 0 ? QStringLiteral("Failed to locate release ") + name
+                                       : QStringLiteral("You can update only latest release.");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
     p.release[index] = request.release;
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),

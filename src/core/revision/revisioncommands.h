@@ -59,6 +59,9 @@ private:
     // Takes the project file's lock (when the project has a file) and
     // settles what interrupted runs left among its archives.
     bool holdProject(std::optional<ProjectFileHold>& hold);
+    // After the hold merged in what others saved: false (and said) when a
+    // name that was free when the person chose it is taken now.
+    bool stillFree(bool takenNow, const QString& kind, const QString& name);
     // Before work that only a save can complete: the save will not be
     // refused for want of a user, over someone else's changes, or for a
     // folder that takes no file. `abortText` ends the message.

@@ -6,11 +6,12 @@
 #include "common/zip/zipmerge.h"
 #include "platform/dirscan.h"
 #include "platform/nativefile.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
+
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -612,8 +613,9 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
         }
     } removeDelta;
     if (!plan.empty()) {
-        input.delta = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-            + QStringLiteral(".%1.delta.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        const QString deltaOf = info.absoluteFilePath() + QStringLiteral(".delta");
+        RemoveAbandonedTemporaries(deltaOf);
+        input.delta = TemporaryNameFor(deltaOf);
         removeDelta.path = input.delta;
         const int result = writeWithLibzip(input.delta, false, plan);
         if (result != ZipOk)

@@ -2,9 +2,9 @@
 
 #include "common/zip/zipformat.h"
 #include "platform/nativefile.h"
+#include "platform/safefile.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -58,11 +58,12 @@ struct Source
     }
 };
 
+// Carries this writer's tag, so that what a killed run leaves is removed by
+// the next writer of the archive (or the next command that holds the project).
 QString temporaryBeside(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    RemoveAbandonedTemporaries(path);
+    return TemporaryNameFor(path);
 }
 
 } // namespace

@@ -142,10 +142,10 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     return true;
 }
 
-bool RevisionCommands::backupArchive(const QString& archive, const QString& doneLog, int doneType,
+bool RevisionCommands::backupArchive(const QString& archive, const QString& copy, const QString& doneLog, int doneType,
                                      const QString& question)
 {
-    if (ShellCopyFiles(archive, archive + QStringLiteral(".bak"), false, false, false, false)) {
+    if (ShellCopyFiles(archive, copy, false, false, false, false)) {
         m_core.addtolog(doneLog, doneType);
         return true;
     }
@@ -157,16 +157,18 @@ bool RevisionCommands::backupArchive(const QString& archive, const QString& done
     return true;
 }
 
-bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
-                                       const QString& shownAs)
+int RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                                      const QString& shownAs)
 {
     ZipComponent& zip = scope.zip();
     zip.ZipComment = RevisionArchiveComment(Clock::now(), description);
     zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
     zip.FSpecArgs = QStringLiteral("*.*");
     zip.RootDir = source;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
-        return true;
+    const int result = RunArchiveOperation(m_core, zip, &ZipComponent::Add);
+    // A stop the person asked for is no failure to show; the command says what it left.
+    if (result == ZipOk || result == ZipErrCancelled)
+        return result;
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
     if (!shownAs.isEmpty()) {
@@ -175,7 +177,7 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     }
     m_core.prompt().warning(message);
     m_core.addtolog(message, LogType::Normal);
-    return false;
+    return result;
 }
 
 bool RevisionCommands::mayCreate(bool sourceNeeded)
@@ -271,8 +273,6 @@ bool RevisionCommands::newRevision()
     if (!nameWasTaken && !stillFree(FindRevision(p, revision.name) >= 0, QStringLiteral("Revision "), revision.name))
         return false;
     const QStringList description = SplitCaretList(revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
     int entries = 0;
     qint64 archiveSize = 0;
@@ -281,20 +281,29 @@ bool RevisionCommands::newRevision()
     if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
         staged.emplace(archive);
+        // The archive is written complete under a hidden name; the one it
+        // replaces, its ".bak" and its change notes stay as they are until
+        // then, so a cancelled or failed add leaves the folder as it was.
+        scope.setArchive(staged->temporaryPath());
+        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+        const int added = addSourceFolder(scope, source, description, archive);
+        if (added == ZipErrCancelled) {
+            m_core.addtolog(QStringLiteral("New revision ") + quoted(revision.name)
+                                + QStringLiteral(" cancelled: nothing was stored."),
+                            LogType::Normal);
+            return false;
+        }
+        if (added != ZipOk)
+            return false;
+        entries = m_core.zip.Count();
+        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !s.disablecreatingbaks
-            && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+            && !backupArchive(archive, archive + QStringLiteral(".bak"),
+                              QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
                               LogType::Normal,
                               QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
                                   + QStringLiteral(".\nContinue anyway?")))
             return false;
-        // The archive is written complete under a hidden name; the one it
-        // replaces stays where it is until then.
-        scope.setArchive(staged->temporaryPath());
-        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
-        if (!addSourceFolder(scope, source, description, archive))
-            return false;
-        entries = m_core.zip.Count();
-        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !staged->retireOld()) {
             prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
                          + QStringLiteral(".\nUnable to create revision with this same name."));
@@ -304,6 +313,8 @@ bool RevisionCommands::newRevision()
         }
     }
 
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
     const tprojectrecord before = p;
     AddRevision(p, revision);
     if (s.nosourcebackup) {
@@ -437,9 +448,8 @@ bool RevisionCommands::viewModifyRevision()
     const QString folder = ProjectBackupFolder(s, p.name);
     const QString archive = RevisionArchivePath(s, p.name, name);
     const QStringList description = SplitCaretList(request.revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
+    const trevisionrecord unchanged = p.revision[index];
     p.revision[index] = request.revision;
 
     if (!s.nosourcebackup
@@ -449,16 +459,34 @@ bool RevisionCommands::viewModifyRevision()
         QDir().mkpath(folder);
         ArchiveScope scope(m_core.zip, s);
         scope.setArchive(archive);
-        if (QFileInfo::exists(archive)
-            && !backupArchive(archive,
-                              QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                              LogType::Detail,
-                              QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                  + QStringLiteral(".\nContinue anyway?")))
+        // The copy takes the ".bak" name only once the update is complete:
+        // a cancelled one leaves the earlier copy as it was.
+        std::optional<StagedBackupCopy> bak;
+        if (QFileInfo::exists(archive)) {
+            bak.emplace(archive);
+            if (!backupArchive(archive, bak->temporaryPath(),
+                               QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                               LogType::Detail,
+                               QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                   + QStringLiteral(".\nContinue anyway?")))
+                return false;
+        }
+        const int added = addSourceFolder(scope, source, description);
+        if (added == ZipErrCancelled) {
+            p.revision[index] = unchanged;
+            m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
+                                + QStringLiteral(" cancelled: the revision and its archive are as they were."),
+                            LogType::Normal);
             return false;
-        if (!addSourceFolder(scope, source, description))
+        }
+        if (added != ZipOk)
             return false;
+        if (bak && !bak->place())
+            m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
+                            LogType::Failure);
     }
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
 
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" modified/updated."), LogType::Normal);
@@ -744,7 +772,16 @@ bool RevisionCommands::extractTo()
     zip.ExtrBaseDir = chosen;
     zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
         | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Extract) != ZipOk) {
+    const int extracted = RunArchiveOperation(m_core, zip, &ZipComponent::Extract);
+    if (extracted == ZipErrCancelled) {
+        const QString text = QStringLiteral("Extracting revision ") + quoted(name) + QStringLiteral(" to ")
+            + quoted(chosen) + QStringLiteral(" was cancelled: ") + QString::number(zip.Written())
+            + QStringLiteral(" files were written.");
+        prompt.information(text);
+        m_core.addtolog(text, LogType::Normal);
+        return false;
+    }
+    if (extracted != ZipOk) {
         prompt.error(zip.ErrMessage());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "common/zip/zipcomponent.h"
 
+#include "common/cancelflag.h"
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipextract.h"
@@ -31,6 +32,11 @@ void ZipComponent::finish()
     m_zipFileSize = info.isFile() ? info.size() : 0;
 }
 
+bool ZipComponent::cancelled() const
+{
+    return Cancel && Cancel->requested();
+}
+
 int ZipComponent::workerCount() const
 {
     return Threads > 0 ? Threads : qMax(1, QThread::idealThreadCount());
@@ -60,6 +66,7 @@ int ZipComponent::Extract()
 {
     m_errMessage.clear();
     m_count = 0;
+    m_written = 0;
     int result;
     {
         ZipExtractJob job(*this);

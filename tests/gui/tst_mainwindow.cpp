@@ -2,6 +2,7 @@
 #include "app/logbox.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/projectheader.h"
 #include "app/projectpages.h"
 #include "app/shellcommands.h"
 #include "app/vellumcore.h"
@@ -319,6 +320,12 @@ void TestMainWindow::emptyView()
     QCOMPARE(window.LockPicture(), QString());
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
     QVERIFY(window.ProgressStatusBar()->isHidden());
+    // The empty window says how to begin.
+    QLabel* hint = window.Header()->noProjectLabel();
+    QVERIFY(!hint->isHidden());
+    QVERIFY(hint->text().contains(QLatin1String("File > New Project")));
+    QVERIFY(hint->text().contains(QLatin1String("File > Open Project")));
+    QVERIFY(window.DescriptionLabel()->isHidden());
 }
 
 void TestMainWindow::refreshShowsTheProject()
@@ -330,6 +337,8 @@ void TestMainWindow::refreshShowsTheProject()
     window.RefreshView();
 
     QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QVERIFY(window.Header()->noProjectLabel()->isHidden());
+    QVERIFY(!window.DescriptionLabel()->isHidden());
     QCOMPARE(window.ValueLabel(QStringLiteral("Latest Revision"))->text(), QStringLiteral("1.0.1.0"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(),
              LocaleFormat::DateTimeToStr(day(2026, 3, 9)) + QStringLiteral(" by alice"));

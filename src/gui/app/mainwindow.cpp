@@ -140,6 +140,7 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
 
     RefreshView();
     // Every window exists now: their texts can take the chosen language.
+    connect(m_languageMenu, &LanguageMenu::languageChanged, this, &TFVellum::RefreshView);
     m_languageMenu->applyRemembered();
 }
 
@@ -490,7 +491,7 @@ void TFVellum::RefreshView()
     const MainViewHeader header = ComputeMainViewHeader(project, m_core.settings);
 
     Action(A::LockUnlockProject)->setChecked(header.locked);
-    m_tray->SetHint(header.trayHint);
+    m_tray->SetHint(m_header->trayHint(header));
     m_header->showProject(header);
     m_actions->setAllowed(A::DeleteRevision, header.deleteRevisionAllowed);
     m_actions->setAllowed(A::Distribute, header.distributeAllowed);

@@ -89,13 +89,14 @@ void TestRunScript::startsOnAVirtualDisplayAndSaysSo()
     QString output;
     QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(run.readAll())).contains(QLatin1String("Stop it:")),
                              120000);
-    const QRegularExpressionMatch shown =
-        QRegularExpression(QStringLiteral("virtual display (:\\d+)")).match(output);
+    const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("virtual display (:\\d+)")).match(output);
     QVERIFY2(shown.hasMatch(), qPrintable(output));
     const QString display = shown.captured(1);
     QVERIFY2(output.contains(QStringLiteral("scripts/screenshot --display ") + display), qPrintable(output));
     if (!QStandardPaths::findExecutable(QStringLiteral("x11vnc")).isEmpty()) {
-        QVERIFY2(QRegularExpression(QStringLiteral("VNC viewer on localhost:\\d+, password \\S{8}")).match(output).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("VNC viewer on localhost:\\d+, password \\S{8}"))
+                     .match(output)
+                     .hasMatch(),
                  qPrintable(output));
     }
     const QRegularExpressionMatch stop = QRegularExpression(QStringLiteral("kill (\\d+)")).match(output);
@@ -108,8 +109,8 @@ void TestRunScript::startsOnAVirtualDisplayAndSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(script, QStringLiteral("vellum")).size(), 1, 20000);
     const QString picture = dir.filePath(QStringLiteral("screen.png"));
     QProcess look;
-    look.start(QStringLiteral("bash"), {kSource + QStringLiteral("/scripts/screenshot"), QStringLiteral("--display"),
-                                        display, picture});
+    look.start(QStringLiteral("bash"),
+               {kSource + QStringLiteral("/scripts/screenshot"), QStringLiteral("--display"), display, picture});
     QVERIFY(look.waitForFinished(30000));
     QCOMPARE(look.exitCode(), 0);
     QFile png(picture);

@@ -58,6 +58,8 @@ QWidget* WidgetPrompt::parentWidget() const
 
 int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo, DefaultButton enter)
 {
+    if (unattended())
+        return yesNo ? QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(QMessageBox::Icon(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parentWidget());
     if (!yesNo)
@@ -112,6 +114,8 @@ bool WidgetPrompt::warningQuestion(const QString& text, DefaultButton enter)
 
 QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return browseForFolder(title, startFolder, newFolderButton); });
     Q_UNUSED(newFolderButton) // the folder dialog always offers a new folder
@@ -168,6 +172,8 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return saveFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
@@ -175,6 +181,8 @@ QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 
 QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return openFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
@@ -182,6 +190,10 @@ QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 
 void WidgetPrompt::showDialog(DialogRequest& request)
 {
+    if (unattended()) {
+        request.execute = false;
+        return;
+    }
     if (!onUiThread())
         return fromUiThread([&] { showDialog(request); });
     request.execute = false;

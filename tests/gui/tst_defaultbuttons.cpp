@@ -46,8 +46,9 @@ private:
             return;
         m_last = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal))
-            defaults << (static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No) ? QStringLiteral("No")
-                                                                                : QStringLiteral("Yes"));
+            defaults << (static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No)
+                             ? QStringLiteral("No")
+                             : QStringLiteral("Yes"));
         m_steps[m_next++](modal);
         // The same window shown again is a new step.
         QTimer::singleShot(0, this, [this] { m_last = nullptr; });

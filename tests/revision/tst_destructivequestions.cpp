@@ -28,19 +28,32 @@ void TestDestructiveQuestions::defaultButton_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("defaultNo");
     QTest::newRow("new revision of an existing name")
-        << "same revision" << "Revision with same name exists already,\nContinue anyway?" << true;
-    QTest::newRow("update the archive from source") << "update" << "Update files for revision from source\n" << true;
+        << "same revision"
+        << "Revision with same name exists already,\nContinue anyway?" << true;
+    QTest::newRow("update the archive from source") << "update"
+                                                    << "Update files for revision from source\n"
+                                                    << true;
     QTest::newRow("new release of an existing name")
-        << "same release" << "Release with same name exists already,\nContinue anyway?" << true;
-    QTest::newRow("delete release") << "delete release" << "Are you sure to delete \"1.0\"?" << true;
-    QTest::newRow("delete revision") << "delete revision" << "Are you sure to delete\nTool revision \"1.0\"?" << true;
-    QTest::newRow("history over a file") << "history" << "Are you sure to overwrite existing file?" << true;
-    QTest::newRow("open over unsaved changes") << "open" << "Last project is not saved, continue anyway?" << true;
-    QTest::newRow("save as over a file") << "save as" << "already exists.\nOverwrite existing file?" << true;
-    QTest::newRow("exit with unsaved changes") << "exit unsaved" << "Last project is not saved, exit anyway?" << true;
+        << "same release"
+        << "Release with same name exists already,\nContinue anyway?" << true;
+    QTest::newRow("delete release") << "delete release"
+                                    << "Are you sure to delete \"1.0\"?" << true;
+    QTest::newRow("delete revision") << "delete revision"
+                                     << "Are you sure to delete\nTool revision \"1.0\"?" << true;
+    QTest::newRow("history over a file") << "history"
+                                         << "Are you sure to overwrite existing file?" << true;
+    QTest::newRow("open over unsaved changes") << "open"
+                                               << "Last project is not saved, continue anyway?" << true;
+    QTest::newRow("save as over a file") << "save as"
+                                         << "already exists.\nOverwrite existing file?" << true;
+    QTest::newRow("exit with unsaved changes") << "exit unsaved"
+                                               << "Last project is not saved, exit anyway?" << true;
     // Nothing stored is lost by these.
-    QTest::newRow("exit") << "exit" << "Are you sure to exit Vellum?" << false;
-    QTest::newRow("save as under another name") << "save as again" << "Current project is already saved as\n" << false;
+    QTest::newRow("exit") << "exit"
+                          << "Are you sure to exit Vellum?" << false;
+    QTest::newRow("save as under another name") << "save as again"
+                                                << "Current project is already saved as\n"
+                                                << false;
 }
 
 void TestDestructiveQuestions::defaultButton()

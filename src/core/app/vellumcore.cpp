@@ -53,9 +53,14 @@ bool VellumCore::saveSettings()
     if (m_rememberedSaving)
         stored.saveprojectonrevision = *m_rememberedSaving;
     QString error;
-    if (SaveSettings(stored, layout, &error))
+    if (SaveSettings(stored, layout, &error)) {
+        m_settingsError.clear();
         return true;
-    m_prompt.error(error);
+    }
+    // Settings are saved after every open and save: the same failure is told once.
+    if (error != m_settingsError)
+        m_prompt.error(error);
+    m_settingsError = error;
     return false;
 }
 

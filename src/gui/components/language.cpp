@@ -265,7 +265,8 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
     if (QFileInfo::exists(fileName)) {
         TextFileLines file;
         QString why;
-        if (!ReadTextLines(fileName, file, &why)) {
+        // A translation of every window's texts is some tens of kilobytes.
+        if (!ReadTextLines(fileName, qint64(4) << 20, file, &why)) {
             m_lastError =
                 QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + why;
             return false;

@@ -184,20 +184,22 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
     delete m_worker;
     m_worker = nullptr;
     switch (comparison->result) {
-    case FileComparison::Result::Compared:
-        fdifferencesfound = comparison->outcome.differences;
+    case FileComparison::Result::Compared: fdifferencesfound = comparison->outcome.differences; break;
+    case FileComparison::Result::Unreadable:
+    case FileComparison::Result::TooLarge: m_core.prompt().error(comparison->message); break;
+    case FileComparison::Result::Binary:
+    case FileComparison::Result::Cancelled: break;
+    }
+    const QString status = CompareFiles::statusText(*comparison);
+    if (comparison->result == FileComparison::Result::Compared) {
         m_model->setComparison(std::move(*comparison));
         if (fdifferencesfound > 0)
             goToNextDifference();
-        break;
-    case FileComparison::Result::Unreadable:
-    case FileComparison::Result::TooDifferent: m_core.prompt().error(comparison->error); break;
-    case FileComparison::Result::Cancelled: break;
     }
     pbCompare->SetPosition(100);
     fcomparerunning = false;
     btCompare->setEnabled(true);
-    lbStatus->setText(CompareFiles::statusText(fdifferencesfound));
+    lbStatus->setText(status);
     Q_EMIT compareFinished();
 }
 

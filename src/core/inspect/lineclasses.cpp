@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,16 +47,33 @@ public:
         : m_texts{&first, &second}
         , m_seed(QRandomGenerator::system()->generate64())
     {
-        m_slots.resize(size_t(1) << 16);
+        // Half full when every line of the first file and as many more are
+        // distinct, which most pairs of files stay below.
+        size_t size = size_t(1) << 12;
+        while (size < size_t(first.size() + second.size()))
+            size *= 2;
+        m_slots.resize(size);
+        m_lines.reserve(size_t(first.size()));
     }
 
-    int classOf(int text, qsizetype line)
+    // 0 for a blank line, which takes no slot.
+    quint32 hashOf(int text, qsizetype line) const
     {
         const QByteArrayView bytes = m_texts[text]->bytes(line);
         if (isBlank(bytes))
             return 0;
-        const quint32 hash = quint32(hashBytes(bytes, m_seed));
-        size_t mask = m_slots.size() - 1;
+        return std::max(quint32(hashBytes(bytes, m_seed)), quint32(1));
+    }
+
+    // Asks the memory for the slot a line will look at, some lines ahead.
+    void prefetch(quint32 hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
+
+    int classOf(int text, qsizetype line, quint32 hash)
+    {
+        if (hash == 0)
+            return 0;
+        const QByteArrayView bytes = m_texts[text]->bytes(line);
+        const size_t mask = m_slots.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = m_slots[at];
             if (slot.number == 0) {
@@ -117,11 +135,24 @@ int ClassifyComparedLines(const ComparedText& first, const ComparedText& second,
                           std::vector<int>& secondClasses)
 {
     LineTable table(first, second);
-    firstClasses.resize(size_t(first.size()));
-    for (qsizetype i = 0; i < first.size(); ++i)
-        firstClasses[size_t(i)] = table.classOf(0, i);
-    secondClasses.resize(size_t(second.size()));
-    for (qsizetype i = 0; i < second.size(); ++i)
-        secondClasses[size_t(i)] = table.classOf(1, i);
+    const ComparedText* texts[] = {&first, &second};
+    std::vector<int>* classes[] = {&firstClasses, &secondClasses};
+    // The hashes first, in one sweep, so the table's slots can be fetched
+    // ahead of their turn: looking them up is most of the work.
+    constexpr qsizetype kAhead = 16;
+    std::vector<quint32> hashes;
+    for (int t = 0; t < 2; ++t) {
+        const qsizetype n = texts[t]->size();
+        hashes.resize(size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            hashes[size_t(i)] = table.hashOf(t, i);
+        std::vector<int>& out = *classes[t];
+        out.resize(size_t(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                table.prefetch(hashes[size_t(i + kAhead)]);
+            out[size_t(i)] = table.classOf(t, i, hashes[size_t(i)]);
+        }
+    }
     return table.count();
 }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+
+class CancelFlag;
 
 // Base of the data a dialog exchanges with its command (the dialog's public
 // fields). A front end recognises the concrete type and shows its window.
@@ -52,10 +55,15 @@ public:
     virtual void showDialog(DialogRequest& request) = 0;
 
     // Runs `work` to its end. A front end with a window runs it off the
-    // user-interface thread and keeps the window painting, with the person's
-    // input held off meanwhile; the others run it in place. Commands reach
-    // this through VellumCore::runLongWork.
-    virtual void runLongWork(const std::function<void()>& work) { work(); }
+    // user-interface thread (RunOffThread) and keeps the window painting,
+    // with the person's input held off meanwhile except for the ways to
+    // stop it (a Cancel button, Escape), which set `cancel`; the others run
+    // it in place. Commands reach this through VellumCore::runLongWork.
+    virtual void runLongWork(const std::function<void()>& work, CancelFlag& cancel)
+    {
+        Q_UNUSED(cancel)
+        work();
+    }
 
     // The progress display of archive work. Every call of this interface
     // may come from the thread running long work.
@@ -73,4 +81,13 @@ public:
     // Hourglass over the window while something slow runs.
     virtual void busyBegin() {}
     virtual void busyEnd() {}
+
+    // Nobody is there any more (the system asked the program to end): a
+    // front end with windows shows nothing, answers every question No and
+    // cancels every dialog; commands end without asking.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
+private:
+    std::atomic<bool> m_unattended{false};
 };

@@ -1,9 +1,9 @@
 #include "inifile.h"
 
+#include "common/boundedread.h"
 #include "common/localeformat.h"
 #include "platform/safefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -100,36 +100,15 @@ bool IniFile::load(const QString& fileName)
     m_loaded.clear();
     m_loadedFrom.clear();
     parse(QByteArray());
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    BoundedRead read = readBounded(fileName, MaxFileSize);
+    if (read.failure == BoundedRead::Failure::Missing)
         return true;
-    // A pipe or a device would block the read or never end it.
-    if (!info.isFile()) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is not a regular file");
+    if (!read.ok()) {
+        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + read.reason;
         return false;
     }
-    const QString tooLarge = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is larger than ")
-        + QString::number(MaxFileSize / (1024 * 1024)) + QStringLiteral(" MB, the most this program reads");
-    if (info.size() > MaxFileSize) {
-        m_error = tooLarge;
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    if (data.size() > MaxFileSize) {
-        m_error = tooLarge;
-        return false;
-    }
-    parse(data);
-    m_loaded = data;
+    parse(read.data);
+    m_loaded = std::move(read.data);
     m_loadedFrom = fileName;
     return true;
 }
@@ -158,18 +137,20 @@ void IniFile::parse(const QByteArray& data)
     const QStringView text(m_text);
     const qsizetype length = text.size();
     qsizetype pos = 0;
+    const QChar* chars = text.data();
     while (pos < length) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = length;
-        qsizetype lineEnd = end;
-        if (lineEnd > pos && text.at(lineEnd - 1) == u'\r')
-            --lineEnd;
+        // CR LF, LF and a lone CR each end a line, as in the string lists:
+        // a file from an old Mac editor must not read as one long value.
+        qsizetype lineEnd = pos;
+        while (lineEnd < length && chars[lineEnd] != u'\n' && chars[lineEnd] != u'\r')
+            ++lineEnd;
         Line line;
         line.begin = pos;
         line.length = lineEnd - pos;
         const QStringView content = text.mid(pos, lineEnd - pos);
-        pos = end + 1;
+        pos = lineEnd + 1;
+        if (lineEnd + 1 < length && chars[lineEnd] == u'\r' && chars[lineEnd + 1] == u'\n')
+            ++pos;
 
         if (isBlank(content)) {
             ++pendingBlank;
@@ -270,7 +251,7 @@ bool IniFile::save()
 bool IniFile::write(const QByteArray& data)
 {
     m_error.clear();
-    if (!WriteFileAtomically(m_fileName, data, &m_error))
+    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly))
         return false;
     m_loaded = data;
     m_loadedFrom = m_fileName;

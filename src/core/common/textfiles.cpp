@@ -50,6 +50,29 @@ bool saveOnce(const QString& fileName, const QByteArray& data)
     return file.commit();
 }
 
+QString decodeText(const QByteArray& data, TextFormat& format)
+{
+    format = TextFormat();
+    const DetectedEncoding detected = DetectTextEncoding(data);
+    if (detected.marked) {
+        format.marked = detected.encoding == TextEncoding::Utf16LE ? QStringConverter::Utf16LE
+            : detected.encoding == TextEncoding::Utf16BE           ? QStringConverter::Utf16BE
+                                                                   : QStringConverter::Utf8;
+    }
+    format.windows1252 = detected.encoding == TextEncoding::Windows1252;
+    QString text = DecodeText(QByteArrayView(data).sliced(detected.markLength), detected.encoding);
+    format.lineBreak = firstLineBreak(text);
+    return text;
+}
+
+void splitLines(const QString& whole, QStringList& lines)
+{
+    const QVector<qsizetype> bounds = LineBounds(whole);
+    lines.reserve(bounds.size() / 2);
+    for (qsizetype i = 0; i < bounds.size(); i += 2)
+        lines.append(whole.mid(bounds[i], bounds[i + 1] - bounds[i]));
+}
+
 } // namespace
 
 TextEncoding EncodingOf(const TextFormat& format)
@@ -71,15 +94,7 @@ bool ReadTextFile(const QString& fileName, qint64 cap, QString& text, TextFormat
             *error = read.reason;
         return false;
     }
-    const DetectedEncoding detected = DetectTextEncoding(read.data);
-    if (detected.marked) {
-        format.marked = detected.encoding == TextEncoding::Utf16LE ? QStringConverter::Utf16LE
-            : detected.encoding == TextEncoding::Utf16BE           ? QStringConverter::Utf16BE
-                                                                   : QStringConverter::Utf8;
-    }
-    format.windows1252 = detected.encoding == TextEncoding::Windows1252;
-    text = DecodeText(QByteArrayView(read.data).sliced(detected.markLength), detected.encoding);
-    format.lineBreak = firstLineBreak(text);
+    text = decodeText(read.data, format);
     return true;
 }
 
@@ -111,11 +126,15 @@ bool ReadTextLines(const QString& fileName, qint64 cap, TextFileLines& text, QSt
     QString whole;
     if (!ReadTextFile(fileName, cap, whole, text.format, error))
         return false;
-    const QVector<qsizetype> bounds = LineBounds(whole);
-    text.lines.reserve(bounds.size() / 2);
-    for (qsizetype i = 0; i < bounds.size(); i += 2)
-        text.lines.append(whole.mid(bounds[i], bounds[i + 1] - bounds[i]));
+    splitLines(whole, text.lines);
     return true;
+}
+
+TextFileLines DecodeTextLines(const QByteArray& data)
+{
+    TextFileLines text;
+    splitLines(decodeText(data, text.format), text.lines);
+    return text;
 }
 
 bool WriteTextLines(const QString& fileName, const TextFileLines& text, QString* error)

@@ -50,6 +50,8 @@ struct TextFileLines
 };
 
 bool ReadTextLines(const QString& fileName, qint64 cap, TextFileLines& text, QString* error = nullptr);
+// The lines of a file's bytes read already (through readBounded, say).
+TextFileLines DecodeTextLines(const QByteArray& data);
 // Writes the lines back the way they were read (mark, encoding, line break),
 // each line followed by the line break; replaces the file in one step.
 // False, writing nothing, when a line holds a character the file's encoding

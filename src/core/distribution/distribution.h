@@ -12,13 +12,13 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class VellumCore;
 class ExtractAhead;
 class OffThreadRunner;
-class TOrb_filestream;
 class ProgressRelay;
 struct tdestinationrecord;
 
@@ -73,6 +73,13 @@ public:
     // Closing the dialog: the selection becomes the project's list.
     void close();
 
+    // Stops the run in progress at the next block of a transfer (or within
+    // a second of a wait): what is on its way is removed from the server,
+    // the rest is not sent. Callable from any thread, and through
+    // cancelFlag() from a signal handler.
+    void cancel() { m_cancel = true; }
+    std::atomic<bool>& cancelFlag() { return m_cancel; }
+
     bool FDistributing = false;
     int FDistribSelected = -1;
     const DistributionCounters& counters() const { return m_counters; }
@@ -81,9 +88,12 @@ public:
     std::function<void(bool running)> onRunning;
     std::function<void(int percent)> onDestinationProgress;
     std::function<void(qint64 position, qint64 size)> onFileProgress;
+    // The status line during a run: the destination and the file being sent.
+    std::function<void(const QString& text)> onStatus;
 
 private:
     void runDestinations();
+    static void removeAbandonedRuns(const QString& base);
     void sendToServer(int index, const tdestinationrecord& destination);
     void sendToFolder(const tdestinationrecord& destination);
     // Extracts `entry` alone into the work folder; empty when it did not
@@ -98,8 +108,12 @@ private:
     // The entry's folder part, checked like extraction checks it; false
     // with the reason for a name that would leave the destination.
     bool subFolderOf(const QString& entry, QString& folder, QString& refusal) const;
-    // Blocks: run on the worker thread.
-    bool uploadFile(RemoteSession& session, TOrb_filestream& stream);
+    struct EntryOutcome;
+    class OutcomeQueue;
+    // Extracts `entry` alone into `folder` with a component of its own, on
+    // any thread; empty (and the component's `message`) when it did not arrive.
+    QString extractAlone(const QString& entry, const QString& folder, QString& message);
+    void status(const QString& text);
     QString changeNotesFile() const;
     void finishRun();
 
@@ -114,6 +128,7 @@ private:
     DistributionCounters m_counters;
     std::unique_ptr<OffThreadRunner> m_runner;
     std::unique_ptr<ProgressRelay> m_relay;
+    std::atomic<bool> m_cancel{false};
 };
 
 // The main window's "Distribute" commands: for the selected release (its

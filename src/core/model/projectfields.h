@@ -65,8 +65,7 @@ QString valueText(const Field<R>& field, const R& record)
     switch (field.type) {
     case Type::Text: return record.*std::get<QString R::*>(field.member);
     case Type::Integer: return QString::number(record.*std::get<int R::*>(field.member));
-    case Type::Flag:
-        return record.*std::get<bool R::*>(field.member) ? QStringLiteral("1") : QStringLiteral("0");
+    case Type::Flag: return record.*std::get<bool R::*>(field.member) ? QStringLiteral("1") : QStringLiteral("0");
     case Type::Date: return dateText(record.*std::get<double R::*>(field.member));
     case Type::Decimal: return decimalText(record.*std::get<double R::*>(field.member));
     }

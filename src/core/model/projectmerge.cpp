@@ -135,14 +135,13 @@ public:
     {
         if (sameRecord(kind, base, changed))
             return false;
-        m_conflicts.append({kind.label(changed), QString(), changedIsMine ? kChanged : kDeleted,
-                            changedIsMine ? kDeleted : kChanged});
+        m_conflicts.append(
+            {kind.label(changed), QString(), changedIsMine ? kChanged : kDeleted, changedIsMine ? kDeleted : kChanged});
         return (m_keep == MergeKeep::Mine) == changedIsMine;
     }
 
     template <typename R>
-    QVector<R> list(const RecordKind<R>& kind, const QVector<R>& base, const QVector<R>& mine,
-                    const QVector<R>& theirs)
+    QVector<R> list(const RecordKind<R>& kind, const QVector<R>& base, const QVector<R>& mine, const QVector<R>& theirs)
     {
         const QStringList baseKeys = keysOf(kind, base);
         const QStringList mineKeys = keysOf(kind, mine);
@@ -252,9 +251,9 @@ const RecordKind<tprojectrecord>& projectKind()
 const RecordKind<trevisionrecord>& revisionKind()
 {
     static const RecordKind<trevisionrecord> kind = [] {
-        RecordKind<trevisionrecord> k = kindOf(ProjectFields::revisionFields(),
-                                               {QStringLiteral("modifier"), QStringLiteral("date")}, {},
-                                               &trevisionrecord::date);
+        RecordKind<trevisionrecord> k =
+            kindOf(ProjectFields::revisionFields(), {QStringLiteral("modifier"), QStringLiteral("date")}, {},
+                   &trevisionrecord::date);
         k.identity = [](const trevisionrecord& r) -> QString { return r.name; };
         k.label = [](const trevisionrecord& r) -> QString { return QStringLiteral("revision \"%1\"").arg(r.name); };
         return k;
@@ -265,9 +264,9 @@ const RecordKind<trevisionrecord>& revisionKind()
 const RecordKind<treleaserecord>& releaseKind()
 {
     static const RecordKind<treleaserecord> kind = [] {
-        RecordKind<treleaserecord> k = kindOf(ProjectFields::releaseFields(),
-                                              {QStringLiteral("modifier"), QStringLiteral("date")}, {},
-                                              &treleaserecord::date);
+        RecordKind<treleaserecord> k =
+            kindOf(ProjectFields::releaseFields(), {QStringLiteral("modifier"), QStringLiteral("date")}, {},
+                   &treleaserecord::date);
         k.identity = [](const treleaserecord& r) -> QString { return r.name; };
         k.label = [](const treleaserecord& r) -> QString { return QStringLiteral("release \"%1\"").arg(r.name); };
         return k;
@@ -287,7 +286,9 @@ const RecordKind<tdestinationrecord>& destinationKind()
     static const RecordKind<tdestinationrecord> kind = [] {
         RecordKind<tdestinationrecord> k = kindOf(ProjectFields::destinationFields(), {}, {});
         k.identity = [](const tdestinationrecord& d) -> QString { return d.host + QChar(0x1e) + d.folder; };
-        k.label = [](const tdestinationrecord& d) -> QString { return QStringLiteral("destination \"%1\"").arg(destinationLine(d)); };
+        k.label = [](const tdestinationrecord& d) -> QString {
+            return QStringLiteral("destination \"%1\"").arg(destinationLine(d));
+        };
         k.secret.insert(QStringLiteral("pass"));
         return k;
     }();
@@ -305,7 +306,9 @@ const RecordKind<CustomLocation>& customLocationKind()
     static const RecordKind<CustomLocation> kind = [] {
         RecordKind<CustomLocation> k = kindOf(customLocationFields(), {}, {});
         k.identity = userOf;
-        k.label = [](const CustomLocation& c) -> QString { return QStringLiteral("source folder of \"%1\"").arg(userOf(c)); };
+        k.label = [](const CustomLocation& c) -> QString {
+            return QStringLiteral("source folder of \"%1\"").arg(userOf(c));
+        };
         return k;
     }();
     return kind;
@@ -376,8 +379,9 @@ bool sameStored(const tprojectrecord& a, const tprojectrecord& b)
 QString MergeConflict::describe() const
 {
     if (field.isEmpty())
-        return record + (mine == kDeleted ? QStringLiteral(": you deleted it, it was changed in the file")
-                                          : QStringLiteral(": you changed it, it was deleted in the file"));
+        return record
+            + (mine == kDeleted ? QStringLiteral(": you deleted it, it was changed in the file")
+                                : QStringLiteral(": you changed it, it was deleted in the file"));
     return record + QStringLiteral(", ") + field + QStringLiteral(": ") + quoted(mine) + QStringLiteral(" here, ")
         + quoted(theirs) + QStringLiteral(" in the file");
 }
@@ -409,9 +413,10 @@ ProjectMerge MergeProjects(const tprojectrecord& base, const tprojectrecord& min
     d.history = mergeHistory(base.distrib.history, mine.distrib.history, theirs.distrib.history);
     d.filename = merger.value<QVector<QString>>(
         QStringLiteral("distribution"), QStringLiteral("fname"), base.distrib.filename, mine.distrib.filename,
-        theirs.distrib.filename, [](const QVector<QString>& files) { return QStringList(files).join(QStringLiteral(", ")); });
-    d.destination = merger.list(destinationKind(), base.distrib.destination, mine.distrib.destination,
-                                theirs.distrib.destination);
+        theirs.distrib.filename,
+        [](const QVector<QString>& files) { return QStringList(files).join(QStringLiteral(", ")); });
+    d.destination =
+        merger.list(destinationKind(), base.distrib.destination, mine.distrib.destination, theirs.distrib.destination);
 
     merged.revisions = int(merged.revision.size());
     merged.releases = int(merged.release.size());

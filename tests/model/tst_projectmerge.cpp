@@ -80,7 +80,8 @@ QString summary(const tprojectrecord& p)
         rels << r.name + u':' + r.revision + (r.description.isEmpty() ? QString() : u' ' + r.description);
     QStringList dests;
     for (const tdestinationrecord& d : p.distrib.destination)
-        dests << d.host + d.folder + u':' + QString::number(d.port) + (d.password.isEmpty() ? QString() : u'*' + d.password);
+        dests << d.host + d.folder + u':' + QString::number(d.port)
+                + (d.password.isEmpty() ? QString() : u'*' + d.password);
     QString text = QStringLiteral("revs=") + revs.join(u',') + QStringLiteral(" rels=") + rels.join(u',')
         + QStringLiteral(" dests=") + dests.join(u',') + QStringLiteral(" desc=") + p.description;
     if (!p.state.isEmpty())
@@ -117,9 +118,9 @@ QStringList conflictKeys(const QVector<MergeConflict>& conflicts)
     return keys;
 }
 
-const QString kBase = QStringLiteral(
-    "revs=r1:one,r2:two rels=R1:r1 dests=ftp.a/in:21*s3cret,/srv/out:21 desc=desc custom=ann^/src/ann "
-    "hist=d1> Revision r1 distributed by ann^ last=ann");
+const QString kBase =
+    QStringLiteral("revs=r1:one,r2:two rels=R1:r1 dests=ftp.a/in:21*s3cret,/srv/out:21 desc=desc custom=ann^/src/ann "
+                   "hist=d1> Revision r1 distributed by ann^ last=ann");
 
 QString withBase(const QString& from, const QString& to)
 {
@@ -169,36 +170,30 @@ void TestProjectMerge::mergesRecordByRecord_data()
         << withBase("r2:two rels=R1:r1", "r2:two,r3:new rels=R1:r1,R2:r2")
         << withBase("r2:two rels=R1:r1", "r2:two,r3:new rels=R1:r1,R2:r2") << QStringList();
 
-    QTest::newRow("different fields of one revision; the later stamp")
-        << Edit([](tprojectrecord& p) {
-               p.revision[0].testedby = QStringLiteral("tess");
-               p.revision[0].modifier = QStringLiteral("bob");
-               p.revision[0].date = 300;
-           })
-        << Edit([](tprojectrecord& p) {
-               p.revision[0].acceptedby = QStringLiteral("acc");
-               p.revision[0].modifier = QStringLiteral("cy");
-               p.revision[0].date = 200;
-           })
-        << withBase("r1:one", "r1:one t=tess a=acc by bob") << withBase("r1:one", "r1:one t=tess a=acc by bob")
-        << QStringList();
+    QTest::newRow("different fields of one revision; the later stamp") << Edit([](tprojectrecord& p) {
+        p.revision[0].testedby = QStringLiteral("tess");
+        p.revision[0].modifier = QStringLiteral("bob");
+        p.revision[0].date = 300;
+    }) << Edit([](tprojectrecord& p) {
+        p.revision[0].acceptedby = QStringLiteral("acc");
+        p.revision[0].modifier = QStringLiteral("cy");
+        p.revision[0].date = 200;
+    }) << withBase("r1:one", "r1:one t=tess a=acc by bob") << withBase("r1:one", "r1:one t=tess a=acc by bob")
+                                                                       << QStringList();
 
     QTest::newRow("same change on both sides")
         << Edit([](tprojectrecord& p) { p.revision[1].description = QStringLiteral("same"); })
         << Edit([](tprojectrecord& p) { p.revision[1].description = QStringLiteral("same"); })
         << withBase("r2:two", "r2:same") << withBase("r2:two", "r2:same") << QStringList();
 
-    QTest::newRow("one field changed two ways")
-        << Edit([](tprojectrecord& p) {
-               p.revision[1].description = QStringLiteral("mine");
-               p.revision[1].modifier = QStringLiteral("bob");
-           })
-        << Edit([](tprojectrecord& p) {
-               p.revision[1].description = QStringLiteral("theirs");
-               p.revision[1].modifier = QStringLiteral("cy");
-           })
-        << withBase("r2:two", "r2:theirs by cy") << withBase("r2:two", "r2:mine by bob")
-        << QStringList{"revision \"r2\"/description=mine|theirs"};
+    QTest::newRow("one field changed two ways") << Edit([](tprojectrecord& p) {
+        p.revision[1].description = QStringLiteral("mine");
+        p.revision[1].modifier = QStringLiteral("bob");
+    }) << Edit([](tprojectrecord& p) {
+        p.revision[1].description = QStringLiteral("theirs");
+        p.revision[1].modifier = QStringLiteral("cy");
+    }) << withBase("r2:two", "r2:theirs by cy") << withBase("r2:two", "r2:mine by bob")
+                                                << QStringList{"revision \"r2\"/description=mine|theirs"};
 
     QTest::newRow("deleted here, changed there")
         << Edit([](tprojectrecord& p) { p.revision.removeFirst(); })
@@ -245,10 +240,10 @@ void TestProjectMerge::mergesRecordByRecord_data()
     QTest::newRow("a destination's port here, a new destination there")
         << Edit([](tprojectrecord& p) { p.distrib.destination[0].port = 2121; })
         << Edit([](tprojectrecord& p) { p.distrib.destination.append(destination("sftp://b", "/up", 22)); })
-        << withBase("ftp.a/in:21", "ftp.a/in:2121").replace(QStringLiteral("/srv/out:21"),
-                                                             QStringLiteral("/srv/out:21,sftp://b/up:22"))
-        << withBase("ftp.a/in:21", "ftp.a/in:2121").replace(QStringLiteral("/srv/out:21"),
-                                                             QStringLiteral("/srv/out:21,sftp://b/up:22"))
+        << withBase("ftp.a/in:21", "ftp.a/in:2121")
+               .replace(QStringLiteral("/srv/out:21"), QStringLiteral("/srv/out:21,sftp://b/up:22"))
+        << withBase("ftp.a/in:21", "ftp.a/in:2121")
+               .replace(QStringLiteral("/srv/out:21"), QStringLiteral("/srv/out:21,sftp://b/up:22"))
         << QStringList();
 
     QTest::newRow("a password changed two ways is never shown")
@@ -268,10 +263,12 @@ void TestProjectMerge::mergesRecordByRecord_data()
                p.distrib.lastdistributed = 200;
                p.distrib.distributedby = QStringLiteral("cy");
            })
-        << withBase("by ann^ last=ann", "by ann^d2> Revision r1 distributed by cy^d3> Revision r2 distributed by bob^ "
-                                        "last=bob")
-        << withBase("by ann^ last=ann", "by ann^d2> Revision r1 distributed by cy^d3> Revision r2 distributed by bob^ "
-                                        "last=bob")
+        << withBase("by ann^ last=ann",
+                    "by ann^d2> Revision r1 distributed by cy^d3> Revision r2 distributed by bob^ "
+                    "last=bob")
+        << withBase("by ann^ last=ann",
+                    "by ann^d2> Revision r1 distributed by cy^d3> Revision r2 distributed by bob^ "
+                    "last=bob")
         << QStringList();
 
     QTest::newRow("the files chosen for distribution, changed two ways")
@@ -364,7 +361,8 @@ void TestProjectMerge::conflictsNameRecordAndField()
     const ProjectMerge result = MergeProjects(base, m, t);
     QCOMPARE(result.conflicts.size(), 2);
     const QString text = DescribeConflicts(result.conflicts);
-    QVERIFY2(text.contains(QLatin1String("revision \"r1\": you deleted it, it was changed in the file")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("revision \"r1\": you deleted it, it was changed in the file")),
+             qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("revision \"r2\", description: \"fix^\" here, \"feature^\" in the file")),
              qPrintable(text));
     QCOMPARE(DescribeConflicts(result.conflicts, 1).count(u'\n'), 1);

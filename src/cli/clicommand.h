@@ -42,10 +42,13 @@ class CliPrompt : public Prompt
 {
 public:
     enum class Answer { None, Yes, No };
+    enum class Keep { None, Mine, Theirs };
     static constexpr int MaxYesPerQuestion = 3;
 
     CliPrompt(QTextStream& out, QTextStream& err);
     void setAnswer(Answer answer) { m_answer = answer; }
+    // How a conflict with another user's saved changes is settled (--keep).
+    void setKeep(Keep keep) { m_keep = keep; }
     // Commands that keep running (watching a folder) refuse an unanswered
     // question instead of stopping.
     void setStopWhenUnanswered(bool stop) { m_stopWhenUnanswered = stop; }
@@ -81,6 +84,7 @@ private:
     QTextStream& m_out;
     QTextStream& m_err;
     Answer m_answer = Answer::None;
+    Keep m_keep = Keep::None;
     QString m_folder;
     QString m_file;
     bool m_failed = false;

@@ -7,7 +7,6 @@
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 #include "model/projectrecords.h"
-#include "platform/interruptrequests.h"
 
 #include <QFile>
 #include <QSet>
@@ -257,9 +256,6 @@ int distribute(CliContext& ctx)
         run.includeSubFolders = parser.isSet(subFolders);
         // Trusting a new server key is a person's decision, never --yes's.
         run.askToTrust = false;
-        // Ctrl+C and SIGTERM stop the run as the window's Close does: what
-        // is on its way is taken off the server, the work folder removed.
-        const InterruptRequests interrupts(run.cancelFlag());
         delivered = only >= 0 ? run.distributeSelected(only) : run.distribute();
         run.close();
     };

@@ -843,6 +843,8 @@ void TestDistribution::cancelRemovesPartialUpload()
     run->setSelection({QStringLiteral("big.bin"), QStringLiteral("readme.txt")});
     QStringList statuses;
     run->onStatus = [&](const QString& text) { statuses << text; };
+    // The work runs off this thread, as in the window, so the timer can cancel it.
+    m_f->prompt.setLongWorkOffThread(true);
     QElapsedTimer sinceCancel;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

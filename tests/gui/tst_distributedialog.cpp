@@ -153,6 +153,8 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
     m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
     m_f->core.project.distrib.filenames = 1;
 
+    // As in the window, whose prompt runs the transfers off its thread.
+    m_f->prompt.setLongWorkOffThread(true);
     Tf_distribute dialog(m_f->core);
     DistributeRequest shown = request();
     int ticks = 0;
@@ -253,6 +255,7 @@ void TestDistributeDialog::closeStopsTheRun()
     m_f->core.project.distrib.filename = {QStringLiteral("big.bin")};
     m_f->core.project.distrib.filenames = 1;
 
+    m_f->prompt.setLongWorkOffThread(true);
     Tf_distribute dialog(m_f->core);
     DistributeRequest shown;
     shown.ProjectArchive = m_f->archive(QStringLiteral("2.0"));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -617,7 +618,18 @@ void TestProjectFile::abandonedTemporariesAreRemoved()
     const QString farFresh = QStringLiteral(".t.hrp.far-host-12.abc.tmp");
     const QString farOld = QStringLiteral(".t.hrp.far-host-13.abc.tmp");
     const QString otherFile = QStringLiteral(".other.hrp.%1-%2.abc.tmp").arg(here).arg(child);
-    for (const QString& name : {ended, running, farFresh, farOld, otherFile})
+    // A container with this host name names its writers by its own process
+    // ids: one not running here may well run there.
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = u'_';
+    }
+    const QString twin = QStringLiteral(".t.hrp.%1~other-%2.abc.tmp").arg(host).arg(child);
+    const QString olderTwin = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(host).arg(child);
+    // Another target whose name starts with this one's.
+    const QString lockTemporary = QStringLiteral(".t.hrp.lock.%1-%2.abc.tmp").arg(here).arg(child);
+    for (const QString& name : {ended, running, farFresh, farOld, otherFile, twin, olderTwin, lockTemporary})
         QVERIFY(writeFile(path(name), "partial"));
     QFile old(path(farOld));
     QVERIFY(old.open(QIODevice::ReadWrite));
@@ -628,7 +640,9 @@ void TestProjectFile::abandonedTemporariesAreRemoved()
     QVERIFY(WriteProjectFile(p, file));
     QStringList left = leftovers(m_dir->path());
     left.sort();
-    QStringList expected{running, farFresh, otherFile};
+    // Another machine's is judged by how long this process watched it
+    // unchanged, never by its time stamp (another machine's clock).
+    QStringList expected{running, farFresh, farOld, otherFile, twin, olderTwin, lockTemporary};
     expected.sort();
     QCOMPARE(left, expected);
 }

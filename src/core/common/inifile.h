@@ -60,6 +60,8 @@ public:
     bool saveIfChanged();
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
+    // The bytes last loaded from or written to the file; empty when none.
+    const QByteArray& fileBytes() const { return m_loaded; }
     // Saves readable by the owner alone: the file holds a password.
     void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }

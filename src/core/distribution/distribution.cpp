@@ -132,7 +132,6 @@ Distribution::Distribution(VellumCore& core, const DistributeRequest& request)
     : m_core(core)
     , m_archive(request.ProjectArchive)
     , m_revisionIndex(request.ProjectIndex)
-    , m_runner(std::make_unique<OffThreadRunner>())
 {
     if (m_revisionIndex >= 0 && m_revisionIndex < m_core.project.revision.size())
         m_revisionName = m_core.project.revision.at(m_revisionIndex).name;
@@ -228,12 +227,12 @@ bool Distribution::distribute()
         return false;
     }
     m_counters = DistributionCounters();
-    m_cancel = false;
+    m_cancel.clear();
     {
         RunScope scope(*this, prompt);
         runDestinations();
     }
-    if (m_cancel)
+    if (m_cancel.requested())
         m_core.addtolog(QStringLiteral("Distribution cancelled."), LogType::Failure);
     finishRun();
     return m_counters.filesAttempted > 0 && m_counters.filesSent == m_counters.filesAttempted
@@ -252,8 +251,8 @@ void Distribution::removeAbandonedRuns(const QString& base)
         const qsizetype dot = name.lastIndexOf(u'.');
         // Folders of the older "run-XXXXXX" form name no writer: a day old, they are abandoned.
         const QString tag = dot > 4 ? name.mid(4, dot - 4) : QString();
-        const qint64 ageMs = run.lastModified().msecsTo(now);
-        if (tag.isEmpty() ? ageMs > kDayMs : TaggedWriterGone(tag, ageMs, kDayMs))
+        if (tag.isEmpty() ? run.lastModified().msecsTo(now) > kDayMs
+                          : TaggedWriterGone(tag, run.absoluteFilePath(), kDayMs))
             QDir(run.absoluteFilePath()).removeRecursively();
     }
 }
@@ -275,7 +274,7 @@ void Distribution::runDestinations()
     for (int i = 0; i < count; ++i) {
         if (FDistribSelected != -1 && i != FDistribSelected)
             continue;
-        if (m_cancel)
+        if (m_cancel.requested())
             break;
         ++m_counters.destinationsAttempted;
         if (onDestinationProgress)
@@ -345,7 +344,7 @@ QString Distribution::extract(const QString& entry)
             zip.ExtrBaseDir = folder;
             zip.ExtrOptions = ZipExtrOption::Overwrite;
             m_core.prompt().progressShow();
-            m_runner->run([&zip, &result] { result = zip.Extract(); });
+            runWork([&zip, &result] { result = zip.Extract(); });
             m_core.prompt().progressHide();
         }
         if (result != ZipOk)
@@ -379,7 +378,7 @@ QString Distribution::fetch(ExtractAhead& ahead, int index)
 {
     ++m_counters.filesAttempted;
     QString path;
-    m_runner->run([&] { path = ahead.take(index); });
+    runWork([&] { path = ahead.take(index); });
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return extract(m_selection.at(index));
     return path;
@@ -418,6 +417,21 @@ QString Distribution::extractAlone(const QString& entry, const QString& folder, 
         message = zip.ErrMessage();
     const QString path = folder + QLatin1Char('/') + bare;
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+void Distribution::runWork(const std::function<void()>& work)
+{
+    m_core.runLongWork(work);
+    // The window's Cancel and the command line's Ctrl+C reach long work
+    // through the core; the run keeps the request for the steps after it.
+    if (m_core.longWorkCancelled())
+        m_cancel.request();
+}
+
+void Distribution::cancel()
+{
+    m_cancel.request();
+    m_core.cancelLongWork();
 }
 
 void Distribution::status(const QString& text)
@@ -488,13 +502,14 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
 {
     Prompt& prompt = m_core.prompt();
     const QString host = EscapeControlCharacters(destination.host);
+    const auto cancelCheck = [this] { return m_cancel.requested() || m_core.longWorkCancelled(); };
     RemoteEndpoint endpoint = RemoteEndpointOf(destination);
     auto session = std::make_unique<RemoteSession>(endpoint, timeouts);
-    session->setCancelFlag(&m_cancel);
+    session->setCancelCheck(cancelCheck);
     status(QStringLiteral("Connecting to ") + host + QStringLiteral("..."));
     bool connected = false;
-    m_runner->run([&] { connected = session->connect(); });
-    if (!connected && !session->untrustedKey().isEmpty() && askToTrust && !m_cancel) {
+    runWork([&] { connected = session->connect(); });
+    if (!connected && !session->untrustedKey().isEmpty() && askToTrust && !m_cancel.requested()) {
         const QString key = session->untrustedKey();
         if (prompt.warningQuestion(QStringLiteral("The identity of ") + host
                                    + QStringLiteral(" cannot be verified.\nThe server presents the key\n") + key
@@ -507,8 +522,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             }
             endpoint.trust = key;
             session = std::make_unique<RemoteSession>(endpoint, timeouts);
-            session->setCancelFlag(&m_cancel);
-            m_runner->run([&] { connected = session->connect(); });
+            session->setCancelCheck(cancelCheck);
+            runWork([&] { connected = session->connect(); });
         }
     }
     if (!connected) {
@@ -520,7 +535,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
         else
             m_core.addtolog(host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
         m_core.addtolog(text, LogType::Failure);
-        if (!m_cancel)
+        if (!m_cancel.requested())
             prompt.warning(text);
         return;
     }
@@ -577,14 +592,14 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     // The worker runs the whole list on the one connection: the caller's
     // thread only hears what happened.
     ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
-    m_runner->run([&] {
+    runWork([&] {
         QSet<QString> cleaned; // folders whose leftovers were looked for
         const int count = int(m_selection.size());
         for (int k = 0; k < count; ++k) {
             const QString& entry = m_selection.at(k);
             EntryOutcome outcome;
             outcome.index = k;
-            if (session->lost() || m_cancel) {
+            if (session->lost() || cancelCheck()) {
                 // Not sent: the connection is gone, or the person stopped the run.
                 outcomes.push(outcome);
                 continue;
@@ -624,7 +639,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 }
             } else {
                 extracted = ahead.take(k);
-                if (extracted.isEmpty() && !m_cancel) {
+                if (extracted.isEmpty() && !cancelCheck()) {
                     QString message;
                     extracted = extractAlone(entry, alone, message);
                     if (extracted.isEmpty()) {
@@ -692,7 +707,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                 m_core.addtolog(text, LogType::Failure);
             } else {
                 bool copied = false;
-                m_runner->run([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
+                runWork([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
                 if (copied) {
                     m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + folder
                                         + QStringLiteral(" succesfully."),
@@ -701,7 +716,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                     if (!notes.isEmpty()) {
                         const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
                         bool notesCopied = false;
-                        m_runner->run(
+                        runWork(
                             [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
                         if (notesCopied)
                             m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")

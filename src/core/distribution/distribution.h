@@ -8,17 +8,16 @@
 // vellum-cli drive the same object.
 
 #include "app/prompt.h"
+#include "common/cancelflag.h"
 #include "distribution/remotesession.h"
 
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class VellumCore;
 class ExtractAhead;
-class OffThreadRunner;
 class ProgressRelay;
 struct tdestinationrecord;
 
@@ -75,10 +74,9 @@ public:
 
     // Stops the run in progress at the next block of a transfer (or within
     // a second of a wait): what is on its way is removed from the server,
-    // the rest is not sent. Callable from any thread, and through
-    // cancelFlag() from a signal handler.
-    void cancel() { m_cancel = true; }
-    std::atomic<bool>& cancelFlag() { return m_cancel; }
+    // the rest is not sent. The core's cancel of long work (the window's
+    // Cancel, Ctrl+C and SIGTERM in vellum-cli) does the same.
+    void cancel();
 
     bool FDistributing = false;
     int FDistribSelected = -1;
@@ -114,6 +112,8 @@ private:
     // any thread; empty (and the component's `message`) when it did not arrive.
     QString extractAlone(const QString& entry, const QString& folder, QString& message);
     void status(const QString& text);
+    // Long work through the core, keeping a cancel it saw.
+    void runWork(const std::function<void()>& work);
     QString changeNotesFile() const;
     void finishRun();
 
@@ -126,9 +126,8 @@ private:
     QStringList m_selection;
     QString m_workFolder;
     DistributionCounters m_counters;
-    std::unique_ptr<OffThreadRunner> m_runner;
     std::unique_ptr<ProgressRelay> m_relay;
-    std::atomic<bool> m_cancel{false};
+    CancelFlag m_cancel;
 };
 
 // The main window's "Distribute" commands: for the selected release (its

@@ -108,7 +108,7 @@ QString writerTag()
     QString tag = ProcessTag();
     // A tag is one part of a name on any server.
     for (QChar& c : tag) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_')
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_' && c != u'~')
             c = u'_';
     }
     return tag;
@@ -538,14 +538,14 @@ QStringList RemoteSession::removeLeftovers(const QString& fresh)
         bool gone;
         if (tag == ownTag) {
             gone = !InFlight::contains(file);
+        } else if (TagIsThisMachine(tag)) {
+            gone = TaggedWriterGone(tag, QString(), 0);
         } else {
-            qint64 ageMs = -1;
+            // Another machine's: only the server's own times can tell.
             if (freshTime == -2)
                 freshTime = fileTime(fresh);
             const qint64 leftTime = freshTime >= 0 ? fileTime(file) : -1;
-            if (freshTime >= 0 && leftTime >= 0)
-                ageMs = (freshTime - leftTime) * 1000;
-            gone = TaggedWriterGone(tag, ageMs, kForeignUploadAgeMs);
+            gone = freshTime >= 0 && leftTime >= 0 && (freshTime - leftTime) * 1000 >= kForeignUploadAgeMs;
         }
         if (gone && quote({m_endpoint.protocol->deleteCommand(absolutePath(QString()), file).mid(1)}, Bound::Cleanup))
             removed << file;

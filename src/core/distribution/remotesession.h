@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -53,7 +52,7 @@ public:
 
     // Checked at every block of a transfer and about every second of a
     // wait; once set, the call in hand ends as cancelled.
-    void setCancelFlag(const std::atomic<bool>* cancelled) { m_cancel = cancelled; }
+    void setCancelCheck(std::function<bool()> cancelled) { m_cancel = std::move(cancelled); }
     // The transfer in hand: bytes the server has taken, of its size.
     std::function<void(qint64 sent, qint64 size)> onProgress;
 
@@ -87,7 +86,7 @@ public:
     // After a failure: the connection is gone, the server stopped
     // answering, or the run was cancelled; nothing more goes this way.
     bool lost() const { return m_lost; }
-    bool cancelled() const { return m_cancel && m_cancel->load(); }
+    bool cancelled() const { return m_cancel && m_cancel(); }
     // After a failed connect: the server's key when the server could not
     // be verified (its certificate or host key is unknown, or differs from
     // the trusted one); empty for every other failure.
@@ -118,7 +117,7 @@ private:
     RemoteEndpoint m_endpoint;
     RemoteTimeouts m_timeouts;
     std::unique_ptr<Curl> m_curl;
-    const std::atomic<bool>* m_cancel = nullptr;
+    std::function<bool()> m_cancel;
     QString m_entryPath;
     QString m_directory;
     QString m_currentDirectory;

@@ -221,7 +221,15 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
     return result;
 }
 
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
+void ReadProjectData(tprojectrecord& project, const QByteArray& data)
+{
+    IniFile ini;
+    ini.parse(data);
+    readContent(project, ini);
+    project.lastupdated = Clock::now();
+}
+
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
 {
     if (QFileInfo::exists(fileName))
         ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
@@ -236,6 +244,8 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
             *error = ini.errorString();
         return false;
     }
+    if (written)
+        *written = ini.fileBytes();
     project.modified = 0;
     project.lastupdated = Clock::now();
     return true;

@@ -418,6 +418,10 @@ ProjectMerge MergeProjects(const tprojectrecord& base, const tprojectrecord& min
     d.destination =
         merger.list(destinationKind(), base.distrib.destination, mine.distrib.destination, theirs.distrib.destination);
 
+    // Who saved last: this copy, when it brings a change of its own.
+    if (!sameStored(base, mine))
+        merged.modifier = mine.modifier;
+
     merged.revisions = int(merged.revision.size());
     merged.releases = int(merged.release.size());
     merged.custom_locations = int(merged.custom_location.size());

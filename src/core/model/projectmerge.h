@@ -21,7 +21,8 @@
 // of their own: they follow the side whose change is kept, and when both
 // sides changed different fields of a record, the later one. The
 // distribution history only ever grows: entries either side added are all
-// kept, oldest first.
+// kept, oldest first. The project's own "modifier" (who saved last) is this
+// copy's whenever it brings any change.
 
 #include "model/projectrecords.h"
 

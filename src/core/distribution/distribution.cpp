@@ -716,8 +716,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                     if (!notes.isEmpty()) {
                         const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
                         bool notesCopied = false;
-                        runWork(
-                            [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
+                        runWork([&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
                         if (notesCopied)
                             m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")
                                                 + folder + QStringLiteral(" succesfully."),

@@ -23,9 +23,10 @@ int onHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch ma
         return CURLKHSTAT_FINE;
     const QByteArray blob =
         found->len > 0 ? QByteArray(found->key, qsizetype(found->len)) : QByteArray::fromBase64(found->key);
-    hooks->seenKey = QStringLiteral("SHA256:")
+    hooks->seenKey =
+        QStringLiteral("SHA256:")
         + QString::fromLatin1(
-                         QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
+            QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
     return !hooks->trust.isEmpty() && hooks->seenKey == hooks->trust ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
 }
 

@@ -58,6 +58,10 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbFilename = named(new QLabel, "lbFilename");
     lbFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbSummary = named(new QLabel, "lbSummary");
+    m_texts.add("textNeverDistributed", QStringLiteral("Never distributed"))
+        .add("textSelection", QStringLiteral("%1 file(s) selected to %2 destination(s)"))
+        .add("textFileProgress", QStringLiteral("%1 of %2"))
+        .add("textHostHint", QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
     auto* head = new QGridLayout;
     head->addWidget(named(new QLabel(QStringLiteral("Filename:")), "lbFilenameCaption"), 0, 0);
     head->addWidget(lbFilename, 0, 1);
@@ -83,7 +87,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbDestinations = named(new QListWidget, "lbDestinations");
     lbDestinations->setContextMenuPolicy(Qt::CustomContextMenu);
     edHost = named(new QLineEdit, "edHost");
-    edHost->setPlaceholderText(QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     edPort = named(new QLineEdit(QStringLiteral("21")), "edPort");
     edPort->setValidator(new QIntValidator(0, 65535, edPort));
     edUsername = named(new QLineEdit, "edUsername");
@@ -133,8 +137,12 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     cbIncludeNotes = named(new TOrb_checkbox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
     cbIncludeSubFolders = named(new TOrb_checkbox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
     lbStatus = named(new QLabel, "lbStatus");
+    for (QLabel* value : {lbFilename, lbSummary, lbStatus})
+        TOrb_Language::SetTranslated(value, false);
     pbDestinations = makeBar("pbDestinations");
     pbFile = makeBar("pbFile");
+    TOrb_Language::SetTranslated(pbDestinations, false);
+    TOrb_Language::SetTranslated(pbFile, false);
     btDistribute = makeButton(QStringLiteral("Distribute"), "btDistribute");
     btClose = makeButton(QStringLiteral("Close"), "btClose");
     auto* switches = new QHBoxLayout;
@@ -273,7 +281,7 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->onFileProgress = [this](qint64 position, qint64 size) {
         pbFile->SetMax(double(qMax<qint64>(size, 1)));
         pbFile->SetPosition(double(position));
-        pbFile->SetCaption(FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size));
+        pbFile->SetCaption(m_texts.text("textFileProgress").arg(FormatByteSize(position), FormatByteSize(size)));
     };
 
     m_run->onStatus = [this](const QString& text) {
@@ -283,6 +291,7 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_closeAsked = false;
 
     lbFilename->setText(request.ProjectArchive);
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     lbEntries->clear();
     show();
     m_run->open();
@@ -345,7 +354,7 @@ void Tf_distribute::closeIfAsked()
 void Tf_distribute::refresh()
 {
     const tdistributionrecord& d = m_core.project.distrib;
-    lbSummary->setText(Destinations::summaryText(d));
+    lbSummary->setText(d.lastdistributed == 0 ? m_texts.text("textNeverDistributed") : Destinations::summaryText(d));
     lbDestinations->clear();
     lbDestinations->addItems(Destinations::lines(d));
     clearFields();
@@ -356,7 +365,7 @@ void Tf_distribute::refreshSelection()
 {
     if (!m_run)
         return;
-    lbStatus->setText(m_run->statusText());
+    lbStatus->setText(m_texts(m_run->statusText()));
     meSelected->setPlainText(m_run->selection().join(u'\n'));
 }
 

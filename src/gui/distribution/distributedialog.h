@@ -7,6 +7,7 @@
 // list width and the two switches in the "distribute" section of
 // settings.ini.
 
+#include "components/language.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 
@@ -77,6 +78,7 @@ private:
     TOrb_checkbox* cbIncludeNotes;
     TOrb_checkbox* cbIncludeSubFolders;
     QLabel* lbStatus;
+    TOrb_texts m_texts{this};
     TOrb_progressbar* pbDestinations;
     TOrb_progressbar* pbFile;
     QPushButton* btDistribute;

@@ -2,6 +2,7 @@
 
 #include "app/vellumcore.h"
 #include "common/utf8bytes.h"
+#include "session/mergeconflict.h"
 #include "session/projectfilehold.h"
 #include "session/projectsession.h"
 
@@ -26,6 +27,10 @@ QString CliPrompt::oneLine(const QString& text)
 
 void CliPrompt::error(const QString& text)
 {
+    if (m_aside) {
+        errorAside(text);
+        return;
+    }
     m_failed = true;
     m_err << "error: " << oneLine(text) << Qt::endl;
 }
@@ -38,7 +43,8 @@ void CliPrompt::errorAside(const QString& text)
 void CliPrompt::warning(const QString& text)
 {
     // A warning box ends the commands that show one; treat it as a refusal.
-    m_failed = true;
+    if (!m_aside)
+        m_failed = true;
     m_err << "warning: " << oneLine(text) << Qt::endl;
 }
 
@@ -50,6 +56,10 @@ void CliPrompt::information(const QString& text)
 
 bool CliPrompt::question(const QString& text)
 {
+    if (m_aside) {
+        m_err << "question: " << oneLine(text) << " -> no" << Qt::endl;
+        return false;
+    }
     switch (m_answer) {
     case Answer::Yes: {
         const int given = m_yesGiven.value(text);
@@ -98,6 +108,20 @@ QString CliPrompt::openFileName(const FileDialogRequest& request)
 void CliPrompt::showDialog(DialogRequest& request)
 {
     request.execute = false;
+    // Whichever command saves: only --keep settles another user's changes, never --yes.
+    if (auto* conflict = dynamic_cast<MergeConflictRequest*>(&request)) {
+        if (m_keep == Keep::None) {
+            m_failed = true;
+            m_err << "error: " << oneLine(conflict->text()) << " (settle with --keep mine or --keep theirs)"
+                  << Qt::endl;
+            return;
+        }
+        conflict->keep = m_keep == Keep::Mine ? MergeKeep::Mine : MergeKeep::Theirs;
+        conflict->execute = true;
+        m_err << "warning: " << oneLine(conflict->text()) << " -> kept " << (m_keep == Keep::Mine ? "mine" : "theirs")
+              << Qt::endl;
+        return;
+    }
     if (dialogHandler)
         dialogHandler(request);
 }
@@ -112,7 +136,12 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
                                   QStringLiteral("Wait this long for another copy that is changing the project file "
                                                  "(default 60)."),
                                   QStringLiteral("seconds"));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("When another user saved a change to a value this command changes "
+                                                 "too, keep mine or theirs (default: refuse)."),
+                                  QStringLiteral("mine|theirs"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(keep);
     parser.addOption(yes);
     parser.addOption(no);
     parser.addOption(user);
@@ -140,6 +169,14 @@ bool CliContext::parse(QCommandLineParser& parser, int& exitCode)
     prompt.setAnswer(parser.isSet(yes)      ? CliPrompt::Answer::Yes
                          : parser.isSet(no) ? CliPrompt::Answer::No
                                             : CliPrompt::Answer::None);
+    if (parser.isSet(keep)) {
+        const QString value = parser.value(keep);
+        if (value != QLatin1String("mine") && value != QLatin1String("theirs")) {
+            exitCode = usageError(QStringLiteral("--keep takes mine or theirs"));
+            return false;
+        }
+        prompt.setKeep(value == QLatin1String("mine") ? CliPrompt::Keep::Mine : CliPrompt::Keep::Theirs);
+    }
     if (parser.isSet(wait)) {
         bool ok = false;
         waitSeconds = parser.value(wait).toInt(&ok);
@@ -213,6 +250,18 @@ int FinishProjectCommand(CliContext& ctx, bool ok)
             ctx.err << "error: the project's changes were not saved" << Qt::endl;
             return Exit::Refused;
         }
+    }
+    return ctx.result(ok);
+}
+
+int FinishProjectCommand(CliContext& ctx, bool ok, const QString& what)
+{
+    if (HasUnsavedChanges(ctx.core.project)) {
+        ctx.prompt.setAside(true);
+        ProjectSession(ctx.core).saveProject();
+        ctx.prompt.setAside(false);
+        if (HasUnsavedChanges(ctx.core.project))
+            ctx.err << "warning: " << what << " was not saved in the project file" << Qt::endl;
     }
     return ctx.result(ok);
 }

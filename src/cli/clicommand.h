@@ -42,10 +42,13 @@ class CliPrompt : public Prompt
 {
 public:
     enum class Answer { None, Yes, No };
+    enum class Keep { None, Mine, Theirs };
     static constexpr int MaxYesPerQuestion = 3;
 
     CliPrompt(QTextStream& out, QTextStream& err);
     void setAnswer(Answer answer) { m_answer = answer; }
+    // How a conflict with another user's saved changes is settled (--keep).
+    void setKeep(Keep keep) { m_keep = keep; }
     // Commands that keep running (watching a folder) refuse an unanswered
     // question instead of stopping.
     void setStopWhenUnanswered(bool stop) { m_stopWhenUnanswered = stop; }
@@ -57,6 +60,10 @@ public:
     // Something was refused or failed: an error, or a question nobody answered.
     bool failed() const { return m_failed; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // For a step that is only a side effect: its errors and warnings are
+    // printed as warnings without failing the command, and its questions
+    // are answered No.
+    void setAside(bool aside) { m_aside = aside; }
 
     void error(const QString& text) override;
     void errorAside(const QString& text) override;
@@ -77,10 +84,12 @@ private:
     QTextStream& m_out;
     QTextStream& m_err;
     Answer m_answer = Answer::None;
+    Keep m_keep = Keep::None;
     QString m_folder;
     QString m_file;
     bool m_failed = false;
     bool m_quiet = false;
+    bool m_aside = false;
     bool m_stopWhenUnanswered = true;
     int m_repeatDelayMs = 500;
     QHash<QString, int> m_yesGiven;
@@ -130,6 +139,10 @@ bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QLis
                          QStringList& values, int& exitCode, Access access = Access::Read);
 // The command ran: what it changed and did not save yet is saved now.
 int FinishProjectCommand(CliContext& ctx, bool ok);
+// The same for a command whose change is a side effect (`what`, such as the
+// custom location an extraction stores): a save that fails is a warning,
+// asks nothing (no retry, no overwrite) and leaves the exit code alone.
+int FinishProjectCommand(CliContext& ctx, bool ok, const QString& what);
 
 struct CliCommand
 {

@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "clicommand.h"
 #include "common/inifile.h"
+#include "interrupt.h"
 #include "platform/desktopservices.h"
 #include "session/projectsession.h"
 
@@ -92,11 +93,16 @@ int main(int argc, char** argv)
     // As the main window does on every refresh.
     QObject::connect(&core, &VellumCore::refreshRequested, &core, [&core] { ProjectSession(core).updateRecentList(); });
 
+    const StopLongWorkOnInterrupt interrupts(core);
     CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
                            + args.mid(ownArguments),
                        out, err, prompt, core};
     try {
-        return command->run(context);
+        const int code = command->run(context);
+        if (!core.longWorkCancelled())
+            return code;
+        err << "error: cancelled" << Qt::endl;
+        return Exit::Refused;
     } catch (const QuestionWithoutAnswer&) {
         return Exit::Refused;
     }

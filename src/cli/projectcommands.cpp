@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +35,8 @@ int projectShow(CliContext& ctx)
     const QString file = files.first();
     tprojectrecord project;
     ResetProject(project);
-    const bool read = ReadProjectFile(project, file);
+    QString error;
+    const bool read = ReadProjectFile(project, file, &error);
     if (!read) {
         const QString backup = file + QStringLiteral(".bak");
         if (!QFileInfo(file).exists() && QFileInfo::exists(backup)) {
@@ -47,11 +47,12 @@ int projectShow(CliContext& ctx)
                 ctx.err << "error: no such project file \"" << file << "\"" << Qt::endl;
                 return Exit::Refused;
             }
-            QString reason = QStringLiteral("it is a folder");
-            if (!QFileInfo(file).isDir()) {
-                QFile probe(file);
-                reason = probe.open(QIODevice::ReadOnly) ? QStringLiteral("it could not be read") : probe.errorString();
-            }
+            // The reader has said why ("Cannot read <file>: <reason>"); a folder
+            // is the one case worth words of its own.
+            const QString prefix = QStringLiteral("Cannot read ") + file + QStringLiteral(": ");
+            QString reason = error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+            if (QFileInfo(file).isDir())
+                reason = QStringLiteral("it is a folder");
             ctx.err << "error: cannot read project file \"" << file << "\": " << reason << Qt::endl;
             return Exit::Refused;
         }

@@ -252,7 +252,10 @@ int revisionExtract(CliContext& ctx)
     if (!parser.isSet(to))
         return ctx.usageError(QStringLiteral("--to is required"));
     ctx.prompt.setFolderAnswer(QFileInfo(parser.value(to)).absoluteFilePath());
-    return finish(ctx, RevisionCommands(ctx.core).extractTo());
+    // The files are out: a backup location that cannot take the answer to
+    // "Customize project location" (read-only, say) does not undo that.
+    const bool extracted = RevisionCommands(ctx.core).extractTo();
+    return FinishProjectCommand(ctx, extracted, QStringLiteral("the custom location"));
 }
 
 int revisionDelete(CliContext& ctx)

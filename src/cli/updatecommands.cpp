@@ -49,7 +49,7 @@ int updateCheck(CliContext& ctx)
                  client, code))
         return code;
     const bool newer = client.UpdateAvailable();
-    if (client.ServerBuild() < 0)
+    if (!client.ServerBuildReceived())
         return Exit::Refused;
     ctx.out << "server build: " << client.ServerBuild() << '\n'
             << "own build: " << client.OwnBuild() << '\n'
@@ -69,7 +69,7 @@ int updateDownload(CliContext& ctx)
                  client, code))
         return code;
     client.RunFullUpdate();
-    if (client.ServerBuild() < 0)
+    if (!client.ServerBuildReceived())
         return Exit::Refused;
     if (!client.UpdateAvailableFound())
         return ctx.result(true);

@@ -1,6 +1,7 @@
 // The archive component on real folders and real archives: what it writes
 // must satisfy unzip, what it reads may be hostile.
 
+#include "common/cancelflag.h"
 #include "common/daycount.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
@@ -53,6 +54,16 @@ void writeRawNamedFile(const QByteArray& path, const QByteArray& data)
     QVERIFY2(fd >= 0, path.constData());
     QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
     ::close(fd);
+}
+
+// The general-purpose flags of the local header at `offset`.
+quint16 readLocalFlags(const QString& archive, qint64 offset)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset + 6))
+        return 0xffff;
+    const QByteArray two = file.read(2);
+    return two.size() == 2 ? quint16(quint8(two[0]) | quint8(two[1]) << 8) : 0xffff;
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -529,6 +540,101 @@ private Q_SLOTS:
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
     }
 
+    // A stop asked for before or while an add writes: the result says so,
+    // a new archive is not there, an updated one is byte for byte what it
+    // was, and no temporary file is left beside it.
+    void cancelledAddChangesNothing_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("stopAtPercent"); // -1: asked for before the add begins
+        QTest::newRow("new, before") << false << -1;
+        QTest::newRow("new, while writing") << false << 20;
+        QTest::newRow("update, before") << true << -1;
+        QTest::newRow("update, while writing") << true << 20;
+    }
+    void cancelledAddChangesNothing()
+    {
+        QFETCH(bool, update);
+        QFETCH(int, stopAtPercent);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(writeSource(src + "/small.txt", "small"));
+        const QString archive = work.filePath(QStringLiteral("t.zip"));
+        QByteArray before;
+        if (update) {
+            QCOMPARE(addFolder(src, archive), 0);
+            before = readFile(archive);
+        }
+        // Enough to be read in many pieces, both chunked and whole files.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(writeSource(src + QStringLiteral("/big%1.bin").arg(i), randomBytes(3 << 20, quint32(i)),
+                                kBaseTime + 100));
+        QVERIFY(writeSource(src + "/huge.bin", randomBytes(20 << 20, 99), kBaseTime + 100));
+
+        CancelFlag cancel;
+        if (stopAtPercent < 0)
+            cancel.request();
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("changed");
+        zip.Cancel = &cancel;
+        int highest = 0;
+        zip.OnProgress = [&](int percent, const QString&, qint64, qint64) {
+            highest = std::max(highest, percent);
+            if (stopAtPercent >= 0 && percent >= stopAtPercent)
+                cancel.request();
+        };
+        QCOMPARE(zip.Add(), int(ZipErrCancelled));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("cancelled")), qPrintable(zip.ErrMessage()));
+        QVERIFY(highest < 100);
+        if (update)
+            QVERIFY(readFile(archive) == before);
+        else
+            QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+                 update ? QStringList{QStringLiteral("t.zip")} : QStringList());
+    }
+
+    // A stop while extracting: the files written so far are whole, the one
+    // being written when it came is not left half done, and Written() says
+    // how many there are.
+    void cancelledExtractStopsAtTheNextFile()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(writeSource(src + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                                randomBytes(2 << 20, quint32(i))));
+        QVERIFY(writeSource(src + "/zz_huge.bin", randomBytes(40 << 20, 77)));
+        const QString archive = work.filePath(QStringLiteral("t.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        const QString target = work.filePath(QStringLiteral("out"));
+        CancelFlag cancel;
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ExtrBaseDir = target;
+        zip.ExtrOptions = kWholeOptions;
+        zip.Threads = 1;
+        zip.Cancel = &cancel;
+        zip.OnProgress = [&](int percent, const QString&, qint64, qint64) {
+            if (percent >= 40)
+                cancel.request();
+        };
+        QCOMPARE(zip.Extract(), int(ZipErrCancelled));
+        const int written = zip.Written();
+        QVERIFY2(written > 0 && written < 13, qPrintable(QString::number(written)));
+        QVERIFY2(zip.ErrMessage().contains(QStringLiteral("%1 of 13 files").arg(written)),
+                 qPrintable(zip.ErrMessage()));
+        const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), written);
+        for (const QString& name : left)
+            QVERIFY2(readFile(target + u'/' + name) == readFile(src + u'/' + name), qPrintable(name));
+    }
+
     // A full disk, on adding and on extracting: a clear error, the earlier
     // archive untouched, and no half-written files left behind.
     void fullDiskFailsCleanly()
@@ -926,10 +1032,23 @@ private Q_SLOTS:
         QCOMPARE(entryNames(hostile(QStringLiteral("cp437.zip"))), QStringList{QStringLiteral("käse.txt")});
     }
 
+    void rawByteNamesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("rawName");
+        QTest::newRow("latin-1") << QByteArray("caf\xe9.txt");
+        // Bytes of the shape of UTF-8 that decode to nothing valid: libzip
+        // takes them for UTF-8, so neither its code page nor its flag fits.
+        QTest::newRow("overlong slash") << QByteArray("bad\xc0\xafname.txt");
+        QTest::newRow("encoded surrogate") << QByteArray("s\xed\xa0\x80.txt");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("big\xf4\x90\x80\x80.txt");
+    }
+
     // A file name that is not UTF-8 goes in as its bytes, without the UTF-8
-    // flag, and comes back out byte for byte, through us and through unzip.
+    // flag, and comes back out byte for byte, through us and through unzip;
+    // also when an update adds it to an existing archive.
     void rawByteNamesRoundTrip()
     {
+        QFETCH(QByteArray, rawName);
         QTemporaryDir work;
         // Qt cannot remove files with such names: the shell does, before the folder goes.
         struct RemoveAll
@@ -938,28 +1057,51 @@ private Q_SLOTS:
             ~RemoveAll() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
         } removeAll{work.path()};
         const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray rawFolder = QByteArray("sub").append(rawName);
         QVERIFY(QDir().mkpath(src + "/sub"));
-        const QByteArray rawName("caf\xe9.txt");
+        QCOMPARE(::mkdir(QFile::encodeName(src).append('/').append(rawFolder).constData(), 0755), 0);
         const QByteArray rawPath = QByteArray("sub/").append(rawName);
-        const auto below = [&rawPath](const QString& folder) {
-            return QFile::encodeName(folder).append('/').append(rawPath);
+        const QByteArray later = rawFolder + "/later";
+        const auto below = [](const QString& folder, const QByteArray& raw) {
+            return QFile::encodeName(folder).append('/').append(raw);
         };
-        writeRawNamedFile(below(src), "latin-1 name\n");
+        writeRawNamedFile(below(src, rawPath), "latin-1 name\n");
         writeFile(src + "/plain.txt", "plain");
         const QString archive = work.filePath(QStringLiteral("raw.zip"));
-        QString error;
-        QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
-        const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
-        QVERIFY2(test.exitCode == 0, test.output.constData());
-        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output.contains(rawPath));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                // an update writes its new entries apart and merges them in
+                writeRawNamedFile(below(src, later), "added\n");
+                writeFile(src + "/plain.txt", "plain, changed");
+                setModified(src + "/plain.txt", QDateTime::currentDateTime().addSecs(10));
+            }
+            QString error;
+            QVERIFY2(addFolder(src, archive, QString(), QString(), &error) == 0, qPrintable(error));
+            const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+            QVERIFY2(test.exitCode == 0, test.output.constData());
+            const QByteArray listed = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output;
+            QVERIFY(listed.contains(rawPath));
+            QCOMPARE(listed.contains(later), pass == 1);
+
+            ZipCentralDirectory dir;
+            QVERIFY(ReadZipCentralDirectory(archive, dir, error));
+            int raw = 0;
+            for (const ZipCentralEntry& e : std::as_const(dir.entries)) {
+                if (!HasRawBytes(e.name))
+                    continue;
+                ++raw;
+                QVERIFY2(!(e.flags & 0x0800), qPrintable(PrintableText(e.name)));
+                QVERIFY2(!(readLocalFlags(archive, e.localOffset) & 0x0800), qPrintable(PrintableText(e.name)));
+            }
+            QCOMPARE(raw, pass == 0 ? 2 : 3); // the file, its folder (and the later file)
+        }
 
         ZipCentralDirectory dir;
+        QString error;
         QVERIFY(ReadZipCentralDirectory(archive, dir, error));
         const QString stored = DecodeUtf8Bytes(rawPath);
-        const auto entry = std::find_if(dir.entries.cbegin(), dir.entries.cend(),
-                                        [&](const ZipCentralEntry& e) { return e.name == stored; });
-        QVERIFY(entry != dir.entries.cend());
-        QVERIFY(!(entry->flags & 0x0800));
+        QVERIFY(std::any_of(dir.entries.cbegin(), dir.entries.cend(),
+                            [&](const ZipCentralEntry& e) { return e.name == stored; }));
 
         const QString out = work.filePath(QStringLiteral("out"));
         ZipComponent zip;
@@ -968,8 +1110,9 @@ private Q_SLOTS:
         zip.ExtrOptions = kWholeOptions;
         QVERIFY2(zip.Extract() == 0, qPrintable(zip.ErrMessage()));
         struct stat st;
-        QCOMPARE(::stat(below(out).constData(), &st), 0);
+        QCOMPARE(::stat(below(out, rawPath).constData(), &st), 0);
         QCOMPARE(qint64(st.st_size), qint64(13));
+        QCOMPARE(::stat(below(out, later).constData(), &st), 0);
 
         // the listed name takes the entry out on its own, too
         zip.FSpecArgs = stored;
@@ -982,7 +1125,8 @@ private Q_SLOTS:
         QCOMPARE(
             runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), theirs}).exitCode,
             0);
-        QCOMPARE(::stat(below(theirs).constData(), &st), 0);
+        QCOMPARE(::stat(below(theirs, rawPath).constData(), &st), 0);
+        QCOMPARE(::stat(below(theirs, later).constData(), &st), 0);
     }
 
     // A file that cannot be read stops the archive with its name and the

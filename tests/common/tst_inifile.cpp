@@ -83,6 +83,19 @@ void TestIniFile::readsValuesByProfileRules_data()
                                         << "v";
     QTest::newRow("utf8") << QByteArray("[a]\nk=Å ä ö €\n") << "a"
                           << "k" << QString::fromUtf8("Å ä ö €");
+    // Each of CR LF, LF and a lone CR ends a line.
+    QTest::newRow("lone CR") << QByteArray("[a]\rk=v\r[b]\rj=w\r") << "b"
+                             << "j"
+                             << "w";
+    QTest::newRow("lone CR ends the value") << QByteArray("[a]\rk=v\rj=w") << "a"
+                                            << "k"
+                                            << "v";
+    QTest::newRow("LF CR is two breaks") << QByteArray("[a]\n\rk=v\n\r") << "a"
+                                         << "k"
+                                         << "v";
+    QTest::newRow("mixed") << QByteArray("[a]\r\nk=v\rj=w\nl=x\r\n") << "a"
+                           << "j"
+                           << "w";
     QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x')) << "a"
                                  << "k" << QString(2047, u'x');
 }

@@ -3,10 +3,12 @@
 // project's summary and history, and every way a server can fail.
 
 #include "../revision/revisiontesthelpers.h"
+#include "common/inifile.h"
 #include "common/localeformat.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 #include "loopbackservers.h"
+#include "model/projectfile.h"
 #include "revision/revisionarchive.h"
 #include "testenvironment.h"
 
@@ -81,6 +83,7 @@ private Q_SLOTS:
 
     void destinationPane();
     void destinationFiles();
+    void deletedDestinationKeys();
     void refusesWithoutSelection();
     void toFolders();
     void hostileEntryNames();
@@ -218,11 +221,20 @@ void TestDistribution::destinationFiles()
     QCOMPARE(prompt.lastFileRequest.startFolder, core.settings.mainpath);
     QCOMPARE(readFile(file + QStringLiteral(".ddest")),
              QByteArray("[destination]\r\nhost=\r\nport=21\r\nusername=\r\npassword=\r\nfolder=\r\n"));
+    // It holds a password: readable by its owner alone, also where it
+    // replaces a file others could read.
+    QCOMPARE(QFile::permissions(file + QStringLiteral(".ddest")) & 0x0777,
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QVERIFY(QFile::setPermissions(file + QStringLiteral(".ddest"),
+                                  QFile::permissions(file + QStringLiteral(".ddest")) | QFileDevice::ReadOther
+                                      | QFileDevice::ReadGroup));
 
     const DestinationFields site{QStringLiteral("ftp.example.org"), QStringLiteral("2121"), QStringLiteral("deploy"),
                                  QStringLiteral("s3cr=t;x"), QStringLiteral("/pub/tool")};
     prompt.answerFile(file + QStringLiteral(".ddest"));
     QVERIFY(Destinations::exportFile(core, site));
+    QCOMPARE(QFile::permissions(file + QStringLiteral(".ddest")) & 0x0777,
+             QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     // Importing into another project gives the same five values.
     ResetProject(core.project);
@@ -241,6 +253,46 @@ void TestDistribution::destinationFiles()
     QCOMPARE(imported, DestinationFields{});
     QCOMPARE(prompt.lastText(), QStringLiteral("Invalid definition for destination\nHost or Folder must be defined."));
     QCOMPARE(core.project.distrib.destinations, 1);
+
+    // A file that cannot be read says why, not that the fields are empty.
+    const QString folder = m_f->root + QStringLiteral("/folder.ddest");
+    QVERIFY(QDir().mkpath(folder));
+    prompt.answerFile(folder);
+    QVERIFY(!Destinations::importFile(core, imported));
+    QCOMPARE(prompt.lastText(), QStringLiteral("Cannot read ") + folder + QStringLiteral(": it is not a regular file"));
+    const QString large = m_f->root + QStringLiteral("/large.ddest");
+    QVERIFY(writeFile(large, "[destination]\nhost=x\n" + QByteArray(Destinations::kMaxDestinationFileSize, ';')));
+    prompt.answerFile(large);
+    QVERIFY(!Destinations::importFile(core, imported));
+    QVERIFY2(
+        prompt.lastText().startsWith(QStringLiteral("Cannot read ") + large + QStringLiteral(": it is larger than")),
+        qPrintable(prompt.lastText()));
+    QCOMPARE(core.project.distrib.destinations, 1);
+}
+
+// A deleted destination takes its keys, its password among them, out of
+// the project file; keys of the destinations left and unknown keys stay.
+void TestDistribution::deletedDestinationKeys()
+{
+    VellumCore& core = m_f->core;
+    tdestinationrecord second = ftpDestination(2121, QStringLiteral("/b"), QStringLiteral("second-secret"));
+    setDestinations({ftpDestination(21, QStringLiteral("/a")), second, folderDestination(m_target)});
+    const QString file = m_f->root + QStringLiteral("/keys.hrp");
+    QVERIFY(WriteProjectFile(core.project, file));
+    {
+        IniFile ini(file);
+        ini.writeString(QStringLiteral("distrib"), QStringLiteral("dest2note"), QStringLiteral("another version's"));
+        ini.writeString(QStringLiteral("distrib"), QStringLiteral("other"), QStringLiteral("1"));
+        QVERIFY(ini.save());
+    }
+    QVERIFY(readFile(file).contains("dest1pass=second-secret"));
+    QVERIFY(Destinations::remove(core, 1));
+    QVERIFY(Destinations::remove(core, 1));
+    QVERIFY(WriteProjectFile(core.project, file));
+    const QByteArray written = readFile(file);
+    QVERIFY2(!written.contains("second-secret"), written.constData());
+    QVERIFY(!written.contains("dest1") && !written.contains("dest2"));
+    QVERIFY(written.contains("dest0pass=") && written.contains("destinations=1") && written.contains("other=1"));
 }
 
 void TestDistribution::refusesWithoutSelection()

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void paneAndRun();
     void keepsPaintingWhileWaiting();
     void barsNameTheirUnits();
+    void listWidthKept();
 
 private:
     DistributeRequest request() const
@@ -149,6 +150,8 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
     m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
     m_f->core.project.distrib.filenames = 1;
 
+    // As in the window, whose prompt runs the transfers off its thread.
+    m_f->prompt.setLongWorkOffThread(true);
     Tf_distribute dialog(m_f->core);
     DistributeRequest shown = request();
     int ticks = 0;
@@ -193,6 +196,28 @@ void TestDistributeDialog::barsNameTheirUnits()
         dialog.reject();
     });
     dialog.Execute(shown);
+}
+
+// The entry list comes back as wide as it was left, start after start.
+void TestDistributeDialog::listWidthKept()
+{
+    QList<int> widths;
+    for (int start = 0; start < 3; ++start) {
+        {
+            Tf_distribute dialog(m_f->core);
+            DistributeRequest shown = request();
+            whileShown(&dialog, [&] {
+                QTest::qWait(50);
+                dialog.reject();
+            });
+            dialog.Execute(shown);
+        }
+        QVERIFY(m_f->core.windows().save());
+        widths << m_f->core.windows().readInteger(QStringLiteral("distribute"), QStringLiteral("listwidth"), 0);
+    }
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths.at(1), widths.at(0));
+    QCOMPARE(widths.at(2), widths.at(0));
 }
 
 VELLUM_GUI_TEST_MAIN(TestDistributeDialog)

@@ -2,6 +2,7 @@
 // applied, what stays untranslated, and the files written for translators.
 // A small window of every kind of text is the fixture.
 
+#include "common/languagetexts.h"
 #include "common/textfiles.h"
 #include "components/headercontrol.h"
 #include "components/language.h"
@@ -16,6 +17,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,6 +118,11 @@ private Q_SLOTS:
     void missingFileChangesNothing();
     void brokenFiles_data();
     void brokenFiles();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void runTimeTextsAreDeclared();
+    void mergeKeepsTheOrderOfOneByOne_data();
+    void mergeKeepsTheOrderOfOneByOne();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -268,6 +276,100 @@ void TestLanguage::brokenFiles()
     QVERIFY2(language.LastError().contains(why), qPrintable(language.LastError()));
     QCOMPARE(f.caption->text(), QStringLiteral("Latest Revision"));
     QCOMPARE(f.window.windowTitle(), QStringLiteral("Vellum"));
+}
+
+void TestLanguage::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("larger than any translation") << "large"
+                                                 << "larger than";
+    // A pipe nobody writes to must not hold the start of the program.
+    QTest::newRow("pipe") << "fifo"
+                          << "not a regular file";
+}
+
+void TestLanguage::unreadableFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    Fixture f;
+    TOrb_Language language;
+    f.useIn(language);
+    const QString file = m_dir->filePath(QStringLiteral("Deutsch.lng"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else {
+        const QByteArray line("f_main.captionLatest.Caption=Letzte Revision\r\n");
+        QVERIFY(writeFile(file, line.repeated(17 * 1024 * 1024 / line.size())));
+    }
+    QVERIFY(!language.OpenLanguage(file, true));
+    QVERIFY2(language.LastError().contains(why), qPrintable(language.LastError()));
+    QCOMPARE(f.caption->text(), QStringLiteral("Latest Revision"));
+}
+
+// A text a window sets at run time is collected before it is ever shown,
+// translated when a language is applied, and its places keep their values.
+void TestLanguage::runTimeTextsAreDeclared()
+{
+    Fixture f;
+    TOrb_texts texts(&f.window);
+    texts.add("textNew", QStringLiteral("New Project")).add("textFound", QStringLiteral("%1 of %2 found, %1 new."));
+    TOrb_Language language;
+    f.useIn(language);
+    language.RetrieveTexts();
+    QVERIFY(language.All.contains(QStringLiteral("f_main.textNew.Caption=New Project")));
+    QVERIFY(language.All.contains(QStringLiteral("f_main.textFound.Caption=%1 of %2 found, %1 new.")));
+    QCOMPARE(texts(QStringLiteral("3 of 12 found, 3 new.")), QStringLiteral("3 of 12 found, 3 new."));
+
+    const QString file = m_dir->filePath(QStringLiteral("Deutsch.lng"));
+    QVERIFY(writeFile(file,
+                      "f_main.textNew.Caption=Neues Projekt\r\n"
+                      "f_main.textFound.Caption=%2 durchsucht, %1 gefunden (%1 neu).\r\n"));
+    QVERIFY(language.OpenLanguage(file, true));
+    QCOMPARE(texts(QStringLiteral("New Project")), QStringLiteral("Neues Projekt"));
+    QCOMPARE(texts.text("textNew"), QStringLiteral("Neues Projekt"));
+    QCOMPARE(texts(QStringLiteral("3 of 12 found, 3 new.")), QStringLiteral("12 durchsucht, 3 gefunden (3 neu)."));
+    // A value that merely looks like a pattern's part passes as it is.
+    QCOMPARE(texts.value(QStringLiteral("Tool 1.3")), QStringLiteral("Tool 1.3"));
+    QVERIFY(TOrb_texts::Undeclared().isEmpty());
+    // A text nobody declared is shown in English, and noted.
+    QCOMPARE(texts(QStringLiteral("Not declared")), QStringLiteral("Not declared"));
+    QCOMPARE(TOrb_texts::Undeclared(), QStringList{"f_main: Not declared"});
+}
+
+void TestLanguage::mergeKeepsTheOrderOfOneByOne_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("translations");
+    QTest::newRow("replace, add, remove")
+        << QStringList{"a.b.Caption=One", "a.c.Caption=Two", "a.d.Caption=Three"}
+        << QStringList{"A.C.caption=Zwei", "a.e.Caption=Neu", "a.b.Caption=", "a.d.Caption=Drei"};
+    QTest::newRow("removed, then given again")
+        << QStringList{"a.b.Caption=One", "a.c.Caption=Two"}
+        << QStringList{"a.b.Caption=", "a.b.Caption=Eins", "a.c.Caption=", "a.c.Caption="};
+    QTest::newRow("a key twice in the file")
+        << QStringList{"a.b.Caption=One"} << QStringList{"a.x.Caption=1", "a.X.Caption=2", "a.b.Caption=Eins"};
+    QTest::newRow("lines without a key") << QStringList{"a.b.Caption=One"}
+                                         << QStringList{"", "no key here", "=Eins", "a.b.Caption=Eins=1"};
+}
+
+void TestLanguage::mergeKeepsTheOrderOfOneByOne()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, translations);
+    QStringList expected = lines;
+    for (const QString& line : std::as_const(translations)) {
+        if (!LanguageTexts::keyOf(line).isEmpty())
+            LanguageTexts::setText(expected, LanguageTexts::keyOf(line), LanguageTexts::textOf(line));
+    }
+    LanguageTexts::mergeTexts(lines, translations);
+    QCOMPARE(lines, expected);
+    const LanguageTexts::KeyIndex index(lines);
+    for (const QString& line : std::as_const(translations)) {
+        const QString key = LanguageTexts::keyOf(line);
+        QCOMPARE(index.indexOf(key), LanguageTexts::indexOfKey(lines, key));
+    }
 }
 
 VELLUM_GUI_TEST_MAIN(TestLanguage)

@@ -2,6 +2,7 @@
 #include "app/logbox.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/projectheader.h"
 #include "app/projectpages.h"
 #include "app/shellcommands.h"
 #include "app/vellumcore.h"
@@ -22,14 +23,18 @@
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace {
@@ -112,6 +117,7 @@ private Q_SLOTS:
     void trayHintAndMinimize();
     void anotherStartHandsOverItsProject();
     void smallCommands();
+    void helpWithoutABrowser();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -314,6 +320,12 @@ void TestMainWindow::emptyView()
     QCOMPARE(window.LockPicture(), QString());
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
     QVERIFY(window.ProgressStatusBar()->isHidden());
+    // The empty window says how to begin.
+    QLabel* hint = window.Header()->noProjectLabel();
+    QVERIFY(!hint->isHidden());
+    QVERIFY(hint->text().contains(QLatin1String("File > New Project")));
+    QVERIFY(hint->text().contains(QLatin1String("File > Open Project")));
+    QVERIFY(window.DescriptionLabel()->isHidden());
 }
 
 void TestMainWindow::refreshShowsTheProject()
@@ -325,6 +337,8 @@ void TestMainWindow::refreshShowsTheProject()
     window.RefreshView();
 
     QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QVERIFY(window.Header()->noProjectLabel()->isHidden());
+    QVERIFY(!window.DescriptionLabel()->isHidden());
     QCOMPARE(window.ValueLabel(QStringLiteral("Latest Revision"))->text(), QStringLiteral("1.0.1.0"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(),
              LocaleFormat::DateTimeToStr(day(2026, 3, 9)) + QStringLiteral(" by alice"));
@@ -801,6 +815,47 @@ void TestMainWindow::smallCommands()
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(help.readAll().contains("<title>Vellum Help</title>"));
     QVERIFY(m_prompt->entries().isEmpty());
+}
+
+// A desktop without a browser: the page opens in the program's own window,
+// and its links lead through the page and back.
+void TestMainWindow::helpWithoutABrowser()
+{
+    m_desktop->succeed = false;
+    TFVellum window(*m_core);
+    window.show();
+    m_prompt->answerDialog([&window](DialogRequest& request) { window.Dialogs().show(request); });
+    window.Action(MainAction::Help)->trigger();
+    QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Error).isEmpty());
+    auto* help = window.findChild<QDialog*>(QStringLiteral("Tf_help"));
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QVERIFY(!help->isModal());
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("helpBrowser"));
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vellum Help"));
+    QCOMPARE(browser->verticalScrollBar()->value(), 0);
+
+    // A click on the contents' last link, "Files", scrolls to that heading.
+    QTextCursor link = browser->document()->find(QStringLiteral("Files"));
+    while (!link.isNull() && !link.charFormat().isAnchor())
+        link = browser->document()->find(QStringLiteral("Files"), link);
+    QVERIFY(!link.isNull());
+    link.setPosition(link.selectionStart() + 1);
+    const QPoint at = browser->cursorRect(link).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(browser->source().fragment(), QStringLiteral("files"));
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    auto* back = help->findChild<QPushButton*>(QStringLiteral("helpBack"));
+    QVERIFY(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(browser->verticalScrollBar()->value(), 0);
+    QVERIFY(m_desktop->requests.size() == 1);
+
+    // Shown again, the window comes to the front with the page from its top.
+    m_prompt->answerDialog([&window](DialogRequest& request) { window.Dialogs().show(request); });
+    window.Action(MainAction::Help)->trigger();
+    QVERIFY(help->isVisible());
+    QVERIFY(!back->isEnabled());
 }
 
 VELLUM_GUI_TEST_MAIN(TestMainWindow)

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList numberedLines(int count)
@@ -300,6 +302,14 @@ void TestMemo::richOpenFileFast()
     const QString path = dir.filePath(QStringLiteral("file.txt"));
     QVERIFY(writeFile(path, "one\ntwo \xc3\xa4\n"));
     QVERIFY(edit.OpenFileFast(path));
+    QCOMPARE(edit.Lines(), (QStringList{"one", QStringLiteral("two \u00e4")}));
+
+    // Past the cap, or a pipe that would never end: refused, text kept.
+    QVERIFY(!edit.OpenFileFast(path, 4));
+    QCOMPARE(edit.Lines(), (QStringList{"one", QStringLiteral("two \u00e4")}));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!edit.OpenFileFast(fifo));
     QCOMPARE(edit.Lines(), (QStringList{"one", QStringLiteral("two \u00e4")}));
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void fileOfAnotherCodePageSurvivesSaves();
     void badFilesLoadWithoutHarm_data();
     void badFilesLoadWithoutHarm();
+    void everyLineEndReadsAndSurvivesASave_data();
+    void everyLineEndReadsAndSurvivesASave();
     void failedWriteLosesNothing_data();
     void failedWriteLosesNothing();
     void refusedReplaceIsRetried();
@@ -513,6 +516,46 @@ void TestProjectFile::badFilesLoadWithoutHarm()
     QCOMPARE(again.revisions, revisions);
 }
 
+void TestProjectFile::everyLineEndReadsAndSurvivesASave_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("lone CR") << QByteArray("\r");
+    QTest::newRow("LF CR") << QByteArray("\n\r");
+}
+
+// A file of any line end reads whole, and saving it keeps every record:
+// read as one long line, the revisions after the first and the
+// destinations were dropped by the next save.
+void TestProjectFile::everyLineEndReadsAndSurvivesASave()
+{
+    QFETCH(QByteArray, lineEnd);
+    QByteArray content = readFile(QStringLiteral(VELLUM_TEST_DATA "/project/everyfield.hrp"));
+    QVERIFY(content.contains("\r\n[rev2]\r\n"));
+    content.replace("\r\n", lineEnd);
+    const QString file = path(QStringLiteral("Tool.hrp"));
+    QVERIFY(writeFile(file, content));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        tprojectrecord p;
+        QVERIFY(ReadProjectFile(p, file));
+        const tprojectrecord e = fullProject();
+        QCOMPARE(p.revision.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(sameRevision(p.revision.at(i), e.revision.at(i)), qPrintable(p.revision.at(i).name));
+        QCOMPARE(p.releases, 2);
+        QCOMPARE(p.custom_locations, 2);
+        QCOMPARE(p.distrib.filename, e.distrib.filename);
+        QCOMPARE(p.distrib.destinations, 2);
+        QCOMPARE(p.distrib.destination.at(1).folder, e.distrib.destination.at(1).folder);
+        QCOMPARE(p.distrib.history, e.distrib.history);
+        QCOMPARE(p.ChecklistFilename, e.ChecklistFilename);
+        // The second pass reads what the save wrote.
+        QVERIFY(WriteProjectFile(p, file));
+    }
+}
+
 void TestProjectFile::failedWriteLosesNothing_data()
 {
     QTest::addColumn<int>("stage");
@@ -575,7 +618,18 @@ void TestProjectFile::abandonedTemporariesAreRemoved()
     const QString farFresh = QStringLiteral(".t.hrp.far-host-12.abc.tmp");
     const QString farOld = QStringLiteral(".t.hrp.far-host-13.abc.tmp");
     const QString otherFile = QStringLiteral(".other.hrp.%1-%2.abc.tmp").arg(here).arg(child);
-    for (const QString& name : {ended, running, farFresh, farOld, otherFile})
+    // A container with this host name names its writers by its own process
+    // ids: one not running here may well run there.
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = u'_';
+    }
+    const QString twin = QStringLiteral(".t.hrp.%1~other-%2.abc.tmp").arg(host).arg(child);
+    const QString olderTwin = QStringLiteral(".t.hrp.%1-%2.abc.tmp").arg(host).arg(child);
+    // Another target whose name starts with this one's.
+    const QString lockTemporary = QStringLiteral(".t.hrp.lock.%1-%2.abc.tmp").arg(here).arg(child);
+    for (const QString& name : {ended, running, farFresh, farOld, otherFile, twin, olderTwin, lockTemporary})
         QVERIFY(writeFile(path(name), "partial"));
     QFile old(path(farOld));
     QVERIFY(old.open(QIODevice::ReadWrite));
@@ -586,7 +640,9 @@ void TestProjectFile::abandonedTemporariesAreRemoved()
     QVERIFY(WriteProjectFile(p, file));
     QStringList left = leftovers(m_dir->path());
     left.sort();
-    QStringList expected{running, farFresh, otherFile};
+    // Another machine's is judged by how long this process watched it
+    // unchanged, never by its time stamp (another machine's clock).
+    QStringList expected{running, farFresh, farOld, otherFile, twin, olderTwin, lockTemporary};
     expected.sort();
     QCOMPARE(left, expected);
 }

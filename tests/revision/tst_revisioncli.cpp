@@ -4,7 +4,14 @@
 #include "common/inifile.h"
 #include "model/projectfile.h"
 #include "revisiontesthelpers.h"
+#include "smalldisk.h"
 #include "testenvironment.h"
+
+#include <QProcess>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace RevisionTest;
 
@@ -20,6 +27,8 @@ private Q_SLOTS:
     void usageErrors();
     void locations();
     void linkEntryFailsTheExtraction();
+    void interruptCancelsTheArchive();
+    void readOnlyBackupLocationStillExtracts();
 
 private:
     CliRun cli(const QStringList& args) { return runCli(m_data, args); }
@@ -186,6 +195,92 @@ void TestRevisionCli::linkEntryFailsTheExtraction()
     QVERIFY2(!run.out.contains(QStringLiteral("succesfully")), qPrintable(run.out));
     QVERIFY(!QFileInfo(target + QStringLiteral("/link")).isSymLink());
     QCOMPARE(readFile(target + QStringLiteral("/plain.txt")), QByteArray("plain"));
+}
+
+// Ctrl+C while the archive is written stops it as the window's Cancel does:
+// the project file and the backup folder are as they were.
+void TestRevisionCli::interruptCancelsTheArchive()
+{
+    // A large sparse file: no disk taken, yet a while to read and compress.
+    QFile sparse(m_dir->filePath(QStringLiteral("src/sparse.bin")));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(768) << 20));
+    sparse.close();
+    const QString folder = m_dir->filePath(QStringLiteral("backup/Tool"));
+    // While the archive is written the program has the source file open.
+    const QString readFrom = QFileInfo(sparse).canonicalFilePath();
+    const auto writing = [&readFrom](pid_t pid) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList open = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.cbegin(), open.cend(),
+                           [&](const QString& fd) { return QFile::symLinkTarget(fds + u'/' + fd) == readFrom; });
+    };
+    // The signal must come while the archive is being written: caught too
+    // late, the run completes and the next try uses another name.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray project = readFile(m_project);
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELLUM_DATA_DIR"), m_data);
+        cli.setProcessEnvironment(env);
+        cli.start(cliProgram(),
+                  {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"});
+        QVERIFY(cli.waitForStarted());
+        const pid_t pid = pid_t(cli.processId());
+        bool seen = false;
+        bool ended = false;
+        for (int i = 0; i < 20000 && !seen && !ended; ++i)
+            ended = !(seen = writing(pid)) && cli.waitForFinished(1);
+        bool caught = false;
+        if (seen && ::kill(pid, SIGSTOP) == 0) {
+            caught = writing(pid);
+            if (caught)
+                QCOMPARE(::kill(pid, SIGINT), 0);
+            ::kill(pid, SIGCONT);
+        }
+        QVERIFY(ended || cli.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        if (!caught) {
+            QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+            continue;
+        }
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(cli.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("error: cancelled")), qPrintable(err));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        QCOMPARE(readFile(m_project), project);
+        QVERIFY(!QFileInfo::exists(m_project + QStringLiteral(".lock")));
+        return;
+    }
+    QFAIL("the archive was never caught while it was written");
+}
+
+// Extracting reads the backup location only; the answer to "Customize
+// project location" that cannot be stored there is a warning, not a failure.
+void TestRevisionCli::readOnlyBackupLocationStillExtracts()
+{
+    SmallDisk disk(m_dir->filePath(QStringLiteral("ro")), QStringLiteral("size=4m"));
+    if (!disk.mounted())
+        QSKIP("a read-only file system needs root");
+    const QString project = m_dir->filePath(QStringLiteral("ro/Tool.hrp"));
+    const CliRun made =
+        cli({"project", "new", project, "--name", "Tool", "--source", m_dir->filePath("src"), "--user", "alice"});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    QCOMPARE(cli({"revision", "new", project, "--name", "1.0", "--user", "alice"}).exitCode, 0);
+    QVERIFY(disk.remountReadOnly());
+    const QByteArray before = readFile(project);
+
+    const QString target = m_dir->filePath(QStringLiteral("out"));
+    const CliRun run =
+        cli({"revision", "extract", project, "--revision", "1.0", "--to", target, "--yes", "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(readFile(target + QStringLiteral("/a.txt")), QByteArray("a\n"));
+    QVERIFY2(run.out.contains(QStringLiteral("succesfully (1 files)")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("warning: the custom location was not saved")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("error:")), qPrintable(run.err));
+    // Nothing is retried against a disk that cannot change.
+    QVERIFY2(run.err.count(QStringLiteral("Retry save?")) <= 1, qPrintable(run.err));
+    QCOMPARE(readFile(project), before);
 }
 
 VELLUM_TEST_MAIN(TestRevisionCli)

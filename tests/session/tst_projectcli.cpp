@@ -8,7 +8,10 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 class TestProjectCli : public QObject
 {
@@ -145,12 +148,15 @@ void TestProjectCli::newProjectRefusals()
 
 void TestProjectCli::showUnreadableFile_data()
 {
-    QTest::addColumn<QString>("file"); // relative; "folder/" makes it a folder
+    QTest::addColumn<QString>("file"); // relative; "folder/" makes it a folder, "fifo|" a named pipe
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << "Gone.hrp"
                              << "error: no such project file";
     QTest::newRow("a folder") << "Odd.hrp/"
                               << "\": it is a folder";
+    // Nobody writes into the pipe: opening it to find out would wait for ever.
+    QTest::newRow("a named pipe") << "fifo|Pipe.hrp"
+                                  << "\": it is not a regular file";
 }
 
 // Nothing to show is a refusal that says why.
@@ -160,6 +166,10 @@ void TestProjectCli::showUnreadableFile()
     QFETCH(QString, message);
     if (file.endsWith(u'/'))
         QVERIFY(QDir().mkpath(path(file)));
+    if (file.startsWith(QLatin1String("fifo|"))) {
+        file = file.mid(5);
+        QCOMPARE(::mkfifo(QFile::encodeName(path(file)).constData(), 0600), 0);
+    }
     const CliRun run = cli({"project", "show", path(file.chopped(file.endsWith(u'/') ? 1 : 0))});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

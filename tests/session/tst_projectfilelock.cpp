@@ -9,6 +9,7 @@
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,12 +19,12 @@
 
 namespace {
 
-QByteArray lockContent(const QString& user, const QString& host, qint64 pid)
+QByteArray lockContent(const QString& user, const QString& host, qint64 pid, const QString& machine = QString())
 {
-    return QStringLiteral("user=%1\nhost=%2\npid=%3\nsince=2026-01-01T10:00:00.000Z\ntoken=t\n")
-        .arg(user, host)
-        .arg(pid)
-        .toUtf8();
+    QString text = QStringLiteral("user=%1\nhost=%2\n").arg(user, host);
+    if (!machine.isEmpty())
+        text += QStringLiteral("machine=") + machine + u'\n';
+    return (text + QStringLiteral("pid=%1\nsince=2026-01-01T10:00:00.000Z\ntoken=t\n").arg(pid)).toUtf8();
 }
 
 void writeLock(const QString& path, const QByteArray& content, int ageMs)
@@ -82,58 +83,134 @@ private Q_SLOTS:
         QCOMPARE(bob.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Acquired);
     }
 
+    // Nothing but this machine's own look at a lock decides: a process id
+    // only where the whole machine identity matches, otherwise how long
+    // the waiter itself watched the lock stay unrefreshed. `watched`: the
+    // waiter keeps trying past the bound.
     void abandonedLocksAreBroken_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("ageMs");
+        QTest::addColumn<bool>("watched");
         QTest::addColumn<bool>("broken");
         const QString here = QSysInfo::machineHostName();
         const QString there = QStringLiteral("elsewhere-") + here;
-        QTest::newRow("ended process here") << lockContent("carl", here, endedProcess()) << 0 << true;
-        QTest::newRow("running process here") << lockContent("carl", here, ::getppid()) << 0 << false;
-        QTest::newRow("running here, not refreshed") << lockContent("carl", here, ::getppid()) << 5000 << true;
-        QTest::newRow("other machine, fresh") << lockContent("carl", there, 1) << 500 << false;
-        QTest::newRow("other machine, not refreshed") << lockContent("carl", there, 1) << 5000 << true;
-        QTest::newRow("being written") << QByteArray() << 0 << false;
-        QTest::newRow("never written") << QByteArray() << 5000 << true;
-        QTest::newRow("garbage, old") << QByteArray("\x01\x02zz") << 5000 << true;
+        const QString me = MachineIdentity();
+        // A container or machine with the same host name: another namespace's process ids.
+        const QString twin = here + QStringLiteral(" other-machine-id other-boot pid:[1]");
+        QTest::newRow("ended process here") << lockContent("carl", here, endedProcess(), me) << false << true;
+        QTest::newRow("running process here") << lockContent("carl", here, ::getppid(), me) << false << false;
+        QTest::newRow("running here, not refreshed") << lockContent("carl", here, ::getppid(), me) << true << true;
+        QTest::newRow("same host name, process not running here")
+            << lockContent("carl", here, endedProcess(), twin) << false << false;
+        QTest::newRow("same host name, not refreshed")
+            << lockContent("carl", here, endedProcess(), twin) << true << true;
+        QTest::newRow("older version's lock, process not running here")
+            << lockContent("carl", here, endedProcess()) << false << false;
+        QTest::newRow("other machine, process not running here, recent")
+            << lockContent("carl", there, endedProcess(), there + QStringLiteral(" id boot ns")) << false << false;
+        QTest::newRow("other machine, not refreshed") << lockContent("carl", there, 1) << true << true;
+        QTest::newRow("being written") << QByteArray() << false << false;
+        QTest::newRow("never written") << QByteArray() << true << true;
+        QTest::newRow("garbage, not changing") << QByteArray("\x01\x02zz") << true << true;
     }
 
     void abandonedLocksAreBroken()
     {
         QFETCH(QByteArray, content);
-        QFETCH(int, ageMs);
+        QFETCH(bool, watched);
         QFETCH(bool, broken);
-        writeLock(m_lockFile, content, ageMs);
+        constexpr int kBound = 300;
+        ProjectFileLock::setTimings(kBound, 100);
+        // A day old by its time stamp: another machine's clock says nothing.
+        writeLock(m_lockFile, content, 24 * 3600 * 1000);
         ProjectFileLock lock(m_project);
-        const ProjectFileLock::Outcome outcome = lock.tryAcquire(QStringLiteral("alice"));
+        QElapsedTimer watch;
+        watch.start();
+        ProjectFileLock::Outcome outcome = lock.tryAcquire(QStringLiteral("alice"));
+        if (watched) {
+            QCOMPARE(outcome, ProjectFileLock::Outcome::Busy);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (outcome = lock.tryAcquire(QStringLiteral("alice"))) == ProjectFileLock::Outcome::Acquired, 5000);
+            QVERIFY(watch.elapsed() >= kBound);
+        }
         QCOMPARE(outcome == ProjectFileLock::Outcome::Acquired, broken);
         QCOMPARE(lock.brokeStale(), broken);
+        QStringList left = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
         if (broken) {
             QVERIFY(readLock(m_lockFile).contains("user=alice"));
             if (!content.isEmpty() && content.startsWith("user"))
                 QCOMPARE(lock.brokenHolder().user, QStringLiteral("carl"));
         } else {
             QCOMPARE(readLock(m_lockFile), content);
+            // What this machine saw of the lock, for its next command.
+            QCOMPARE(left.filter(QStringLiteral(".seen")).size(), 1);
+            left = left.filter(QRegularExpression(QStringLiteral("^Tool\\.hrp\\.lock$")));
         }
         // Nothing of the breaking is left beside the project.
+        QCOMPARE(left, QStringList{QStringLiteral("Tool.hrp.lock")});
+    }
+
+    // Short commands waiting one after another on one machine add up: the
+    // second breaks the lock the first saw unchanged long enough ago.
+    void watchesOfThisMachineAddUp()
+    {
+        ProjectFileLock::setTimings(300, 100);
+        writeLock(m_lockFile, lockContent("carl", QStringLiteral("far"), 1), 0);
+        {
+            ProjectFileLock first(m_project);
+            QCOMPARE(first.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Busy);
+        }
+        QTest::qWait(400);
+        ProjectFileLock second(m_project);
+        QCOMPARE(second.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Acquired);
+        QVERIFY(second.brokeStale());
+        // Taking the lock removes the notes of the watch.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Tool.hrp.lock")});
     }
 
+    // A live holder's refresh changes what the lock says, so no waiter
+    // anywhere takes it for abandoned, however long it waits.
     void holderKeepsItsLockFresh()
     {
-        ProjectFileLock::setTimings(2000, 50);
+        ProjectFileLock::setTimings(300, 50);
         ProjectFileLock lock(m_project);
         QCOMPARE(lock.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
-        QFile f(m_lockFile);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        f.close();
-        QTRY_VERIFY(QFileInfo(m_lockFile).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
-        // So a copy on another machine does not take it for abandoned.
+        const QByteArray first = readLock(m_lockFile);
+        QTRY_VERIFY(readLock(m_lockFile) != first);
+        QCOMPARE(readLock(m_lockFile).size(), first.size());
         ProjectFileLock other(m_project);
-        QCOMPARE(other.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Busy);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1200) {
+            QCOMPARE(other.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Busy);
+            QTest::qWait(20);
+        }
+        QVERIFY(lock.stillHeld());
+    }
+
+    // A holder stopped past the bound finds out before it writes anything,
+    // and its refreshes never touch the lock that replaced its own.
+    void stoppedHolderLearnsItLostTheLock()
+    {
+        ProjectFileLock::setTimings(300, 50);
+        ProjectFileLock alice(m_project);
+        QCOMPARE(alice.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
+        QVERIFY(alice.stillHeld());
+        // As if alice's refreshes had stopped and bob waited them out.
+        QVERIFY(QFile::remove(m_lockFile));
+        ProjectFileLock bob(m_project);
+        QCOMPARE(bob.tryAcquire(QStringLiteral("bob")), ProjectFileLock::Outcome::Acquired);
+        const QByteArray bobs = readLock(m_lockFile);
+        QString why;
+        QVERIFY(!alice.stillHeld(&why));
+        QVERIFY2(why.startsWith(QStringLiteral("its lock was taken over by bob on ")), qPrintable(why));
+        QTest::qWait(200);
+        QVERIFY(bob.stillHeld());
+        QVERIFY(readLock(m_lockFile).contains("user=bob"));
+        alice.release();
+        QVERIFY(bob.stillHeld());
+        Q_UNUSED(bobs)
     }
 
     void releaseLeavesALockTakenOver()
@@ -142,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(lock.tryAcquire(QStringLiteral("alice")), ProjectFileLock::Outcome::Acquired);
         // Someone took it for abandoned and holds it now.
         const QByteArray theirs = lockContent("bob", QStringLiteral("far"), 7);
+        QVERIFY(QFile::remove(m_lockFile));
         writeLock(m_lockFile, theirs, 0);
         lock.release();
         QCOMPARE(readLock(m_lockFile), theirs);
@@ -151,7 +229,8 @@ private Q_SLOTS:
     void racingCopiesBreakOnce()
     {
         for (int round = 0; round < 20; ++round) {
-            writeLock(m_lockFile, lockContent("gone", QSysInfo::machineHostName(), endedProcess()), 0);
+            writeLock(m_lockFile, lockContent("gone", QSysInfo::machineHostName(), endedProcess(), MachineIdentity()),
+                      0);
             constexpr int kCopies = 4;
             std::atomic<int> acquired{0};
             std::atomic<int> ready{0};
@@ -225,7 +304,7 @@ private Q_SLOTS:
     void breakingIsLogged()
     {
         SessionRig rig;
-        writeLock(m_lockFile, lockContent("carl", QSysInfo::machineHostName(), endedProcess()), 0);
+        writeLock(m_lockFile, lockContent("carl", QSysInfo::machineHostName(), endedProcess(), MachineIdentity()), 0);
         const ProjectFileHold hold(rig.core, m_project);
         QVERIFY(hold.held());
         QVERIFY2(rig.log.size() == 1 && rig.log.first().type == LogType::Failure

@@ -1,5 +1,6 @@
 #include "common/inifile.h"
 #include "platform/safefile.h"
+#include "session/mergeconflict.h"
 #include "session/projectbrowser.h"
 #include "session/projectinfo.h"
 #include "session/projectsession.h"
@@ -529,24 +530,31 @@ private Q_SLOTS:
         QCOMPARE(rig.prompt.unexpected(), 0);
     }
 
-    // Two copies hold one project; the second saves first.
-    void saveAsksBeforeOverwritingAnotherUsersChanges_data()
+    // Two copies hold one project; the second saves first. What each
+    // changed survives; only one field changed two ways is asked about.
+    void saveMergesAnotherUsersChanges_data()
     {
-        QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QString>("aliceChanges"); // "comments" or "state"
+        QTest::addColumn<QString>("answer");       // the conflict dialog: "", "mine", "theirs", "cancel"
         QTest::addColumn<bool>("sameSize");
-        QTest::newRow("keep theirs, reopen") << false << true << false;
-        QTest::newRow("keep theirs, stay") << false << false << false;
-        QTest::newRow("overwrite") << true << false << false;
-        // Only the modifier changes, to a name as long as the old one, within
-        // one tick of the file system's clock: size and time stay the same.
-        QTest::newRow("same size, same time") << false << false << true;
+        QTest::newRow("different fields and records: no question") << "state"
+                                                                   << "" << false;
+        // Only bob's name changes, to one as long as the old one, within one
+        // tick of the file system's clock: size and time stay the same.
+        QTest::newRow("same size, same time") << "state"
+                                              << "" << true;
+        QTest::newRow("one field two ways, keep mine") << "comments"
+                                                       << "mine" << false;
+        QTest::newRow("one field two ways, keep theirs") << "comments"
+                                                         << "theirs" << false;
+        QTest::newRow("one field two ways, cancel") << "comments"
+                                                    << "cancel" << false;
     }
 
-    void saveAsksBeforeOverwritingAnotherUsersChanges()
+    void saveMergesAnotherUsersChanges()
     {
-        QFETCH(bool, overwrite);
-        QFETCH(bool, reopen);
+        QFETCH(QString, aliceChanges);
+        QFETCH(QString, answer);
         QFETCH(bool, sameSize);
         const QString file = projectPath(QStringLiteral("Tool"));
         writeProjectFile(file, sampleProject(QStringLiteral("Tool"), QStringLiteral("alice"), 1));
@@ -563,6 +571,7 @@ private Q_SLOTS:
             r.name = QStringLiteral("2.0");
             r.modifier = other;
             AddRevision(bob.core.project, r);
+            bob.core.project.comments = QStringLiteral("bob's change");
         }
         bob.core.project.modifier = other;
         bob.core.project.modified = Clock::now();
@@ -573,43 +582,56 @@ private Q_SLOTS:
         }
         const QByteArray bobs = readFile(file);
 
-        alice.core.project.comments = QStringLiteral("alice's change");
+        if (aliceChanges == QLatin1String("comments"))
+            alice.core.project.comments = QStringLiteral("alice's change");
+        else
+            alice.core.project.state = QStringLiteral("beta");
         alice.core.project.modified = Clock::now();
         alice.core.project.modifier = QStringLiteral("alice");
-        alice.prompt.answer(overwrite);
-        if (!overwrite)
-            alice.prompt.answer(reopen);
+        QString asked;
+        if (!answer.isEmpty()) {
+            alice.prompt.answerDialog([&](DialogRequest& request) {
+                auto* conflict = dynamic_cast<MergeConflictRequest*>(&request);
+                QVERIFY(conflict);
+                asked = conflict->text();
+                request.execute = answer != QLatin1String("cancel");
+                conflict->keep = answer == QLatin1String("mine") ? MergeKeep::Mine : MergeKeep::Theirs;
+            });
+        }
         const bool saved = ProjectSession(alice.core).saveProject();
-        QCOMPARE(saved, overwrite);
-        QCOMPARE(alice.prompt.texts(Kind::WarningQuestion),
-                 QStringList{
-                     QStringLiteral("Project file \"Tool.hrp\" was changed by ") + other
-                     + QStringLiteral(" after you opened or saved it.\nSaving now overwrites those changes.\nOverwrite "
-                                      "anyway?")});
+        QCOMPARE(saved, answer != QLatin1String("cancel"));
+        QVERIFY(alice.prompt.texts(Kind::WarningQuestion).isEmpty());
+        QVERIFY(alice.prompt.texts(Kind::Question).isEmpty());
+        QCOMPARE(alice.prompt.unexpected(), 0);
+        if (!answer.isEmpty())
+            QCOMPARE(asked,
+                     QStringLiteral("bob saved \"Tool.hrp\" after you opened it, and changed the same values as "
+                                    "you:\nproject, comments: \"alice's change\" here, \"bob's change\" in the file"));
+
         tprojectrecord back;
         QVERIFY(ReadProjectFile(back, file));
-        if (overwrite) {
-            QCOMPARE(back.comments, QStringLiteral("alice's change"));
-            QVERIFY(alice.loggedText(QStringLiteral("Overwriting changes by bob in \"Tool.hrp\".")));
+        if (answer == QLatin1String("cancel")) {
+            QCOMPARE(readFile(file), bobs);
+            QVERIFY(HasUnsavedChanges(alice.core.project));
+            QCOMPARE(alice.core.project.comments, QStringLiteral("alice's change"));
             return;
         }
-        QCOMPARE(readFile(file), bobs);
-        QCOMPARE(alice.prompt.texts(Kind::Question),
-                 QStringList{QStringLiteral("Do you want to re-open project?\nYour unsaved changes will be lost.")});
-        QVERIFY(alice.logged(QStringLiteral("Project \"Tool\" not saved: \"Tool.hrp\" was changed by ") + other + u'.',
-                             LogType::Failure));
-        if (reopen) {
-            QCOMPARE(alice.core.project.revisions, 2);
-            QVERIFY(!HasUnsavedChanges(alice.core.project));
-            // Having read bob's version, alice saves without a question.
-            alice.core.project.comments = QStringLiteral("on top of bob's");
-            QVERIFY(ProjectSession(alice.core).saveProject());
-            QCOMPARE(alice.prompt.texts(Kind::WarningQuestion).size(), 1);
-        } else {
-            QCOMPARE(alice.core.project.revisions, 1);
-            QCOMPARE(alice.core.project.comments, QStringLiteral("alice's change"));
-            QVERIFY(HasUnsavedChanges(alice.core.project));
-        }
+        // bob's revision and alice's change, in the file and in alice's window.
+        QCOMPARE(back.revisions, sameSize ? 1 : 2);
+        QCOMPARE(alice.core.project.revisions, back.revisions);
+        if (aliceChanges == QLatin1String("state"))
+            QCOMPARE(back.state, QStringLiteral("beta"));
+        const QString comments = answer == QLatin1String("mine") ? QStringLiteral("alice's change")
+            : sameSize                                           ? QString()
+                                                                 : QStringLiteral("bob's change");
+        QCOMPARE(back.comments, comments);
+        QCOMPARE(back.modifier, QStringLiteral("alice"));
+        if (!sameSize)
+            QVERIFY(alice.loggedText(QStringLiteral("Merged the changes bob saved in \"Tool.hrp\".")));
+        // Having merged, alice saves again without a question.
+        alice.core.project.notes = QStringLiteral("again");
+        alice.core.project.modified = Clock::now();
+        QVERIFY(ProjectSession(alice.core).saveProject());
         QCOMPARE(alice.prompt.unexpected(), 0);
     }
 

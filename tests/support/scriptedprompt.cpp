@@ -1,5 +1,7 @@
 #include "scriptedprompt.h"
 
+#include "common/offthread.h"
+
 #include <QDebug>
 
 QStringList ScriptedPrompt::texts() const
@@ -132,11 +134,12 @@ void ScriptedPrompt::showDialog(DialogRequest& request)
 
 void ScriptedPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
 {
-    Q_UNUSED(percent)
     Q_UNUSED(item)
     Q_UNUSED(position)
     Q_UNUSED(size)
     ++m_progressUpdates;
+    if (onProgress)
+        onProgress(percent);
 }
 
 QString toString(ScriptedPrompt::Kind kind)
@@ -153,4 +156,13 @@ QString toString(ScriptedPrompt::Kind kind)
     case ScriptedPrompt::Kind::Dialog: return QStringLiteral("dialog");
     }
     return QString();
+}
+
+void ScriptedPrompt::runLongWork(const std::function<void()>& work, CancelFlag& cancel)
+{
+    Q_UNUSED(cancel)
+    if (m_longWorkOffThread)
+        RunOffThread(work);
+    else
+        work();
 }

@@ -27,6 +27,12 @@ public:
     void answerFolder(const QString& folder) { m_folders.enqueue(folder); }
     void answerFile(const QString& file) { m_files.enqueue(file); }
     void answerDialog(DialogScript script) { m_dialogs.enqueue(std::move(script)); }
+    // Long work runs as the window runs it, on a worker thread while the
+    // event loop turns; by default it runs in place.
+    void setLongWorkOffThread(bool offThread) { m_longWorkOffThread = offThread; }
+    // Called with every progress report (from the thread of the work), for
+    // a test that acts while work runs, such as asking it to stop.
+    std::function<void(int percent)> onProgress;
 
     // What happened.
     const QList<Entry>& entries() const { return m_entries; }
@@ -50,6 +56,7 @@ public:
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     void showDialog(DialogRequest& request) override;
+    void runLongWork(const std::function<void()>& work, CancelFlag& cancel) override;
     void progressShow() override { m_progressVisible = true; }
     void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
     void progressHide() override { m_progressVisible = false; }
@@ -69,6 +76,7 @@ private:
     int m_unexpected = 0;
     int m_progressUpdates = 0;
     bool m_progressVisible = false;
+    bool m_longWorkOffThread = false;
 };
 
 QString toString(ScriptedPrompt::Kind kind);

@@ -40,7 +40,7 @@ void TestMinisign::verify_data()
     QTest::newRow("file grew by a byte") << "append" << SignatureCheck::Mismatch;
     QTest::newRow("trusted comment changed") << "trusted comment" << SignatureCheck::Mismatch;
     QTest::newRow("signed by another key") << "other key" << SignatureCheck::OtherKey;
-    QTest::newRow("legacy unhashed form") << "legacy" << SignatureCheck::BadSignature;
+    QTest::newRow("legacy unhashed form") << "legacy" << SignatureCheck::Legacy;
     QTest::newRow("signature cut short") << "truncated" << SignatureCheck::BadSignature;
     QTest::newRow("signature not base64") << "garbage" << SignatureCheck::BadSignature;
     QTest::newRow("empty signature") << "empty" << SignatureCheck::BadSignature;

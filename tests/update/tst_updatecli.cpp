@@ -43,6 +43,7 @@ private Q_SLOTS:
     void init();
     void commands_data();
     void commands();
+    void negativeServerBuild();
 
 private:
     QString dataDir() const { return TestEnvironment::instance()->dataDir(); }
@@ -145,6 +146,19 @@ void TestUpdateCli::commands()
         QTRY_VERIFY(QFile::exists(dataDir() + QStringLiteral("/installer-ran.txt")));
     else
         QVERIFY(!QFile::exists(dataDir() + QStringLiteral("/installer-ran.txt")));
+}
+
+// Any build the server answers is an answer, -1 included: it is printed.
+void TestUpdateCli::negativeServerBuild()
+{
+    m_server.setHeader(QStringLiteral("VELLUMUPDATES"));
+    m_server.route(QStringLiteral("GETBUILD ") + kInstaller, UpdateServer::send(QStringLiteral("YES\r\n-1\r\n")));
+    const Run run = cli({QStringLiteral("update"), QStringLiteral("check"), QStringLiteral("--host"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_server.port())});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("server build: -1"), QStringLiteral("own build: %1").arg(VELLUM_VERSION_BUILD),
+                          QStringLiteral("update available: no")}));
 }
 
 VELLUM_TEST_MAIN(TestUpdateCli)

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void fullUpdate_data();
     void fullUpdate();
     void cancelEndsAStalledCheck();
+    void unusableSettings_data();
+    void unusableSettings();
 
 private:
     void writeSettings(const QString& extra = QString(), bool withKey = true);
@@ -458,6 +460,21 @@ void TestUpdateClient::fullUpdate_data()
     QTest::newRow("malformed signature") << newer << ""
                                          << "bad signature" << true << false
                                          << QStringList{"The installer's signature is malformed.", failed};
+    QTest::newRow("legacy signature")
+        << newer << ""
+        << "legacy" << true << false
+        << QStringList{"The installer's signature is of the legacy kind (minisign -l), which is not taken.", failed};
+    // A good signature with padding behind it: only the size cap refuses it.
+    QTest::newRow("oversized signature") << newer << ""
+                                         << "oversized" << true << false
+                                         << QStringList{"Failed to read VellumInstall.run.minisig filesize: "
+                                                            + FormatByteSize(70000) + " is more than the limit of "
+                                                            + FormatByteSize(64 * 1024),
+                                                        "No signature for the installer.", failed};
+    // What runs is what was verified, whatever is renamed over the saved file.
+    QTest::newRow("replaced after the check")
+        << newer << ""
+        << "replaced" << true << true << QStringList{"Installer signature verified.", "Installer started."};
     QTest::newRow("no signature") << newer << ""
                                   << "unsigned" << true << false
                                   << QStringList{"File was not found on server",
@@ -487,7 +504,24 @@ void TestUpdateClient::fullUpdate()
     QTemporaryDir served;
     const QString program = served.filePath(kInstaller);
     QVERIFY(writeFile(program, kInstallerScript));
-    QVERIFY((installer == QLatin1String("other key") ? m_otherKey : m_key).sign(program));
+    QVERIFY((installer == QLatin1String("other key") ? m_otherKey : m_key)
+                .sign(program, QStringLiteral("test build"), installer == QLatin1String("legacy")));
+    if (installer == QLatin1String("oversized")) {
+        QByteArray padded = readFile(program + QStringLiteral(".minisig"));
+        padded.append(QByteArray(70000 - padded.size(), '\n'));
+        QVERIFY(writeFile(program + QStringLiteral(".minisig"), padded));
+    }
+    if (installer == QLatin1String("replaced")) {
+        const QString evil = served.filePath(QStringLiteral("evil"));
+        QVERIFY(writeFile(evil, "#!/bin/sh\necho evil > installer-ran.txt\n"));
+        QVERIFY(QFile::setPermissions(evil, QFile::permissions(evil) | QFileDevice::ExeOwner));
+        connect(&client(), &UpdateClient::logLine, this, [this, evil](const QString& line) {
+            if (line.endsWith(QLatin1String("Installer signature verified."))) {
+                QFile::remove(mainpath() + kInstaller);
+                QVERIFY(QFile::copy(evil, mainpath() + kInstaller));
+            }
+        });
+    }
     if (installer == QLatin1String("tampered"))
         QVERIFY(writeFile(program, QByteArray(kInstallerScript).replace("pwd", "id")));
     if (installer == QLatin1String("bad signature"))
@@ -538,8 +572,7 @@ void TestUpdateClient::fullUpdate()
     // The installer stays where the update put it, whatever came of it.
     QVERIFY(QFileInfo::exists(mainpath() + kInstaller));
     if (started) {
-        QVERIFY(QFileInfo(mainpath() + kInstaller).isExecutable());
-        // Started in its own folder, without arguments.
+        // Started in the folder it was saved to, without arguments.
         QTRY_COMPARE(readFile(ran), QDir::cleanPath(mainpath()).toUtf8() + "\n0\n");
         QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Error).isEmpty());
         QVERIFY(m_desktop->requests.isEmpty());
@@ -569,6 +602,50 @@ void TestUpdateClient::cancelEndsAStalledCheck()
     QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(log().mid(1), (QStringList{"Cancelled.", "Failed to retrieve build number."}));
     QVERIFY(!client().CheckingUpdates());
+}
+
+void TestUpdateClient::unusableSettings_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // null: a folder in the file's place
+    QTest::addColumn<QStringList>("logTail");
+    const QString file =
+        QDir::cleanPath(TestEnvironment::instance()->dataDir()) + QStringLiteral("/InternetUpdate.ini");
+    QTest::newRow("a folder") << QByteArray()
+                              << QStringList{"Cannot read " + file + ": it is not a regular file",
+                                             "Failed to retrieve build number."};
+    QTest::newRow("too large") << QByteArray(70 * 1024, ';')
+                               << QStringList{"Cannot read " + file + ": it is larger than " + FormatByteSize(64 * 1024)
+                                                  + ", the most this program reads there",
+                                              "Failed to retrieve build number."};
+    // A NUL would cut the saved file's name short: such a name is refused.
+    QTest::newRow("NUL in the installer's name")
+        << QByteArray("[UpdateSettings]\nHost=127.0.0.1\nHeader=VELLUMUPDATES\nInstaller=Vell")
+               .append('\0')
+               .append("um.run\n")
+        << QStringList{"The file name \"Vell\\x00um.run\" cannot be used.", "Failed to retrieve build number."};
+}
+
+// A file that cannot be read is said so, and no server is asked: it may
+// name another server or key than the defaults.
+void TestUpdateClient::unusableSettings()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, logTail);
+    m_client.reset();
+    const QString file = mainpath() + QStringLiteral("InternetUpdate.ini");
+    QVERIFY(QFile::remove(file));
+    if (settings.isNull())
+        QVERIFY(QDir().mkpath(file));
+    else
+        QVERIFY(writeFile(file, settings));
+    m_server.route(QStringLiteral("GETBUILD ") + kInstaller, buildReply(VELLUM_VERSION_BUILD + 1));
+    client().SetServer(QStringLiteral("127.0.0.1"), m_server.port());
+    client().RunFullUpdate();
+    QDir(file).removeRecursively();
+    const QStringList lines = log();
+    QCOMPARE(lines.mid(lines.size() - logTail.size()), logTail);
+    QVERIFY(m_server.requestNames().isEmpty());
+    QVERIFY(!client().ServerBuildReceived());
 }
 
 VELLUM_TEST_MAIN(TestUpdateClient)

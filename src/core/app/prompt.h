@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class CancelFlag;
+
 // Base of the data a dialog exchanges with its command (the dialog's public
 // fields). A front end recognises the concrete type and shows its window.
 struct DialogRequest
@@ -52,10 +54,15 @@ public:
     virtual void showDialog(DialogRequest& request) = 0;
 
     // Runs `work` to its end. A front end with a window runs it off the
-    // user-interface thread and keeps the window painting, with the person's
-    // input held off meanwhile; the others run it in place. Commands reach
-    // this through VellumCore::runLongWork.
-    virtual void runLongWork(const std::function<void()>& work) { work(); }
+    // user-interface thread (RunOffThread) and keeps the window painting,
+    // with the person's input held off meanwhile except for the ways to
+    // stop it (a Cancel button, Escape), which set `cancel`; the others run
+    // it in place. Commands reach this through VellumCore::runLongWork.
+    virtual void runLongWork(const std::function<void()>& work, CancelFlag& cancel)
+    {
+        Q_UNUSED(cancel)
+        work();
+    }
 
     // The progress display of archive work. Every call of this interface
     // may come from the thread running long work.

@@ -183,8 +183,22 @@ bool OpenHelp(VellumCore& core, const QString& bundledPage)
         existing.close();
         ok = current || WriteFileAtomically(target, page);
     }
-    return reportFailure(core, ok && core.runLongWork([&] { return core.desktop().openDocument(target); }),
-                         QStringLiteral("Failed to open help file \"") + target + QStringLiteral("\"."));
+    if (ok && core.runLongWork([&] { return core.desktop().openDocument(target); }))
+        return true;
+    // No browser to hand it to (a bare desktop, a virtual display): the
+    // page the program carries is shown by the program itself.
+    HelpRequest request;
+    request.page = ok ? target : bundledPage;
+    if (QFile::exists(request.page)) {
+        core.prompt().showDialog(request);
+        if (request.execute) {
+            core.addtolog(QStringLiteral("No program opens \"") + target
+                              + QStringLiteral("\"; the help is shown in Vellum's own window."),
+                          LogType::Detail);
+            return true;
+        }
+    }
+    return reportFailure(core, false, QStringLiteral("Failed to open help file \"") + target + QStringLiteral("\"."));
 }
 
 bool StartCommandPrompt(VellumCore& core)

@@ -88,8 +88,17 @@ struct AboutRequest : DialogRequest
 AboutRequest MakeAboutRequest(const QString& programFile, const QString& homePage);
 void ShowAbout(VellumCore& core, const QString& homePage);
 
+// The help page in a window of the program, for a desktop that has no
+// program to open it with.
+struct HelpRequest : DialogRequest
+{
+    QString page; // the page's file
+};
+
 bool OpenHomePage(VellumCore& core, const QString& address);
-// Copies the bundled help page into the data folder when it differs and opens it.
+// Copies the bundled help page into the data folder when it differs and
+// opens it with the desktop's program, or else in the program's own help
+// window (HelpRequest).
 bool OpenHelp(VellumCore& core, const QString& bundledPage);
 bool StartCommandPrompt(VellumCore& core);
 bool StartNotepad(VellumCore& core);

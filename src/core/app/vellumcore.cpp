@@ -61,8 +61,10 @@ bool VellumCore::saveSettings()
 
 void VellumCore::runLongWorkInPrompt(const std::function<void()>& work)
 {
-    ++m_longWork;
-    m_prompt.runLongWork(work);
+    // A stop asked for earlier work is not one for this work.
+    if (m_longWork++ == 0)
+        m_cancel.clear();
+    m_prompt.runLongWork(work, m_cancel);
     if (--m_longWork == 0)
         Q_EMIT longWorkFinished();
 }

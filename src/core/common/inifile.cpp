@@ -164,18 +164,20 @@ void IniFile::parse(const QByteArray& data)
     const QStringView text(m_text);
     const qsizetype length = text.size();
     qsizetype pos = 0;
+    const QChar* chars = text.data();
     while (pos < length) {
-        qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0)
-            end = length;
-        qsizetype lineEnd = end;
-        if (lineEnd > pos && text.at(lineEnd - 1) == u'\r')
-            --lineEnd;
+        // CR LF, LF and a lone CR each end a line, as in the string lists:
+        // a file from an old Mac editor must not read as one long value.
+        qsizetype lineEnd = pos;
+        while (lineEnd < length && chars[lineEnd] != u'\n' && chars[lineEnd] != u'\r')
+            ++lineEnd;
         Line line;
         line.begin = pos;
         line.length = lineEnd - pos;
         const QStringView content = text.mid(pos, lineEnd - pos);
-        pos = end + 1;
+        pos = lineEnd + 1;
+        if (lineEnd + 1 < length && chars[lineEnd] == u'\r' && chars[lineEnd + 1] == u'\n')
+            ++pos;
 
         if (isBlank(content)) {
             ++pendingBlank;
@@ -276,7 +278,7 @@ bool IniFile::save()
 bool IniFile::write(const QByteArray& data)
 {
     m_error.clear();
-    if (!WriteFileAtomically(m_fileName, data, &m_error))
+    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly))
         return false;
     m_loaded = data;
     m_loadedFrom = m_fileName;

@@ -60,6 +60,10 @@ public:
     bool saveIfChanged();
     bool saveAs(const QString& fileName);
     QString fileName() const { return m_fileName; }
+    // The bytes last loaded from or written to the file; empty when none.
+    const QByteArray& fileBytes() const { return m_loaded; }
+    // Saves readable by the owner alone: the file holds a password.
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     // "Unable to write to <file>: <reason>" after a failed save, "Cannot
     // read <file>: <reason>" after a failed load.
@@ -114,6 +118,7 @@ private:
 
     QString m_fileName;
     QString m_error;
+    bool m_ownerOnly = false;
     QString m_text;
     // The file's bytes as last loaded or written, and where; empty when none.
     QByteArray m_loaded;

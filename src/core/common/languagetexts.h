@@ -6,6 +6,7 @@
 // to case. A text cannot span lines: a line break is written as the two
 // characters "\n".
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,23 @@ QString text(const QStringList& lines, const QString& key);
 // Replaces the text of the key's first line, adding a line when there is
 // none; an empty text removes the line instead.
 void setText(QStringList& lines, const QString& key, const QString& text);
+
+// The first line of every key of a list, for looking up many keys at once
+// (a language file holds thousands); the list must not change meanwhile.
+class KeyIndex
+{
+public:
+    explicit KeyIndex(const QStringList& lines);
+    // As indexOfKey, in constant time.
+    int indexOf(const QString& key) const;
+
+private:
+    QHash<QString, int> m_first;
+};
+
+// setText for every line of `translations` in turn, in time linear in
+// both lists.
+void mergeTexts(QStringList& lines, const QStringList& translations);
 
 // A line for the file: key "=" text, line breaks written as "\n".
 QString makeLine(const QString& key, const QString& text);

@@ -51,6 +51,23 @@ bool saveOnce(const QString& fileName, const QByteArray& data)
     return file.commit();
 }
 
+QString decodeText(const QByteArray& data, TextFormat& format)
+{
+    format.marked = QStringConverter::encodingForData(data);
+    QStringDecoder decode(format.marked.value_or(LocaleTextEncoding()));
+    QString text = decode(data);
+    format.lineBreak = firstLineBreak(text);
+    return text;
+}
+
+void splitLines(const QString& whole, QStringList& lines)
+{
+    const QVector<qsizetype> bounds = LineBounds(whole);
+    lines.reserve(bounds.size() / 2);
+    for (qsizetype i = 0; i < bounds.size(); i += 2)
+        lines.append(whole.mid(bounds[i], bounds[i + 1] - bounds[i]));
+}
+
 } // namespace
 
 bool ReadTextFile(const QString& fileName, QString& text, TextFormat& format, QString* error)
@@ -66,10 +83,7 @@ bool ReadTextFile(const QString& fileName, QString& text, TextFormat& format, QS
             *error = file.errorString();
         return false;
     }
-    format.marked = QStringConverter::encodingForData(data);
-    QStringDecoder decode(format.marked.value_or(LocaleTextEncoding()));
-    text = decode(data);
-    format.lineBreak = firstLineBreak(text);
+    text = decodeText(data, format);
     return true;
 }
 
@@ -101,11 +115,15 @@ bool ReadTextLines(const QString& fileName, TextFileLines& text, QString* error)
     QString whole;
     if (!ReadTextFile(fileName, whole, text.format, error))
         return false;
-    const QVector<qsizetype> bounds = LineBounds(whole);
-    text.lines.reserve(bounds.size() / 2);
-    for (qsizetype i = 0; i < bounds.size(); i += 2)
-        text.lines.append(whole.mid(bounds[i], bounds[i + 1] - bounds[i]));
+    splitLines(whole, text.lines);
     return true;
+}
+
+TextFileLines DecodeTextLines(const QByteArray& data)
+{
+    TextFileLines text;
+    splitLines(decodeText(data, text.format), text.lines);
+    return text;
 }
 
 bool WriteTextLines(const QString& fileName, const TextFileLines& text)

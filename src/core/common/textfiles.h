@@ -40,6 +40,8 @@ struct TextFileLines
 };
 
 bool ReadTextLines(const QString& fileName, TextFileLines& text, QString* error = nullptr);
+// The lines of a file's bytes read already (through readBounded, say).
+TextFileLines DecodeTextLines(const QByteArray& data);
 // Writes the lines back the way they were read (mark, encoding, line break),
 // each line followed by the line break; replaces the file in one step.
 bool WriteTextLines(const QString& fileName, const TextFileLines& text);

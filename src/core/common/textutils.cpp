@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -308,5 +309,32 @@ QString IntToBinStr(qint64 value)
     QString result;
     for (quint64 v = quint64(value); v != 0; v >>= 1)
         result.prepend((v & 1) ? QLatin1Char('1') : QLatin1Char('0'));
+    return result;
+}
+
+QString EscapeControlCharacters(const QString& text)
+{
+    const auto needsEscape = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!needsEscape(u))
+            result += c;
+        else if (u == u'\r')
+            result += QLatin1String("\\r");
+        else if (u == u'\n')
+            result += QLatin1String("\\n");
+        else if (u == u'\t')
+            result += QLatin1String("\\t");
+        else if (u <= 0xff)
+            result += QLatin1String("\\x") + QString::number(uint(u), 16).rightJustified(2, u'0').toUpper();
+        else
+            result += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
     return result;
 }

@@ -32,6 +32,12 @@ QString IntToStrPadded(int minimumDigits, qint64 value);
 // "1.50 KB" style, with the locale's decimal separator.
 QString FormatByteSize(qint64 bytes);
 
+// Outside text (a file name from an archive, a server's reply) as it may
+// stand inside one log line or message: every control character and line
+// separator written out ("\\r", "\\n", "\\t", "\\x1B", "\\u2028"), so it can
+// neither start a line of its own nor steer a terminal.
+QString EscapeControlCharacters(const QString& text);
+
 // "*" and "?" may stand in either text, so two masks can be compared.
 bool MatchWildcard(const QString& first, const QString& second, bool ignoreCase);
 

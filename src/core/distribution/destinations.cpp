@@ -3,6 +3,7 @@
 #include "app/applog.h"
 #include "app/prompt.h"
 #include "app/vellumcore.h"
+#include "common/boundedread.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
@@ -166,21 +167,30 @@ QString browse(VellumCore& core, const QString& folder)
     return chosen.isEmpty() ? QString() : GetUniversalName(chosen);
 }
 
-DestinationFields readDestinationFile(const QString& fileName)
+bool readDestinationFile(const QString& fileName, DestinationFields& fields, QString& error)
 {
-    const IniFile ini(fileName);
-    DestinationFields fields;
+    fields = DestinationFields();
+    const BoundedRead read = readBounded(fileName, kMaxDestinationFileSize);
+    if (!read.ok()) {
+        error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + read.reason;
+        return false;
+    }
+    IniFile ini;
+    ini.parse(read.data);
     fields.host = ini.readString(kSection, QStringLiteral("host"));
     fields.port = ini.readString(kSection, QStringLiteral("port"), QStringLiteral("21"));
     fields.username = ini.readString(kSection, QStringLiteral("username"));
     fields.password = ini.readString(kSection, QStringLiteral("password"));
     fields.folder = ini.readString(kSection, QStringLiteral("folder"));
-    return fields;
+    return true;
 }
 
 bool writeDestinationFile(const QString& fileName, const DestinationFields& fields, QString* error)
 {
-    IniFile ini(fileName);
+    // Written anew: what a file of that name held before is not kept.
+    IniFile ini;
+    ini.setFileName(fileName);
+    ini.setOwnerOnly(true);
     ini.writeString(kSection, QStringLiteral("host"), fields.host);
     ini.writeString(kSection, QStringLiteral("port"), fields.port);
     ini.writeString(kSection, QStringLiteral("username"), fields.username);
@@ -201,7 +211,11 @@ bool importFile(VellumCore& core, DestinationFields& fields)
     const QString file = core.prompt().openFileName(request);
     if (file.isEmpty())
         return false;
-    fields = readDestinationFile(file);
+    QString error;
+    if (!readDestinationFile(file, fields, error)) {
+        core.prompt().error(error);
+        return false;
+    }
     return add(core, fields);
 }
 

@@ -57,12 +57,16 @@ bool moveDown(VellumCore& core, int index);
 QString browse(VellumCore& core, const QString& folder);
 
 // Destination files: section "destination", keys host, port, username,
-// password, folder. A missing key reads empty (Port "21").
-DestinationFields readDestinationFile(const QString& fileName);
+// password, folder. A missing key reads empty (Port "21"). False, with the
+// reason ("Cannot read <file>: ..."), when the file cannot be read at all.
+bool readDestinationFile(const QString& fileName, DestinationFields& fields, QString& error);
+// The most a destination file may hold: five short fields.
+constexpr qint64 kMaxDestinationFileSize = 64 * 1024;
 bool writeDestinationFile(const QString& fileName, const DestinationFields& fields, QString* error = nullptr);
 // "Import": asks for a file, fills `fields` from it and runs Add.
 bool importFile(VellumCore& core, DestinationFields& fields);
-// "Export": asks for a file name and writes the fields as they stand.
+// "Export": asks for a file name and writes the fields as they stand,
+// readable by the owner alone (it holds the password).
 bool exportFile(VellumCore& core, const DestinationFields& fields);
 
 } // namespace Destinations

@@ -121,7 +121,6 @@ Distribution::Distribution(VellumCore& core, const DistributeRequest& request)
     : m_core(core)
     , m_archive(request.ProjectArchive)
     , m_revisionIndex(request.ProjectIndex)
-    , m_runner(std::make_unique<OffThreadRunner>())
 {
     if (m_revisionIndex >= 0 && m_revisionIndex < m_core.project.revision.size())
         m_revisionName = m_core.project.revision.at(m_revisionIndex).name;
@@ -310,7 +309,7 @@ QString Distribution::extract(const QString& entry)
             zip.ExtrBaseDir = folder;
             zip.ExtrOptions = ZipExtrOption::Overwrite;
             m_core.prompt().progressShow();
-            m_runner->run([&zip, &result] { result = zip.Extract(); });
+            m_core.runLongWork([&zip, &result] { result = zip.Extract(); });
             m_core.prompt().progressHide();
         }
         if (result != ZipOk)
@@ -344,7 +343,7 @@ QString Distribution::fetch(ExtractAhead& ahead, int index)
 {
     ++m_counters.filesAttempted;
     QString path;
-    m_runner->run([&] { path = ahead.take(index); });
+    m_core.runLongWork([&] { path = ahead.take(index); });
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return extract(m_selection.at(index));
     return path;
@@ -390,7 +389,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     RemoteEndpoint endpoint = RemoteEndpointOf(destination);
     auto session = std::make_unique<RemoteSession>(endpoint, timeouts);
     bool connected = false;
-    m_runner->run([&] { connected = session->connect(); });
+    m_core.runLongWork([&] { connected = session->connect(); });
     if (!connected && !session->untrustedKey().isEmpty() && askToTrust) {
         const QString key = session->untrustedKey();
         if (prompt.warningQuestion(QStringLiteral("The identity of ") + destination.host
@@ -404,7 +403,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             }
             endpoint.trust = key;
             session = std::make_unique<RemoteSession>(endpoint, timeouts);
-            m_runner->run([&] { connected = session->connect(); });
+            m_core.runLongWork([&] { connected = session->connect(); });
         }
     }
     if (!connected) {
@@ -437,7 +436,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
         bool ok = false;
         bool streamed = false;
         bool rewound = false;
-        m_runner->run([&] {
+        m_core.runLongWork([&] {
             if (ahead.stream(k)) {
                 streamed = true;
                 StreamedEntry stream(entry, sizes.at(k), ahead, k);
@@ -455,7 +454,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             extracted = extract(entry);
             if (extracted.isEmpty())
                 continue;
-            m_runner->run([&] {
+            m_core.runLongWork([&] {
                 TOrb_filestream stream(extracted, QIODevice::ReadOnly, 0, -1);
                 ok = safe && session->changeDirectory(folder) && uploadFile(*session, stream);
             });
@@ -480,7 +479,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                             LogType::Normal);
             ++m_counters.filesSent;
             if (!notes.isEmpty()) {
-                m_runner->run([&] {
+                m_core.runLongWork([&] {
                     TOrb_filestream stream(notes, QIODevice::ReadOnly, 0, -1);
                     ok = uploadFile(*session, stream);
                 });
@@ -500,7 +499,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
         if (!extracted.isEmpty())
             QFile::remove(extracted);
     }
-    m_runner->run([&] { session->quit(); });
+    m_core.runLongWork([&] { session->quit(); });
 }
 
 void Distribution::sendToFolder(const tdestinationrecord& destination)
@@ -532,7 +531,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                 m_core.addtolog(text, LogType::Failure);
             } else {
                 bool copied = false;
-                m_runner->run([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
+                m_core.runLongWork([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
                 if (copied) {
                     m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + folder
                                         + QStringLiteral(" succesfully."),
@@ -541,7 +540,7 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
                     if (!notes.isEmpty()) {
                         const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
                         bool notesCopied = false;
-                        m_runner->run(
+                        m_core.runLongWork(
                             [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
                         if (notesCopied)
                             m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")

@@ -17,7 +17,6 @@
 
 class VellumCore;
 class ExtractAhead;
-class OffThreadRunner;
 class TOrb_filestream;
 class ProgressRelay;
 struct tdestinationrecord;
@@ -112,7 +111,6 @@ private:
     QStringList m_selection;
     QString m_workFolder;
     DistributionCounters m_counters;
-    std::unique_ptr<OffThreadRunner> m_runner;
     std::unique_ptr<ProgressRelay> m_relay;
 };
 

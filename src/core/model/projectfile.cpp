@@ -3,10 +3,9 @@
 #include "common/clock.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
+#include "model/projectfields.h"
 
 #include <QFileInfo>
-
-#include <variant>
 
 namespace {
 
@@ -16,163 +15,9 @@ const QString kRev = QStringLiteral("rev");
 const QString kRel = QStringLiteral("rel");
 const QString kCustom = QStringLiteral("custom_location");
 
-// One stored value of a record: its key, its field and how it is encoded.
-// Dates and decimals both live in doubles; the type tells them apart.
-template <typename R>
-struct Field
-{
-    enum class Type { Text, Integer, Flag, Date, Decimal };
-
-    QString key;
-    Type type;
-    std::variant<QString R::*, int R::*, bool R::*, double R::*> member;
-    QString text;          // default of a text
-    int integer = 0;       // default of an integer or a flag
-    bool optional = false; // an empty text is not written, and an old key goes
-};
-
-template <typename R>
-Field<R> text(const char* key, QString R::*member, const char* byDefault = "")
-{
-    return {QLatin1String(key), Field<R>::Type::Text, member, QLatin1String(byDefault)};
-}
-// A key that only some records carry: files of the others keep exactly the
-// keys they always had.
-template <typename R>
-Field<R> optionalText(const char* key, QString R::*member)
-{
-    return {QLatin1String(key), Field<R>::Type::Text, member, QString(), 0, true};
-}
-template <typename R>
-Field<R> integer(const char* key, int R::*member, int byDefault = 0)
-{
-    return {QLatin1String(key), Field<R>::Type::Integer, member, QString(), byDefault};
-}
-template <typename R>
-Field<R> flag(const char* key, bool R::*member, bool byDefault)
-{
-    return {QLatin1String(key), Field<R>::Type::Flag, member, QString(), byDefault ? 1 : 0};
-}
-template <typename R>
-Field<R> date(const char* key, double R::*member)
-{
-    return {QLatin1String(key), Field<R>::Type::Date, member};
-}
-template <typename R>
-Field<R> decimal(const char* key, double R::*member)
-{
-    return {QLatin1String(key), Field<R>::Type::Decimal, member};
-}
-
+using ProjectFields::Field;
+using namespace ProjectFields;
 using P = tprojectrecord;
-using V = trevisionrecord;
-using L = treleaserecord;
-using D = tdistributionrecord;
-using T = tdestinationrecord;
-
-// The stored fields, each table in the order the file holds them; a key
-// new to an existing file lands at the end of its section in this order.
-// The lists sit between the tables: the revision and release sections come
-// after the project's head, then the custom locations, the distribution
-// and the project's tail.
-// clang-format off
-const QVector<Field<P>>& projectHead()
-{
-    static const QVector<Field<P>> fields{
-        text("name", &P::name),
-        text("publisher", &P::publisher),
-        text("creator", &P::creator),
-        date("date", &P::date),
-        text("description", &P::description),
-        text("shortdescr", &P::shortdescr),
-        text("location", &P::location),
-        text("exludefilter", &P::excludefilter),
-        text("state", &P::state),
-        text("comments", &P::comments),
-        integer("revisions", &P::revisions),
-        flag("allowdelete", &P::allowdelete, false),
-        flag("allowupdate", &P::allowupdate, false),
-        integer("releases", &P::releases),
-        text("filename", &P::filename),
-        text("locked", &P::locked),
-        text("modifier", &P::modifier),
-        text("notes", &P::notes),
-        text("EMails", &P::emails),
-        flag("allowdistrevisions", &P::allowdistrevisions, false),
-        flag("requiretestforrelease", &P::requiretestforrelease, true),
-        flag("requireacceptedforrelease", &P::requireacceptedforrelease, false),
-    };
-    return fields;
-}
-
-const QVector<Field<V>>& revisionFields()
-{
-    static const QVector<Field<V>> fields{
-        text("name", &V::name, "0.0.0.0"),
-        text("modifier", &V::modifier),
-        date("date", &V::date),
-        text("description", &V::description),
-        text("notes", &V::notes),
-        decimal("hours", &V::hours),
-        text("testedby", &V::testedby),
-        text("acceptedby", &V::acceptedby),
-    };
-    return fields;
-}
-
-const QVector<Field<L>>& releaseFields()
-{
-    static const QVector<Field<L>> fields{
-        text("name", &L::name, "0.0.0.0"),
-        text("revision", &L::revision, "0.0.0.0"),
-        text("modifier", &L::modifier),
-        date("date", &L::date),
-        text("description", &L::description),
-        text("notes", &L::notes),
-        decimal("hours", &L::hours),
-        text("testedby", &L::testedby),
-        text("acceptedby", &L::acceptedby),
-    };
-    return fields;
-}
-
-// Keys "dest" + index + key in section "distrib".
-const QVector<Field<T>>& destinationFields()
-{
-    static const QVector<Field<T>> fields{
-        text("host", &T::host),
-        integer("port", &T::port, 21),
-        text("user", &T::username),
-        text("pass", &T::password),
-        text("fold", &T::folder),
-        // The server key the person chose to trust for an encrypted destination.
-        optionalText("trust", &T::trust),
-    };
-    return fields;
-}
-
-// After the file names and the destinations.
-const QVector<Field<D>>& distributionTail()
-{
-    static const QVector<Field<D>> fields{
-        date("last", &D::lastdistributed),
-        text("lastby", &D::distributedby),
-        text("lastversion", &D::distributedversion),
-        text("history", &D::history),
-    };
-    return fields;
-}
-
-const QVector<Field<P>>& projectTail()
-{
-    static const QVector<Field<P>> fields{
-        text("NotesFilename", &P::NotesFilename),
-        text("TodoFilename", &P::TodoFilename),
-        text("ChecklistFilename", &P::ChecklistFilename),
-    };
-    return fields;
-}
-// clang-format on
 
 template <typename R>
 void readFields(const IniFile& ini, const QString& section, const QVector<Field<R>>& fields, R& record,
@@ -301,6 +146,23 @@ void readContent(tprojectrecord& p, const IniFile& ini)
     readFields(ini, kProject, projectTail(), p);
 }
 
+// A deleted destination's keys ("dest" + index + field, its password
+// among them) go with it; every other unknown key stays.
+void removeDeletedDestinations(IniFile& ini, int count)
+{
+    for (const QString& key : ini.keys(kDistrib)) {
+        if (!key.startsWith(QLatin1String("dest"), Qt::CaseInsensitive))
+            continue;
+        qsizetype end = 4;
+        while (end < key.size() && key.at(end).isDigit() && key.at(end).unicode() < 0x80)
+            ++end;
+        bool ok = false;
+        const int index = key.mid(4, end - 4).toInt(&ok);
+        if (end > 4 && (!ok || index >= count))
+            ini.deleteKey(kDistrib, key);
+    }
+}
+
 void writeContent(tprojectrecord& p, IniFile& ini)
 {
     // Counts and lists agree before anything is written.
@@ -329,6 +191,7 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     ini.writeInteger(kDistrib, QStringLiteral("destinations"), d.destinations);
     for (int i = 0; i < d.destinations; ++i)
         writeFields(ini, kDistrib, destinationFields(), d.destination.at(i), numbered(QStringLiteral("dest"), i));
+    removeDeletedDestinations(ini, d.destinations);
     writeFields(ini, kDistrib, distributionTail(), d);
 
     writeFields(ini, kProject, projectTail(), p);
@@ -358,7 +221,15 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
     return result;
 }
 
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
+void ReadProjectData(tprojectrecord& project, const QByteArray& data)
+{
+    IniFile ini;
+    ini.parse(data);
+    readContent(project, ini);
+    project.lastupdated = Clock::now();
+}
+
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
 {
     if (QFileInfo::exists(fileName))
         ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
@@ -373,6 +244,8 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
             *error = ini.errorString();
         return false;
     }
+    if (written)
+        *written = ini.fileBytes();
     project.modified = 0;
     project.lastupdated = Clock::now();
     return true;

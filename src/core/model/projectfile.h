@@ -18,7 +18,13 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
 // Stores the record into the file, keeping the previous file as
 // "<file>.bak". The new content replaces the file in one step, so a failed
 // write leaves both the old file and its ".bak" intact; `error` then says why.
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr);
+// With `written`, the bytes the file holds after the write.
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr,
+                      QByteArray* written = nullptr);
+
+// The project held in `data`, the bytes of a project file that the caller
+// read itself (so that it knows exactly what its records came from).
+void ReadProjectData(tprojectrecord& project, const QByteArray& data);
 
 // The facts the peeks give, from one read of the file (a missing file gives
 // empty texts). The browser needs several per file.

@@ -10,7 +10,9 @@
 
 #include <functional>
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+// `ownerOnly`: the file is readable by its owner alone from its first byte
+// on (it holds a secret), whatever mode the file it replaces had.
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr, bool ownerOnly = false);
 
 // The hidden temporary name a writer of `target` uses beside it; it names
 // the writer's machine and process (see ProcessTag).

@@ -3,11 +3,10 @@
 #include "app/applog.h"
 #include "app/vellumcore.h"
 #include "platform/lockfiles.h"
+#include "platform/nativefile.h"
 #include "platform/trash.h"
 #include "revision/revisionarchive.h"
-#include "session/projectfilelock.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,11 +55,26 @@ bool parseLeftover(const QString& name, Leftover& out)
     return out.archiveName.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
 }
 
-bool ownerStillWorks(const Leftover& leftover, const QFileInfo& file)
+// Only the holder of the project file's lock writes archives, and that is
+// the caller: another machine's leftover is no longer worked on (a holder
+// that lost its lock while stopped finds out before it places anything). A
+// process of this machine is asked directly.
+bool ownerStillWorks(const QString& tag)
 {
-    // Another machine's leftover: only its age can tell, as for its lock.
-    return !TaggedWriterGone(leftover.tag, file.lastModified().msecsTo(QDateTime::currentDateTime()),
-                             ProjectFileLock::staleAfterMs());
+    return TagIsThisMachine(tag) && !TaggedWriterGone(tag, QString(), 0);
+}
+
+// ".<archive>.<tag>.<random>.tmp" and ".<archive>.delta.<tag>.<random>.tmp":
+// what archive writing leaves when it is stopped midway.
+bool parseWriterTemporary(const QString& name, QString& tag)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(QLatin1String(".tmp")))
+        return false;
+    const QStringList parts = name.mid(1).split(u'.');
+    if (parts.size() < 5)
+        return false;
+    tag = parts.at(parts.size() - 3);
+    return tag.contains(u'-') && parts.contains(QLatin1String("zip"), Qt::CaseInsensitive);
 }
 
 QString quoted(const QString& text)
@@ -144,6 +158,28 @@ bool StagedRemoval::trash()
     return MoveToTrash(m_archive);
 }
 
+StagedBackupCopy::StagedBackupCopy(const QString& archivePath)
+    : m_target(archivePath + QStringLiteral(".bak"))
+    // Read back as a writer's own temporary file of the archive, which the
+    // next command removes once its writer is gone.
+    , m_temporary(hiddenName(archivePath, kNew) + QStringLiteral(".bak"))
+{
+    QFile::remove(m_temporary);
+}
+
+StagedBackupCopy::~StagedBackupCopy()
+{
+    if (!m_placed)
+        QFile::remove(m_temporary);
+}
+
+bool StagedBackupCopy::place()
+{
+    QString reason;
+    m_placed = NativeRename(m_temporary, m_target, reason);
+    return m_placed;
+}
+
 void SettleStagedArchives(VellumCore& core)
 {
     const tprojectrecord& p = core.project;
@@ -161,7 +197,15 @@ void SettleStagedArchives(VellumCore& core)
     for (const QString& name : names) {
         Leftover leftover;
         const QFileInfo file(folder.filePath(name));
-        if (!parseLeftover(name, leftover) || ownerStillWorks(leftover, file))
+        QString writer;
+        if (!parseLeftover(name, leftover)) {
+            if (parseWriterTemporary(name, writer) && !ownerStillWorks(writer) && QFile::remove(file.filePath()))
+                core.addtolog(QStringLiteral("Removed ") + quoted(name)
+                                  + QStringLiteral(" left by an interrupted run."),
+                              LogType::Detail);
+            continue;
+        }
+        if (ownerStillWorks(leftover.tag))
             continue;
         const QString archive = folder.filePath(leftover.archiveName);
         const bool isRecorded = recorded.contains(leftover.archiveName);

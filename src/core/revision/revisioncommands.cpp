@@ -102,8 +102,23 @@ bool RevisionCommands::holdProject(std::optional<ProjectFileHold>& hold)
     hold.emplace(m_core, m_core.project.filename);
     if (!hold->ok())
         return false;
+    // What others saved meanwhile first: the command works on it, and the
+    // leftovers are judged by the records the file holds now.
+    if (!ProjectSession(m_core).catchUp())
+        return false;
     SettleStagedArchives(m_core);
     return true;
+}
+
+bool RevisionCommands::stillFree(bool takenNow, const QString& kind, const QString& name)
+{
+    if (!takenNow)
+        return true;
+    const QString text = kind + quoted(name) + QStringLiteral(" was created by another user meanwhile.");
+    m_core.prompt().error(text);
+    m_core.addtolog(text, LogType::Failure);
+    m_core.refresh();
+    return false;
 }
 
 bool RevisionCommands::saveCanFollow(const QString& abortText)
@@ -116,8 +131,6 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     // costs no archive that would have to be taken back.
     if (!CheckUser(s, m_core.prompt(), UserRule::Always))
         return false;
-    if (!ProjectSession(m_core).mayOverwrite())
-        return false;
     QString why;
     if (!CanCreateFileIn(QFileInfo(p.filename).absolutePath(), &why)) {
         const QString text = QStringLiteral("Failed to save project file ") + quoted(fileNameOf(p.filename))
@@ -129,10 +142,10 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     return true;
 }
 
-bool RevisionCommands::backupArchive(const QString& archive, const QString& doneLog, int doneType,
+bool RevisionCommands::backupArchive(const QString& archive, const QString& copy, const QString& doneLog, int doneType,
                                      const QString& question)
 {
-    if (ShellCopyFiles(archive, archive + QStringLiteral(".bak"), false, false, false, false)) {
+    if (ShellCopyFiles(archive, copy, false, false, false, false)) {
         m_core.addtolog(doneLog, doneType);
         return true;
     }
@@ -144,16 +157,18 @@ bool RevisionCommands::backupArchive(const QString& archive, const QString& done
     return true;
 }
 
-bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
-                                       const QString& shownAs)
+int RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                                      const QString& shownAs)
 {
     ZipComponent& zip = scope.zip();
     zip.ZipComment = RevisionArchiveComment(Clock::now(), description);
     zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
     zip.FSpecArgs = QStringLiteral("*.*");
     zip.RootDir = source;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
-        return true;
+    const int result = RunArchiveOperation(m_core, zip, &ZipComponent::Add);
+    // A stop the person asked for is no failure to show; the command says what it left.
+    if (result == ZipOk || result == ZipErrCancelled)
+        return result;
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
     if (!shownAs.isEmpty()) {
@@ -162,7 +177,7 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     }
     m_core.prompt().warning(message);
     m_core.addtolog(message, LogType::Normal);
-    return false;
+    return result;
 }
 
 bool RevisionCommands::mayCreate(bool sourceNeeded)
@@ -251,12 +266,13 @@ bool RevisionCommands::newRevision()
         return false;
     }
     // From before the archive is written until the project file records it.
+    const bool nameWasTaken = FindRevision(p, revision.name) >= 0;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold) || !saveCanFollow(QStringLiteral("New revision creation aborted.")))
         return false;
+    if (!nameWasTaken && !stillFree(FindRevision(p, revision.name) >= 0, QStringLiteral("Revision "), revision.name))
+        return false;
     const QStringList description = SplitCaretList(revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
     int entries = 0;
     qint64 archiveSize = 0;
@@ -265,20 +281,29 @@ bool RevisionCommands::newRevision()
     if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
         staged.emplace(archive);
+        // The archive is written complete under a hidden name; the one it
+        // replaces, its ".bak" and its change notes stay as they are until
+        // then, so a cancelled or failed add leaves the folder as it was.
+        scope.setArchive(staged->temporaryPath());
+        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+        const int added = addSourceFolder(scope, source, description, archive);
+        if (added == ZipErrCancelled) {
+            m_core.addtolog(QStringLiteral("New revision ") + quoted(revision.name)
+                                + QStringLiteral(" cancelled: nothing was stored."),
+                            LogType::Normal);
+            return false;
+        }
+        if (added != ZipOk)
+            return false;
+        entries = m_core.zip.Count();
+        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !s.disablecreatingbaks
-            && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+            && !backupArchive(archive, archive + QStringLiteral(".bak"),
+                              QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
                               LogType::Normal,
                               QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
                                   + QStringLiteral(".\nContinue anyway?")))
             return false;
-        // The archive is written complete under a hidden name; the one it
-        // replaces stays where it is until then.
-        scope.setArchive(staged->temporaryPath());
-        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
-        if (!addSourceFolder(scope, source, description, archive))
-            return false;
-        entries = m_core.zip.Count();
-        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !staged->retireOld()) {
             prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
                          + QStringLiteral(".\nUnable to create revision with this same name."));
@@ -288,6 +313,8 @@ bool RevisionCommands::newRevision()
         }
     }
 
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
     const tprojectrecord before = p;
     AddRevision(p, revision);
     if (s.nosourcebackup) {
@@ -322,7 +349,12 @@ bool RevisionCommands::newRevision()
     }
     if (staged) {
         QString why;
-        if (!staged->place(&why)) {
+        // The record is saved: an archive not placed now is placed by the
+        // next command that holds the lock (see SettleStagedArchives).
+        const bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
+        if (!lockKept)
+            staged->keep();
+        if (!lockKept || !staged->place(&why)) {
             const QString text = QStringLiteral("The archive of revision ") + quoted(revision.name)
                 + QStringLiteral(" was left as ") + quoted(staged->temporaryPath()) + QStringLiteral(": ") + why
                 + QStringLiteral(".\nIt takes its place as ") + quoted(fileNameOf(archive))
@@ -366,7 +398,7 @@ bool RevisionCommands::viewModifyRevision()
         return false;
     }
     const QString name = p.revision[selected].name;
-    const int index = FindRevision(p, name);
+    int index = FindRevision(p, name);
     if (index < 0) {
         const QString text = QStringLiteral("Failed to locate revision ") + quoted(name) + QStringLiteral(".");
         prompt.error(text);
@@ -402,14 +434,22 @@ bool RevisionCommands::viewModifyRevision()
     if (!holdProject(hold)
         || !saveCanFollow(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" was not changed.")))
         return false;
+    // Another user's save, merged in just now, may have moved it or added a later one.
+    index = FindRevision(p, name);
+    if (index < 0 || index != p.revision.size() - 1) {
+        const QString text = index < 0 ? QStringLiteral("Failed to locate revision ") + quoted(name) + u'.'
+                                       : QStringLiteral("You can update only latest revision.");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
 
     const QString source = GetProjectLocationForUser(p, s.user);
     const QString folder = ProjectBackupFolder(s, p.name);
     const QString archive = RevisionArchivePath(s, p.name, name);
     const QStringList description = SplitCaretList(request.revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
+    const trevisionrecord unchanged = p.revision[index];
     p.revision[index] = request.revision;
 
     if (!s.nosourcebackup
@@ -419,16 +459,34 @@ bool RevisionCommands::viewModifyRevision()
         QDir().mkpath(folder);
         ArchiveScope scope(m_core.zip, s);
         scope.setArchive(archive);
-        if (QFileInfo::exists(archive)
-            && !backupArchive(archive,
-                              QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                              LogType::Detail,
-                              QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                  + QStringLiteral(".\nContinue anyway?")))
+        // The copy takes the ".bak" name only once the update is complete:
+        // a cancelled one leaves the earlier copy as it was.
+        std::optional<StagedBackupCopy> bak;
+        if (QFileInfo::exists(archive)) {
+            bak.emplace(archive);
+            if (!backupArchive(archive, bak->temporaryPath(),
+                               QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                               LogType::Detail,
+                               QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                   + QStringLiteral(".\nContinue anyway?")))
+                return false;
+        }
+        const int added = addSourceFolder(scope, source, description);
+        if (added == ZipErrCancelled) {
+            p.revision[index] = unchanged;
+            m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
+                                + QStringLiteral(" cancelled: the revision and its archive are as they were."),
+                            LogType::Normal);
             return false;
-        if (!addSourceFolder(scope, source, description))
+        }
+        if (added != ZipOk)
             return false;
+        if (bak && !bak->place())
+            m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
+                            LogType::Failure);
     }
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
 
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" modified/updated."), LogType::Normal);
@@ -498,8 +556,12 @@ bool RevisionCommands::release()
         }
     }
 
+    const bool nameWasTaken = FindRelease(p, request.release.name) >= 0;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
+        return false;
+    if (!nameWasTaken
+        && !stillFree(FindRelease(p, request.release.name) >= 0, QStringLiteral("Release "), request.release.name))
         return false;
     AddRelease(p, request.release);
     m_core.refresh();
@@ -537,7 +599,7 @@ bool RevisionCommands::viewModifyRelease()
     if (!ensureSaved(QStringLiteral("New release creation aborted."), QStringLiteral("New release creation aborted.")))
         return false;
     const QString name = p.release[selected].name;
-    const int index = FindRelease(p, name);
+    int index = FindRelease(p, name);
     if (index < 0) {
         const QString text = QStringLiteral("Failed to locate release ") + name;
         prompt.error(text);
@@ -561,6 +623,14 @@ bool RevisionCommands::viewModifyRelease()
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
         return false;
+    index = FindRelease(p, name);
+    if (index < 0 || index != p.release.size() - 1) {
+        const QString text = index < 0 ? QStringLiteral("Failed to locate release ") + name
+                                       : QStringLiteral("You can update only latest release.");
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
     p.release[index] = request.release;
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),
@@ -702,7 +772,16 @@ bool RevisionCommands::extractTo()
     zip.ExtrBaseDir = chosen;
     zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
         | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Extract) != ZipOk) {
+    const int extracted = RunArchiveOperation(m_core, zip, &ZipComponent::Extract);
+    if (extracted == ZipErrCancelled) {
+        const QString text = QStringLiteral("Extracting revision ") + quoted(name) + QStringLiteral(" to ")
+            + quoted(chosen) + QStringLiteral(" was cancelled: ") + QString::number(zip.Written())
+            + QStringLiteral(" files were written.");
+        prompt.information(text);
+        m_core.addtolog(text, LogType::Normal);
+        return false;
+    }
+    if (extracted != ZipOk) {
         prompt.error(zip.ErrMessage());
         return false;
     }

@@ -1,10 +1,11 @@
 #pragma once
 
-// What a copy knows of a project file it last read or wrote, so that a save
-// can tell whether someone else rewrote the file in the meantime. A new size
-// is a change; otherwise the content hash settles it (a file touched but
-// not changed is not a change; one changed within the same tick of the file
-// system's clock is).
+// What a copy knows of a project file it last read or wrote: a hash of the
+// very bytes it parsed or wrote, so that a save can tell whether someone
+// else rewrote the file in the meantime. Only the content decides: network
+// and FUSE file systems (sshfs, rclone mounts) report sizes and times that
+// lag behind or jump, and two saves within one tick of a file system's
+// clock leave the same time.
 
 #include <QByteArray>
 #include <QString>
@@ -12,15 +13,10 @@
 struct FileStamp
 {
     QString path;
-    qint64 size = -1;
     QByteArray hash;
-    bool valid() const { return size >= 0; }
+    bool valid() const { return !hash.isEmpty(); }
 };
 
-// The file's stamp now; not valid when it cannot be read.
-FileStamp TakeFileStamp(const QString& path);
-
-// True when the file at `noted.path` still holds what it held when `noted`
-// was taken. A file that is gone, or a stamp never taken, counts as
-// unchanged: there is nothing of someone else's to overwrite.
-bool FileUnchangedSince(const FileStamp& noted);
+FileStamp StampOfBytes(const QString& path, const QByteArray& bytes);
+// True when `bytes` are what `noted` was taken of.
+bool SameBytes(const FileStamp& noted, const QByteArray& bytes);

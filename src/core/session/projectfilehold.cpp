@@ -52,19 +52,17 @@ QString quotedName(const QString& file)
 
 } // namespace
 
-ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, Need need)
-    : m_core(core)
-    , m_file(keyOf(projectFile))
-{
-    HeldLocks& state = HeldLocks::of(core);
-    auto it = state.files.find(m_file);
-    if (it != state.files.end()) {
-        ++it->second.depth;
-        m_ok = m_held = true;
-        return;
-    }
+namespace {
 
-    auto lock = std::make_unique<ProjectFileLock>(m_file);
+// Takes the lock, waiting for another copy up to the core's limit; null
+// when it cannot be had (the person was told why, unless `failed` says the
+// folder takes no lock file at all and `need` lets the command go on).
+std::unique_ptr<ProjectFileLock> acquire(VellumCore& core, const QString& file, ProjectFileHold::Need need,
+                                         bool& goOnWithout)
+{
+    goOnWithout = false;
+    HeldLocks& state = HeldLocks::of(core);
+    auto lock = std::make_unique<ProjectFileLock>(file);
     Prompt& prompt = core.prompt();
     QElapsedTimer waited;
     waited.start();
@@ -74,7 +72,7 @@ ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, N
         outcome = lock->tryAcquire(core.settings.user);
         if (lock->brokeStale())
             core.addtolog(QStringLiteral("Removed the lock of ") + lock->brokenHolder().describe()
-                              + QStringLiteral(" from ") + quotedName(m_file) + QStringLiteral(": it was left behind."),
+                              + QStringLiteral(" from ") + quotedName(file) + QStringLiteral(": it was left behind."),
                           LogType::Failure);
         if (outcome != ProjectFileLock::Outcome::Busy || waited.elapsed() >= state.waitLimitMs)
             break;
@@ -82,7 +80,7 @@ ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, N
             waiting = true;
             prompt.busyBegin();
             core.addtolog(QStringLiteral("Waiting for ") + lock->holder().describe()
-                              + QStringLiteral(" to finish with ") + quotedName(m_file) + u'.',
+                              + QStringLiteral(" to finish with ") + quotedName(file) + u'.',
                           LogType::Detail);
         }
         for (int slice = 0; slice < 5; ++slice) {
@@ -94,27 +92,48 @@ ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, N
         prompt.busyEnd();
 
     switch (outcome) {
-    case ProjectFileLock::Outcome::Acquired:
-        state.files.emplace(m_file, Held{std::move(lock), 1});
-        m_ok = m_held = true;
-        return;
+    case ProjectFileLock::Outcome::Acquired: return lock;
     case ProjectFileLock::Outcome::Failed:
-        if (need == Need::IfPossible) {
-            m_ok = true;
-            return;
+        if (need == ProjectFileHold::Need::IfPossible) {
+            goOnWithout = true;
+            return nullptr;
         }
-        prompt.error(QStringLiteral("Cannot lock project file ") + quotedName(m_file) + QStringLiteral(":\n")
+        prompt.error(QStringLiteral("Cannot lock project file ") + quotedName(file) + QStringLiteral(":\n")
                      + lock->errorString() + u'.');
-        return;
+        return nullptr;
     case ProjectFileLock::Outcome::Busy: {
-        const QString text = QStringLiteral("Project file ") + quotedName(m_file) + QStringLiteral(" is in use by ")
+        const QString text = QStringLiteral("Project file ") + quotedName(file) + QStringLiteral(" is in use by ")
             + lock->holder().describe() + QStringLiteral(".\nWaited ")
             + QString::number((waited.elapsed() + 500) / 1000) + QStringLiteral(" seconds; try again later.");
         prompt.error(text);
         core.addtolog(text, LogType::Failure);
+        return nullptr;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, Need need)
+    : m_core(core)
+    , m_file(keyOf(projectFile))
+{
+    HeldLocks& state = HeldLocks::of(core);
+    auto it = state.files.find(m_file);
+    if (it != state.files.end()) {
+        ++it->second.depth;
+        m_ok = m_held = true;
         return;
     }
+    bool goOnWithout = false;
+    std::unique_ptr<ProjectFileLock> lock = acquire(core, m_file, need, goOnWithout);
+    if (lock) {
+        state.files.emplace(m_file, Held{std::move(lock), 1});
+        m_ok = m_held = true;
+        return;
     }
+    m_ok = goOnWithout;
 }
 
 ProjectFileHold::~ProjectFileHold()
@@ -135,4 +154,28 @@ void ProjectFileHold::setWaitLimit(VellumCore& core, int milliseconds)
 bool ProjectFileHold::isHeld(VellumCore& core, const QString& projectFile)
 {
     return HeldLocks::of(core).files.count(keyOf(projectFile)) > 0;
+}
+
+bool ProjectFileHold::stillHeld(VellumCore& core, const QString& projectFile, QString* why)
+{
+    HeldLocks& state = HeldLocks::of(core);
+    const auto it = state.files.find(keyOf(projectFile));
+    // Without a hold there is nothing another copy could have taken over.
+    return it == state.files.end() || it->second.lock->stillHeld(why);
+}
+
+bool ProjectFileHold::retake(VellumCore& core, const QString& projectFile)
+{
+    HeldLocks& state = HeldLocks::of(core);
+    const auto it = state.files.find(keyOf(projectFile));
+    if (it == state.files.end())
+        return false;
+    // The old lock is someone else's now: dropping ours must leave theirs.
+    it->second.lock->release();
+    bool goOnWithout = false;
+    std::unique_ptr<ProjectFileLock> lock = acquire(core, it->first, Need::Required, goOnWithout);
+    if (!lock)
+        return false;
+    it->second.lock = std::move(lock);
+    return true;
 }

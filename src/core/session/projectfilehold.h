@@ -30,6 +30,14 @@ public:
     static void setWaitLimit(VellumCore& core, int milliseconds);
     // True while this core holds the lock of `projectFile`.
     static bool isHeld(VellumCore& core, const QString& projectFile);
+    // Right before a commit: false when this core holds the lock of
+    // `projectFile` no more (another copy took it while this one was
+    // stopped); `why` then says what happened. True without a hold.
+    static bool stillHeld(VellumCore& core, const QString& projectFile, QString* why = nullptr);
+    // After the lock was lost: takes it again for the holds that are open,
+    // waiting as a new hold would; false (the person told why) when it
+    // cannot be had.
+    static bool retake(VellumCore& core, const QString& projectFile);
 
 private:
     VellumCore& m_core;

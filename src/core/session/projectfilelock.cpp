@@ -1,9 +1,13 @@
 #include "projectfilelock.h"
 
+#include "common/boundedread.h"
 #include "common/daycount.h"
 #include "common/localeformat.h"
 #include "platform/lockfiles.h"
+#include "platform/safefile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -31,12 +35,16 @@ QString oneLine(QString text)
     return text;
 }
 
-QByteArray describeSelf(const QString& user, const QString& token)
+// Everything but the refresh count stays as it was written; the count has
+// a fixed width, so a rewrite never changes the length and a reader never
+// sees the token torn.
+QByteArray describeSelf(const QString& user, const QString& token, const QString& since, quint64 refresh)
 {
     QString text = QStringLiteral("user=") + oneLine(user) + QStringLiteral("\nhost=")
-        + oneLine(QSysInfo::machineHostName()) + QStringLiteral("\npid=") + QString::number(CurrentProcessId())
-        + QStringLiteral("\nsince=") + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)
-        + QStringLiteral("\ntoken=") + token + u'\n';
+        + oneLine(QSysInfo::machineHostName()) + QStringLiteral("\nmachine=") + oneLine(MachineIdentity())
+        + QStringLiteral("\npid=") + QString::number(CurrentProcessId()) + QStringLiteral("\nsince=") + since
+        + QStringLiteral("\ntoken=") + token + QStringLiteral("\nrefreshed=")
+        + QStringLiteral("%1").arg(refresh, 12, 10, QLatin1Char('0')) + u'\n';
     return text.toUtf8();
 }
 
@@ -53,6 +61,8 @@ ProjectLockHolder parseHolder(const QByteArray& content)
             holder.user = value;
         else if (key == "host")
             holder.host = value;
+        else if (key == "machine")
+            holder.machine = value;
         else if (key == "pid")
             holder.pid = value.toLongLong();
         else if (key == "since")
@@ -88,10 +98,16 @@ QString ProjectLockHolder::describe() const
 
 struct ProjectFileLock::Refresher
 {
-    std::mutex mutex;
+    std::mutex mutex; // also keeps a rewrite away from stillHeld's read
     std::condition_variable wake;
     bool stop = false;
     std::thread thread;
+    OpenFile file;
+    QString user;
+    QString token;
+    QString since;
+    quint64 count = 0;
+    QByteArray* content = nullptr;
 };
 
 ProjectFileLock::ProjectFileLock(const QString& projectFile)
@@ -121,13 +137,53 @@ int ProjectFileLock::staleAfterMs()
     return g_staleAfterMs;
 }
 
-bool ProjectFileLock::isStale(const ProjectLockHolder& holder, qint64 ageMs) const
+QString ProjectFileLock::seenFileName() const
 {
+    return m_lockFile + u'.' + MachineTag() + QStringLiteral(".seen");
+}
+
+void ProjectFileLock::removeSeenFiles()
+{
+    const QFileInfo lock(m_lockFile);
+    QDir folder = lock.absoluteDir();
+    for (const QString& name :
+         folder.entryList({lock.fileName() + QStringLiteral(".*.seen")}, QDir::Files | QDir::Hidden | QDir::System))
+        folder.remove(name);
+}
+
+// The first sight is noted beside the lock for the other processes of this
+// machine (the clock is the machine's, and the tag names its boot), so that
+// short commands waiting one after another add up to a long watch. Removing
+// such a note only makes a watch start over: never a lock broken early.
+qint64 ProjectFileLock::watchedUnchangedMs(const QByteArray& content)
+{
+    const QByteArray hash = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().left(32);
+    const qint64 now = MonotonicMs();
+    if (hash != m_watchedHash) {
+        m_watchedHash = hash;
+        m_watchedSince = now;
+        const BoundedRead seen = readBounded(seenFileName(), 256);
+        const QList<QByteArray> parts = seen.data.trimmed().split(' ');
+        bool ok = false;
+        const qint64 since = parts.size() == 2 && parts.at(0) == hash ? parts.at(1).toLongLong(&ok) : 0;
+        if (ok && since > 0 && since <= now)
+            m_watchedSince = since;
+        else
+            WriteFileAtomically(seenFileName(), hash + ' ' + QByteArray::number(now) + '\n');
+    }
+    return now - m_watchedSince;
+}
+
+bool ProjectFileLock::isStale(const ProjectLockHolder& holder, const QByteArray& content)
+{
+    const qint64 unchanged = watchedUnchangedMs(content);
     if (!holder.valid())
-        return ageMs > qMin<qint64>(kUnwrittenGraceMs, g_staleAfterMs);
-    if (holder.host == QSysInfo::machineHostName() && !ProcessIsRunning(holder.pid))
+        return unchanged >= qMin<qint64>(kUnwrittenGraceMs, g_staleAfterMs);
+    // A process id means something only where the whole identity matches:
+    // another container or machine of the same host name has its own.
+    if (holder.machine == MachineIdentity() && holder.pid != CurrentProcessId() && !ProcessIsRunning(holder.pid))
         return true;
-    return ageMs > g_staleAfterMs;
+    return unchanged >= g_staleAfterMs;
 }
 
 ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
@@ -139,16 +195,20 @@ ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
     m_broken = ProjectLockHolder();
     m_brokeStale = false;
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
-    const QByteArray content = describeSelf(user, token);
+    const QString since = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QByteArray content = describeSelf(user, token, since, 0);
     // A few rounds: breaking a stale lock, or one released just now, frees the name.
     for (int round = 0; round < 4; ++round) {
         QString error;
-        switch (CreateFileExclusively(m_lockFile, content, &error)) {
+        OpenFile file;
+        switch (CreateFileExclusively(m_lockFile, content, &error, &file)) {
         case ExclusiveCreate::Created:
             m_held = true;
             m_content = content;
+            m_token = token;
             m_holder = parseHolder(content);
-            startRefreshing();
+            removeSeenFiles();
+            startRefreshing(file, user, since);
             return Outcome::Acquired;
         case ExclusiveCreate::Failed: m_error = error; return Outcome::Failed;
         case ExclusiveCreate::Exists: break;
@@ -156,10 +216,8 @@ ProjectFileLock::Outcome ProjectFileLock::tryAcquire(const QString& user)
         QByteArray seen;
         if (!readSmallFile(m_lockFile, seen))
             continue; // released in between
-        const QFileInfo info(m_lockFile);
-        const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
         m_holder = parseHolder(seen);
-        if (!isStale(m_holder, age))
+        if (!isStale(m_holder, seen))
             return Outcome::Busy;
         if (breakStale(seen)) {
             m_broken = m_holder;
@@ -177,8 +235,7 @@ bool ProjectFileLock::breakStale(const QByteArray& seen)
     const QString breaker = m_lockFile + QStringLiteral(".break");
     if (CreateFileExclusively(breaker, QByteArray()) != ExclusiveCreate::Created) {
         // Left by a copy that died while breaking: breaking takes a moment only.
-        const QFileInfo info(breaker);
-        if (info.exists() && info.lastModified().msecsTo(QDateTime::currentDateTime()) > kUnwrittenGraceMs)
+        if (ObservedUnchangedMs(breaker) >= kUnwrittenGraceMs)
             QFile::remove(breaker);
         return false;
     }
@@ -190,30 +247,68 @@ bool ProjectFileLock::breakStale(const QByteArray& seen)
     return same;
 }
 
+bool ProjectFileLock::stillHeld(QString* why)
+{
+    if (!m_held) {
+        if (why)
+            *why = QStringLiteral("this copy does not hold the lock");
+        return false;
+    }
+    std::unique_lock<std::mutex> guard;
+    if (m_refresher)
+        guard = std::unique_lock<std::mutex>(m_refresher->mutex);
+    QByteArray current;
+    if (!readSmallFile(m_lockFile, current)) {
+        if (why)
+            *why = QStringLiteral("its lock file was removed");
+        return false;
+    }
+    const ProjectLockHolder now = parseHolder(current);
+    if (now.token == m_token && !m_token.isEmpty())
+        return true;
+    if (why)
+        *why = QStringLiteral("its lock was taken over by ") + now.describe();
+    return false;
+}
+
 void ProjectFileLock::release()
 {
     if (!m_held)
         return;
+    QByteArray mine = m_content;
+    if (m_refresher) {
+        const std::lock_guard<std::mutex> lock(m_refresher->mutex);
+        mine = m_content;
+    }
     stopRefreshing();
     m_held = false;
     // Someone who took this lock for stale owns the file now: leave theirs alone.
     QByteArray current;
-    if (readSmallFile(m_lockFile, current) && current == m_content)
+    if (readSmallFile(m_lockFile, current) && current == mine)
         QFile::remove(m_lockFile);
     m_content.clear();
+    m_token.clear();
 }
 
-void ProjectFileLock::startRefreshing()
+void ProjectFileLock::startRefreshing(const OpenFile& file, const QString& user, const QString& since)
 {
     m_refresher = std::make_unique<Refresher>();
     Refresher* r = m_refresher.get();
-    const QString path = m_lockFile;
-    r->thread = std::thread([r, path] {
+    r->file = file;
+    r->user = user;
+    r->token = m_token;
+    r->since = since;
+    r->content = &m_content;
+    r->thread = std::thread([r] {
         std::unique_lock<std::mutex> lock(r->mutex);
         while (!r->stop) {
             if (r->wake.wait_for(lock, std::chrono::milliseconds(g_refreshEveryMs.load()), [r] { return r->stop; }))
                 break;
-            RefreshFileTime(path);
+            // A new content, written into the file this holder created: if
+            // someone broke the lock and made their own, theirs stays as it is.
+            const QByteArray next = describeSelf(r->user, r->token, r->since, ++r->count);
+            if (RewriteOpenFile(r->file, next))
+                *r->content = next;
         }
     });
 }
@@ -228,5 +323,6 @@ void ProjectFileLock::stopRefreshing()
     }
     m_refresher->wake.notify_all();
     m_refresher->thread.join();
+    CloseOpenFile(m_refresher->file);
     m_refresher.reset();
 }

@@ -8,9 +8,16 @@
 // and write it as one step; archives of the project are written under it
 // too.
 //
-// A lock whose holder is gone is broken: on the holder's own machine as
-// soon as its process no longer runs, elsewhere once the lock's time stamp,
-// which a live holder refreshes regularly, is older than a bound.
+// A lock whose holder is gone is broken: on the holder's own machine (the
+// whole machine identity matches, see MachineIdentity) as soon as its
+// process no longer runs; otherwise only once the waiter has itself watched
+// the lock go unrefreshed for a bound, on its own monotonic clock. A live
+// holder rewrites the lock's content regularly, so a refresh shows on any
+// file system and no machine's clock is compared with another's. A holder
+// stopped longer than the bound (a laptop closed) loses its lock, and finds
+// that out by checking its token right before it writes (stillHeld).
+
+#include "platform/lockfiles.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,6 +28,7 @@ struct ProjectLockHolder
 {
     QString user;
     QString host;
+    QString machine; // MachineIdentity() of the holder; empty in locks of older versions
     qint64 pid = 0;
     QDateTime since;
     QString token; // tells one acquisition from another
@@ -46,6 +54,9 @@ public:
     bool held() const { return m_held; }
     // Removes the lock file when it is still this holder's.
     void release();
+    // Whether the lock file still carries this holder's token; `why` says
+    // what happened to it otherwise. Call right before committing anything.
+    bool stillHeld(QString* why = nullptr);
 
     QString projectFile() const { return m_projectFile; }
     // After Busy: who holds it. After Failed: why not.
@@ -61,9 +72,13 @@ public:
     static int staleAfterMs();
 
 private:
-    bool isStale(const ProjectLockHolder& holder, qint64 ageMs) const;
+    bool isStale(const ProjectLockHolder& holder, const QByteArray& content);
+    // How long this machine has watched the lock hold exactly `content`.
+    qint64 watchedUnchangedMs(const QByteArray& content);
+    QString seenFileName() const;
+    void removeSeenFiles();
     bool breakStale(const QByteArray& seen);
-    void startRefreshing();
+    void startRefreshing(const OpenFile& file, const QString& user, const QString& since);
     void stopRefreshing();
 
     QString m_projectFile;
@@ -74,6 +89,9 @@ private:
     bool m_brokeStale = false;
     QString m_error;
     QByteArray m_content;
+    QString m_token;
+    QByteArray m_watchedHash;
+    qint64 m_watchedSince = 0;
     struct Refresher;
     std::unique_ptr<Refresher> m_refresher;
 };

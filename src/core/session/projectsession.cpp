@@ -5,10 +5,14 @@
 #include "app/prompt.h"
 #include "app/userrules.h"
 #include "app/vellumcore.h"
+#include "common/boundedread.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
+#include "common/inifile.h"
 #include "common/pathutils.h"
 #include "model/projectfile.h"
+#include "model/projectmerge.h"
+#include "session/mergeconflict.h"
 #include "session/projectbrowser.h"
 #include "session/projectfilehold.h"
 #include "session/projectinfo.h"
@@ -25,7 +29,10 @@ class SessionState : public QObject
 {
 public:
     using QObject::QObject;
+    // The bytes this copy last read from or wrote to the open project's
+    // file, and the project they hold: the base of a three-way merge.
     FileStamp stamp;
+    tprojectrecord base;
 
     static SessionState& of(VellumCore& core)
     {
@@ -57,27 +64,11 @@ ProjectSession::ProjectSession(VellumCore& core)
 {
 }
 
-FileStamp ProjectSession::projectFileStamp(VellumCore& core)
+void ProjectSession::noteBase(const FileStamp& stamp, const tprojectrecord& base)
 {
-    return SessionState::of(core).stamp;
-}
-
-void ProjectSession::noteStamp(const FileStamp& stamp)
-{
-    SessionState::of(m_core).stamp = stamp;
-}
-
-QString ProjectSession::overwriteQuestion(const QString& fileName, const QString& modifier)
-{
-    const QString who = modifier.isEmpty() ? QStringLiteral("another user") : modifier;
-    return QStringLiteral("Project file ") + quoted(bareName(fileName)) + QStringLiteral(" was changed by ") + who
-        + QStringLiteral(" after you opened or saved it.\nSaving now overwrites those changes.\nOverwrite anyway?");
-}
-
-QString ProjectSession::reopenAfterConflictQuestion(bool unsavedChanges)
-{
-    return unsavedChanges ? QStringLiteral("Do you want to re-open project?\nYour unsaved changes will be lost.")
-                          : QStringLiteral("Do you want to re-open project?");
+    SessionState& state = SessionState::of(m_core);
+    state.stamp = stamp;
+    state.base = base;
 }
 
 bool ProjectSession::askBeforeReplacing(int logType)
@@ -86,7 +77,7 @@ bool ProjectSession::askBeforeReplacing(int logType)
         return true;
     // A save that did not happen (refused, failed, or declined over someone
     // else's changes) must not let the changes go unasked.
-    if (m_core.settings.saveprojectonrevision && save(false))
+    if (m_core.settings.saveprojectonrevision && save())
         return true;
     if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?")))
         return false;
@@ -103,7 +94,7 @@ bool ProjectSession::newProject()
         return false;
     m_core.project.modified = 0;
     ResetProject(m_core.project);
-    noteStamp(FileStamp());
+    noteBase(FileStamp(), tprojectrecord());
     m_core.refresh();
 
     ProjectInfoRequest request;
@@ -142,17 +133,20 @@ bool ProjectSession::openProject(const QString& knownFile)
     settings.projectpath = GetUniversalName(QFileInfo(file).absolutePath());
 
     // Read into a copy: a file that cannot be read leaves the open project
-    // (and its unsaved changes) as they were.
-    const FileStamp stamp = TakeFileStamp(file);
+    // (and its unsaved changes) as they were. The bytes read once are both
+    // parsed and noted, so the base of a later merge is exactly what was read.
+    const BoundedRead read = readBounded(file, IniFile::MaxFileSize);
     tprojectrecord loaded = m_core.project;
     loaded.modified = 0;
     QString reason;
-    if (!ReadProjectFile(loaded, file, &reason)) {
+    if (read.ok())
+        ReadProjectData(loaded, read.data);
+    if (!read.ok() && !ReadProjectFile(loaded, file, &reason)) {
         if (!QFileInfo::exists(file) && QFileInfo::exists(file + QStringLiteral(".bak"))) {
             // The backup copy beside a missing file stands in for it, so a
             // save can restore the file.
             m_core.project = loaded;
-            noteStamp(FileStamp());
+            noteBase(FileStamp(), tprojectrecord());
         } else {
             settings.projectpath = previousPath;
         }
@@ -163,7 +157,7 @@ bool ProjectSession::openProject(const QString& knownFile)
         return false;
     }
     m_core.project = loaded;
-    noteStamp(stamp);
+    noteBase(read.ok() ? StampOfBytes(file, read.data) : FileStamp(), loaded);
     tprojectrecord& project = m_core.project;
     m_core.addtolog(QStringLiteral("Project \"") + project.name + QStringLiteral("\" opened."), LogType::Normal);
 
@@ -231,52 +225,72 @@ int ProjectSession::moveProjectFiles(const QString& source, const QString& targe
 
 bool ProjectSession::writeProject(const QString& fileName, QString* error)
 {
-    if (!WriteProjectFile(m_core.project, fileName, error))
+    QByteArray written;
+    if (!WriteProjectFile(m_core.project, fileName, error, &written))
         return false;
-    noteStamp(TakeFileStamp(fileName));
+    noteBase(StampOfBytes(fileName, written), m_core.project);
     return true;
 }
 
-bool ProjectSession::confirmOverwrite(bool offerReopen)
+bool ProjectSession::catchUp()
 {
-    const FileStamp noted = SessionState::of(m_core).stamp;
     const QString file = m_core.project.filename;
-    if (noted.path != file || FileUnchangedSince(noted))
+    SessionState& state = SessionState::of(m_core);
+    if (file.isEmpty() || state.stamp.path != file || !state.stamp.valid())
         return true;
-
-    const QString modifier = ReadProjectModifier(file);
-    const QString who = modifier.isEmpty() ? QStringLiteral("another user") : modifier;
+    const BoundedRead now = readBounded(file, IniFile::MaxFileSize);
+    // Gone: nothing of anyone's to keep; the save puts it back.
+    if (now.failure == BoundedRead::Failure::Missing || (now.ok() && SameBytes(state.stamp, now.data)))
+        return true;
     Prompt& prompt = m_core.prompt();
-    if (prompt.warningQuestion(overwriteQuestion(file, modifier))) {
-        m_core.addtolog(QStringLiteral("Overwriting changes by ") + who + QStringLiteral(" in \"") + bareName(file)
-                            + QStringLiteral("\"."),
-                        LogType::Failure);
-        // What is there now may be overwritten; a later change by someone else is asked about again.
-        noteStamp(TakeFileStamp(file));
-        return true;
+    if (!now.ok()) {
+        const QString text = QStringLiteral("Project \"") + m_core.project.name
+            + QStringLiteral("\" not saved: cannot read ") + quoted(bareName(file)) + QStringLiteral(": ") + now.reason
+            + u'.';
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
     }
-    m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ")
-                        + quoted(bareName(file)) + QStringLiteral(" was changed by ") + who + u'.',
-                    LogType::Failure);
-    if (offerReopen && prompt.question(reopenAfterConflictQuestion(HasUnsavedChanges(m_core.project)))) {
-        // The person chose the file's content over the changes held here.
-        m_core.project.modified = 0;
-        openProject(file);
-    }
-    return false;
-}
 
-bool ProjectSession::mayOverwrite()
-{
-    return confirmOverwrite(true);
+    tprojectrecord theirs;
+    ReadProjectData(theirs, now.data);
+    const QString who = theirs.modifier.isEmpty() ? QStringLiteral("another user") : theirs.modifier;
+    ProjectMerge merge = MergeProjects(state.base, m_core.project, theirs, MergeKeep::Theirs);
+    if (!merge.conflicts.isEmpty()) {
+        MergeConflictRequest request;
+        request.fileName = bareName(file);
+        request.otherUser = who;
+        request.conflicts = merge.conflicts;
+        prompt.showDialog(request);
+        if (!request.execute) {
+            const QString text =
+                QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ") + request.text();
+            m_core.addtolog(text, LogType::Failure);
+            return false;
+        }
+        if (request.keep == MergeKeep::Mine)
+            merge = MergeProjects(state.base, m_core.project, theirs, MergeKeep::Mine);
+        m_core.addtolog(QStringLiteral("Kept ")
+                            + (request.keep == MergeKeep::Mine ? QStringLiteral("your") : who + QStringLiteral("'s"))
+                            + QStringLiteral(" values where both of you changed ") + quoted(bareName(file))
+                            + QStringLiteral(":\n") + DescribeConflicts(merge.conflicts),
+                        LogType::Failure);
+    }
+    if (merge.theirsChanged)
+        m_core.addtolog(QStringLiteral("Merged the changes ") + who + QStringLiteral(" saved in ")
+                            + quoted(bareName(file)) + u'.',
+                        LogType::Normal);
+    m_core.project = merge.merged;
+    noteBase(StampOfBytes(file, now.data), theirs);
+    return true;
 }
 
 bool ProjectSession::saveProject()
 {
-    return save(true);
+    return save();
 }
 
-bool ProjectSession::save(bool offerReopen)
+bool ProjectSession::save()
 {
     tsettingsdata& settings = m_core.settings;
     Prompt& prompt = m_core.prompt();
@@ -293,14 +307,27 @@ bool ProjectSession::save(bool offerReopen)
 
     const QString file = m_core.project.filename;
     const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
+    int lostLocks = 0;
     for (;;) {
         {
-            // Checking for someone else's changes and writing are one step
-            // for every copy: both happen under the file's lock.
+            // Reading what others saved, merging and writing are one step
+            // for every copy: all happen under the file's lock.
             const ProjectFileHold hold(m_core, file);
             if (hold.ok()) {
-                if (!confirmOverwrite(offerReopen))
+                if (!catchUp())
                     return false;
+                QString why;
+                if (!ProjectFileHold::stillHeld(m_core, file, &why)) {
+                    // Stopped longer than a lock lives (a laptop closed):
+                    // whoever took the lock over may have saved; merge again.
+                    const QString text = QStringLiteral("Project file ") + quoted(bareName(file))
+                        + QStringLiteral(" was not written: ") + why + QStringLiteral(" while this copy was stopped.");
+                    m_core.addtolog(text, LogType::Failure);
+                    if (++lostLocks <= 3 && ProjectFileHold::retake(m_core, file))
+                        continue;
+                    prompt.error(text);
+                    return false;
+                }
                 if (writeProject(file, nullptr)) {
                     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
                                     LogType::Normal);
@@ -362,6 +389,14 @@ bool ProjectSession::saveProjectAs()
     const ProjectFileHold hold(m_core, chosen);
     if (!hold.ok())
         return false;
+    QString why;
+    if (!ProjectFileHold::stillHeld(m_core, chosen, &why)) {
+        const QString text = QStringLiteral("Project file ") + quoted(bareName(chosen))
+            + QStringLiteral(" was not written: ") + why + u'.';
+        prompt.error(text);
+        m_core.addtolog(text, LogType::Failure);
+        return false;
+    }
     project.filename = chosen;
     settings.projectpath = QFileInfo(chosen).absolutePath();
     if (writeProject(chosen, nullptr)) {
@@ -382,7 +417,7 @@ bool ProjectSession::closeProject()
         return false;
     if (IsProjectOpen(m_core.project)) {
         ResetProject(m_core.project);
-        noteStamp(FileStamp());
+        noteBase(FileStamp(), tprojectrecord());
         m_core.refresh();
         return true;
     }

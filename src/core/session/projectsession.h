@@ -5,10 +5,11 @@
 // Project Information. They work on the core's records and reach the person
 // only through its prompt.
 //
-// Several copies of the program may share a project file. Each copy notes
-// the file's stamp whenever it reads or writes it, and "Save Project" asks
-// before it overwrites a file someone else rewrote since (see
-// overwriteQuestion).
+// Several copies of the program may share a project file. Each copy keeps
+// what it last read from or wrote to the file; when someone else saved in
+// between, "Save Project" merges the file now with this copy's changes
+// record by record (see model/projectmerge.h) and asks only about true
+// conflicts (see session/mergeconflict.h).
 
 #include "session/filestamp.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 class VellumCore;
+struct tprojectrecord;
 struct tsettingsdata;
 
 class ProjectSession
@@ -46,26 +48,18 @@ public:
     // The number of archives found, or -1 when they could not be moved.
     int moveProjectFiles(const QString& source, const QString& target, const QString& name);
 
-    // Asks now what "Save Project" would ask about a project file someone
-    // else changed since this copy last read or wrote it; false when the
-    // person keeps their changes. Call while holding the file's lock.
-    bool mayOverwrite();
-
-    // The question "Save Project" asks before overwriting a project file
-    // that `modifier` changed since this copy last read or wrote it.
-    static QString overwriteQuestion(const QString& fileName, const QString& modifier);
-    static QString reopenAfterConflictQuestion(bool unsavedChanges);
-    // The stamp noted at the last read or write of the open project's file.
-    static FileStamp projectFileStamp(VellumCore& core);
+    // Brings what others saved in the open project's file since this copy
+    // read or wrote it into the open project, as "Save Project" does before
+    // it writes; false (nothing changed) when a conflict was left unsettled.
+    // Call while holding the file's lock.
+    bool catchUp();
 
 private:
     // The step before the open project is replaced; `logType` < 0 logs nothing.
     bool askBeforeReplacing(int logType);
-    bool save(bool offerReopen);
+    bool save();
     bool writeProject(const QString& fileName, QString* error);
-    // False when the person keeps the file someone else changed.
-    bool confirmOverwrite(bool offerReopen);
-    void noteStamp(const FileStamp& stamp);
+    void noteBase(const FileStamp& stamp, const tprojectrecord& base);
 
     VellumCore& m_core;
 };

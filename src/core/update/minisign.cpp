@@ -68,6 +68,8 @@ SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, 
         return SignatureCheck::BadSignature;
     // "Ed" signs the whole file unhashed; only the hashed form is taken, so
     // a large installer is never read into memory at once.
+    if (sig.startsWith("Ed"))
+        return SignatureCheck::Legacy;
     if (!sig.startsWith("ED"))
         return SignatureCheck::BadSignature;
     if (sig.mid(kAlgorithmSize, kKeyIdSize) != key.mid(kAlgorithmSize, kKeyIdSize))
@@ -98,6 +100,8 @@ QString SignatureCheckText(SignatureCheck check)
     case SignatureCheck::NoPublicKey: return QStringLiteral("No public key configured to verify the installer.");
     case SignatureCheck::BadPublicKey: return QStringLiteral("The configured public key is not a minisign key.");
     case SignatureCheck::BadSignature: return QStringLiteral("The installer's signature is malformed.");
+    case SignatureCheck::Legacy:
+        return QStringLiteral("The installer's signature is of the legacy kind (minisign -l), which is not taken.");
     case SignatureCheck::OtherKey: return QStringLiteral("The installer was signed with another key.");
     case SignatureCheck::Mismatch: return QStringLiteral("The installer does not match its signature.");
     case SignatureCheck::FileUnreadable: return QStringLiteral("The installer cannot be read for verification.");

@@ -11,7 +11,8 @@ enum class SignatureCheck {
     Verified,
     NoPublicKey,  // none configured
     BadPublicKey, // not a minisign public key line
-    BadSignature, // not a minisign signature (or the unhashed legacy form)
+    BadSignature, // not a minisign signature
+    Legacy,       // the unhashed legacy form (minisign -l), not taken
     OtherKey,     // made with a different key
     Mismatch,     // the file or the trusted comment is not what was signed
     FileUnreadable,

@@ -2,6 +2,7 @@
 
 #include "app/prompt.h"
 #include "app/vellumcore.h"
+#include "common/boundedread.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
 #include "common/localeformat.h"
@@ -9,12 +10,14 @@
 #include "common/textfiles.h"
 #include "common/textutils.h"
 #include "platform/desktopservices.h"
+#include "platform/textencoding.h"
 #include "update/filestream.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,6 +28,23 @@ namespace {
 // A signature file is a few hundred bytes; a server sending more is not
 // sending a signature.
 constexpr qint64 kMaxSignatureSize = 64 * 1024;
+// Change notes are read whole and shown in a message box.
+constexpr qint64 kMaxNotesSize = 1024 * 1024;
+
+// The notes as lines, however their lines end.
+bool readNotes(const QString& path, QStringList& lines)
+{
+    const BoundedRead read = readBounded(path, kMaxNotesSize);
+    if (!read.ok())
+        return false;
+    QStringDecoder decode(QStringConverter::encodingForData(read.data).value_or(LocaleTextEncoding()));
+    const QString text = decode(read.data);
+    const QVector<qsizetype> bounds = LineBounds(text);
+    lines.clear();
+    for (qsizetype i = 0; i + 1 < bounds.size(); i += 2)
+        lines << text.mid(bounds.at(i), bounds.at(i + 1) - bounds.at(i));
+    return true;
+}
 
 int ownBuild()
 {
@@ -99,6 +119,11 @@ bool UpdateClient::ConnectToServer(bool noMessages)
         AddToUpdateLog(QStringLiteral("Already connected!"));
         return true;
     }
+    if (!m_settings.readError.isEmpty()) {
+        if (!noMessages)
+            AddToUpdateLog(m_settings.readError);
+        return false;
+    }
     // No host configured means no update server: nothing to look up.
     if (!m_cancelled && !fupdatehost.isEmpty() && fupdateport > 0 && fupdateport <= 65535
         && m_connection.open(fupdatehost, quint16(fupdateport), m_settings.connectTimeout * 1000))
@@ -108,8 +133,22 @@ bool UpdateClient::ConnectToServer(bool noMessages)
     return false;
 }
 
+bool UpdateClient::usableName(const QString& name, bool noMessages)
+{
+    if (IsUsableUpdateFileName(name))
+        return true;
+    if (!noMessages)
+        AddToUpdateLog(QStringLiteral("The file name \"") + EscapeControlCharacters(name)
+                       + QStringLiteral("\" cannot be used."));
+    return false;
+}
+
 bool UpdateClient::request(UpdateCommand command, const QString& argument, UpdateReplyParser& parser, bool noMessages)
 {
+    if (!usableName(argument, noMessages)) {
+        DisConnect();
+        return false;
+    }
     const bool ok = m_connection.exchange(EncodeUpdateRequest(fheadername, command, argument), parser,
                                           m_settings.replyTimeout * 1000);
     const UpdateConnection::Error error = m_connection.error();
@@ -194,6 +233,8 @@ bool UpdateClient::download(const QString& fileName, const QString& folder, QStr
         log(QStringLiteral("Insufficient request data"));
         return false;
     }
+    if (!usableName(fileName, noComments))
+        return false;
 
     if (!ConnectToServer(noComments))
         return false;
@@ -296,7 +337,9 @@ void UpdateClient::RunUpdate()
     fupdating = true;
     fupdateavailable = false;
     finstallerstarted = false;
+    fbuildreceived = false;
     m_cancelled = false;
+    removePrivateCopies();
     setProgress(0, 100);
     Q_EMIT logCleared();
     AddToUpdateLog(QStringLiteral("Checking updates on ") + fupdatehost + u':' + QString::number(fupdateport)
@@ -307,6 +350,7 @@ void UpdateClient::RunUpdate()
         AddToUpdateLog(QStringLiteral("Failed to retrieve build number."));
     } else {
         fserverbuild = build;
+        fbuildreceived = true;
         fupdateavailable = fbuild < build;
         AddToUpdateLog(
             (fupdateavailable ? QStringLiteral("Update available (b") : QStringLiteral("No update available (b"))
@@ -331,8 +375,8 @@ void UpdateClient::downloadAndInstall()
     QTemporaryDir notesFolder(ftempfolder + QStringLiteral("vellum-update-XXXXXX"));
     QString notes;
     QStringList lines;
-    if (notesFolder.isValid() && DownloadFile(fappnotesfile, notesFolder.path(), notes, true, false, 0)
-        && QFileInfo(notes).isFile() && LoadStringsRetry(notes, lines, true, -1)) {
+    if (notesFolder.isValid() && download(fappnotesfile, notesFolder.path(), notes, true, false, 0, kMaxNotesSize)
+        && readNotes(notes, lines)) {
         if (lines.size() > 1) {
             AddToUpdateLog(QStringLiteral("Change notes downloaded."));
             m_core.prompt().information(lines.join(u'\n'));
@@ -357,10 +401,12 @@ bool UpdateClient::downloadSignature(QByteArray& signature)
     QString path;
     if (!download(finstallerfile + QStringLiteral(".minisig"), fmainpath, path, false, true, 0, kMaxSignatureSize))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedRead read = readBounded(path, kMaxSignatureSize);
+    if (!read.ok()) {
+        AddToUpdateLog(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + read.reason);
         return false;
-    signature = file.read(kMaxSignatureSize);
+    }
+    signature = read.data;
     return true;
 }
 
@@ -379,6 +425,54 @@ SignatureCheck UpdateClient::verify(const QString& installer, const QByteArray& 
     return check;
 }
 
+// The installer is verified and started as a copy in a folder only this
+// user can write: the file in the data folder could be replaced between
+// the check and the start, and then something unverified would run.
+QString UpdateClient::privateCopy(const QString& installer, QString& error)
+{
+    QTemporaryDir folder(fmainpath + QStringLiteral("update-XXXXXX"));
+    if (!folder.isValid()) {
+        error = folder.errorString();
+        return QString();
+    }
+    const QString copy = folder.filePath(QFileInfo(installer).fileName());
+    QFile in(installer);
+    QFile out(copy);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return QString();
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        error = out.errorString();
+        return QString();
+    }
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
+            error = n < 0 ? in.errorString() : out.errorString();
+            return QString();
+        }
+        if (n == 0)
+            break;
+    }
+    if (!out.flush() || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        error = out.errorString();
+        return QString();
+    }
+    out.close();
+    folder.setAutoRemove(false);
+    return copy;
+}
+
+void UpdateClient::removePrivateCopies()
+{
+    // What an earlier update left: its installer has long been started.
+    const QDir data(fmainpath);
+    for (const QString& name : data.entryList({QStringLiteral("update-??????")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(data.filePath(name)).removeRecursively();
+}
+
 void UpdateClient::runInstaller(const QString& installer)
 {
     const QString folder = QFileInfo(installer).absolutePath();
@@ -387,13 +481,18 @@ void UpdateClient::runInstaller(const QString& installer)
     if (!downloadSignature(signature)) {
         AddToUpdateLog(QStringLiteral("No signature for the installer."));
     } else {
-        const SignatureCheck check = verify(installer, signature);
-        AddToUpdateLog(SignatureCheckText(check));
-        if (check == SignatureCheck::Verified && !m_cancelled) {
-            // Started directly, never through a shell, from its own folder.
-            QFile file(installer);
-            started = file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser)
-                && QProcess::startDetached(installer, QStringList(), folder);
+        QString error;
+        const QString copy = privateCopy(installer, error);
+        if (copy.isEmpty()) {
+            AddToUpdateLog(QStringLiteral("Cannot copy the installer for verification: ") + error);
+        } else {
+            const SignatureCheck check = verify(copy, signature);
+            AddToUpdateLog(SignatureCheckText(check));
+            // Started directly, never through a shell, in the folder the update was saved to.
+            started = check == SignatureCheck::Verified && !m_cancelled
+                && QProcess::startDetached(copy, QStringList(), folder);
+            if (!started)
+                QDir(QFileInfo(copy).absolutePath()).removeRecursively();
         }
     }
     if (started) {

@@ -30,8 +30,10 @@ public:
     const UpdateSettings& Settings() const { return m_settings; }
     void SetServer(const QString& host, int port);
     int OwnBuild() const { return fbuild; }
-    // The build the server announced at the last check; -1 before one.
+    // The build the server announced at the last check, when it answered
+    // (any number, -1 included).
     int ServerBuild() const { return fserverbuild; }
+    bool ServerBuildReceived() const { return fbuildreceived; }
 
     // Silent check: false at once while a check runs; otherwise runs the
     // check alone and tells whether a newer build exists.
@@ -75,6 +77,9 @@ Q_SIGNALS:
 
 private:
     bool ConnectToServer(bool noMessages);
+    // A configured name with a control character or a "." or ".." part is
+    // neither asked for nor written; says so unless `noMessages`.
+    bool usableName(const QString& name, bool noMessages);
     // One request on the connection ConnectToServer opened, closed
     // afterwards on every path. Logs why it failed unless `noMessages`.
     bool request(UpdateCommand command, const QString& argument, UpdateReplyParser& parser, bool noMessages);
@@ -84,6 +89,10 @@ private:
     bool downloadSignature(QByteArray& signature);
     SignatureCheck verify(const QString& installer, const QByteArray& signature);
     void runInstaller(const QString& installer);
+    // The installer copied into a new folder of the data folder that only
+    // this user may change; empty with `error` when that failed.
+    QString privateCopy(const QString& installer, QString& error);
+    void removePrivateCopies();
     void setProgress(qint64 position, qint64 maximum);
 
     VellumCore& m_core;
@@ -104,6 +113,7 @@ private:
     bool fupdateavailable = false;
     bool fdownloading = false;
     int fserverbuild = -1;
+    bool fbuildreceived = false;
     bool finstallerstarted = false;
     bool m_cancelled = false;
 };

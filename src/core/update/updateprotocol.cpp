@@ -67,6 +67,23 @@ QString UpdateBareName(const QString& path)
     return path.mid(cut + 1);
 }
 
+bool IsUsableUpdateFileName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    for (const QStringView part : QStringView(name).split(u'/')) {
+        for (const QStringView piece : part.split(u'\\')) {
+            if (piece == u"." || piece == u"..")
+                return false;
+        }
+    }
+    return UpdateBareName(name).size() > 0;
+}
+
 QString UpdateStatusText(const QString& status)
 {
     if (status == QLatin1String("HDR"))

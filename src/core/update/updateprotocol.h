@@ -29,6 +29,11 @@ QByteArray EncodeUpdateRequest(const QString& header, UpdateCommand command, con
 // follows the last "/" or "\".
 QString UpdateBareName(const QString& path);
 
+// Whether a configured file name can be asked for and written here: not
+// empty, no control character (a NUL would cut the local name short), and
+// no path part "." or ".." (which would leave the target folder).
+bool IsUsableUpdateFileName(const QString& name);
+
 // The log text for a status line that is not "YES".
 QString UpdateStatusText(const QString& status);
 

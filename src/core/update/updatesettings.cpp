@@ -1,6 +1,7 @@
 #include "updatesettings.h"
 
 #include "buildinfo.h"
+#include "common/boundedread.h"
 #include "common/inifile.h"
 
 namespace {
@@ -21,7 +22,12 @@ UpdateSettings ReadUpdateSettings(const QString& fileName)
     s.appNotes = QStringLiteral("VellumInstall.txt");
     s.publicKey = QStringLiteral(VELLUM_UPDATE_PUBLIC_KEY);
 
-    const IniFile ini(fileName);
+    IniFile ini;
+    const BoundedRead read = readBounded(fileName, kMaxUpdateSettingsSize);
+    if (read.ok())
+        ini.parse(read.data);
+    else if (read.failure != BoundedRead::Failure::Missing)
+        s.readError = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + read.reason;
     s.host = ini.readString(kSection, QStringLiteral("Host"), s.host);
     s.port = ini.readInteger(kSection, QStringLiteral("Port"), s.port);
     s.header = ini.readString(kSection, QStringLiteral("Header"), s.header);

@@ -20,7 +20,14 @@ struct UpdateSettings
     int replyTimeout = 10;  // "ReplyTimeout", seconds for each awaited line or data block
     // "MaxFileSize", bytes: a larger announced file fails the request.
     qint64 maxFileSize = qint64(2) * 1024 * 1024 * 1024;
+    // Why the file could not be read ("Cannot read <file>: ..."); empty
+    // when it was read or does not exist. A check then asks no server:
+    // the file may name another server or key than the defaults.
+    QString readError;
 };
+
+// The most "InternetUpdate.ini" may hold: a handful of keys.
+constexpr qint64 kMaxUpdateSettingsSize = 64 * 1024;
 
 QString UpdateSettingsFileName(const QString& mainpath);
 // The defaults (host, header and key as the build sets them) with the

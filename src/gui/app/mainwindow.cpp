@@ -25,6 +25,7 @@
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "revision/revisioncommands.h"
 #include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
@@ -36,7 +37,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +140,7 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
 
     RefreshView();
     // Every window exists now: their texts can take the chosen language.
+    connect(m_languageMenu, &LanguageMenu::languageChanged, this, &TFVellum::RefreshView);
     m_languageMenu->applyRemembered();
 }
 
@@ -490,7 +491,7 @@ void TFVellum::RefreshView()
     const MainViewHeader header = ComputeMainViewHeader(project, m_core.settings);
 
     Action(A::LockUnlockProject)->setChecked(header.locked);
-    m_tray->SetHint(header.trayHint);
+    m_tray->SetHint(m_header->trayHint(header));
     m_header->showProject(header);
     m_actions->setAllowed(A::DeleteRevision, header.deleteRevisionAllowed);
     m_actions->setAllowed(A::Distribute, header.distributeAllowed);
@@ -524,13 +525,11 @@ void TFVellum::fillTables()
 void TFVellum::applyAvailability()
 {
     using A = MainAction;
-    const int index = m_core.selectedRevisionIndex();
-    const bool selected = index >= 0;
-    m_actions->setAllowed(A::ViewFiles, selected);
-    m_actions->setAllowed(A::ExtractTo, selected);
-    m_header->extractButton()->setVisible(selected);
-    m_header->fileListButton()->setVisible(
-        selected && QFileInfo::exists(RevisionArchivePath(m_core.project, m_core.settings, index)));
+    const RevisionSelectionState state = RevisionCommands::selectionState(m_core);
+    m_actions->setAllowed(A::ViewFiles, state.extractEnabled);
+    m_actions->setAllowed(A::ExtractTo, state.extractEnabled);
+    m_header->extractButton()->setVisible(state.extractEnabled);
+    m_header->fileListButton()->setVisible(state.fileListIconVisible);
     m_header->infoButton()->setEnabled(Action(A::ProjectInformation)->isEnabled());
     m_header->fileListButton()->setEnabled(Action(A::ViewFiles)->isEnabled());
     m_header->extractButton()->setEnabled(Action(A::ExtractTo)->isEnabled());

@@ -4,6 +4,7 @@
 #include "app/progressdisplay.h"
 
 #include "app/longwork.h"
+#include "common/cancelflag.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -39,7 +40,11 @@ auto fromUiThread(Call call) -> decltype(call())
 
 void WidgetPrompt::setProgressDisplay(ProgressDisplay* display)
 {
+    if (m_progress)
+        QObject::disconnect(m_progress, &ProgressDisplay::cancelRequested, nullptr, nullptr);
     m_progress = display;
+    if (display)
+        QObject::connect(display, &ProgressDisplay::cancelRequested, display, [this] { cancelLongWork(); });
 }
 
 QWidget* WidgetPrompt::parentWidget() const
@@ -228,11 +233,24 @@ void WidgetPrompt::progressHide()
         m_progress->end();
 }
 
-void WidgetPrompt::runLongWork(const std::function<void()>& work)
+void WidgetPrompt::runLongWork(const std::function<void()>& work, CancelFlag& cancel)
 {
+    if (!onUiThread())
+        return work();
+    CancelFlag* const outer = std::exchange(m_cancel, &cancel);
     busyBegin();
-    RunAndWait(work);
+    RunAndWait(work, [this] { cancelLongWork(); });
     busyEnd();
+    m_cancel = outer;
+}
+
+void WidgetPrompt::cancelLongWork()
+{
+    if (!m_cancel)
+        return;
+    m_cancel->request();
+    if (m_progress)
+        m_progress->cancelling();
 }
 
 void WidgetPrompt::processEvents()

@@ -39,9 +39,12 @@ public:
 
     void showDialog(DialogRequest& request) override;
 
-    // Runs the work on a thread of its own; every other call here may then come
+    // Runs the work on a worker thread; every other call here may then come
     // from that thread and is carried over to the user-interface thread.
-    void runLongWork(const std::function<void()>& work) override;
+    // Escape and the progress display's Cancel button set `cancel`.
+    void runLongWork(const std::function<void()>& work, CancelFlag& cancel) override;
+    // What Cancel and Escape do while long work runs.
+    void cancelLongWork();
     void progressShow() override;
     void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
     void progressHide() override;
@@ -70,4 +73,5 @@ private:
     PendingProgress m_pending;
     bool m_pendingPosted = false;
     int m_busyDepth = 0;
+    CancelFlag* m_cancel = nullptr; // of the long work running, if any
 };

@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include "common/boundedread.h"
 #include "common/languagetexts.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,9 @@ namespace {
 enum Property { Title, Caption, Text, Hint };
 constexpr const char* kPropertyNames[] = {"Title", "Caption", "Text", "Hint"};
 constexpr const char* kUntranslated = "vellumUntranslated";
+// The shipped translation is some 20 KB; a file a thousand times larger is
+// no translation of these windows.
+constexpr qint64 kLanguageFileCap = 16 * 1024 * 1024;
 
 // A window collected under its own name: not the popup menus, tool tips and
 // the like, which belong to the window they open from.
@@ -230,9 +234,11 @@ void TOrb_Language::forEachText(const std::function<void(const QString&, QObject
         }
     };
     for (QWidget* window : std::as_const(windows)) {
-        if (window->objectName().isEmpty() || window->property(kUntranslated).toBool())
+        if (window->objectName().isEmpty())
             continue;
-        visitObject(application, window);
+        // A window marked so sets its title at run time; its parts are texts still.
+        if (!window->property(kUntranslated).toBool())
+            visitObject(application, window);
         walk(window->objectName(), window);
     }
 }
@@ -263,13 +269,13 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
     Translations.clear();
     m_format = ourFormat();
     if (QFileInfo::exists(fileName)) {
-        TextFileLines file;
-        QString why;
-        if (!ReadTextLines(fileName, file, &why)) {
+        const BoundedRead read = readBounded(fileName, kLanguageFileCap);
+        if (!read.ok()) {
             m_lastError =
-                QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + why;
+                QStringLiteral("The language file \"") + fileName + QStringLiteral("\" cannot be read: ") + read.reason;
             return false;
         }
+        TextFileLines file = DecodeTextLines(read.data);
         if (!isTextFile(file.lines)) {
             m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" is not a text file in the expected encoding.");
@@ -277,40 +283,40 @@ bool TOrb_Language::OpenLanguage(const QString& fileName, bool applyTexts)
         }
         // "key = text" is read as "key=text", wherever the blanks stand.
         bool anyKey = false;
+        bool anyText = false;
         for (QString& line : file.lines) {
             line.replace(QStringLiteral(" = "), QStringLiteral("="));
             anyKey = anyKey || !LanguageTexts::keyOf(line).isEmpty();
+            anyText = anyText || !line.trimmed().isEmpty();
         }
-        if (!anyKey && !file.lines.join(QString()).trimmed().isEmpty()) {
+        if (!anyKey && anyText) {
             m_lastError = QStringLiteral("The language file \"") + fileName
                 + QStringLiteral("\" holds no line of the form key=text.");
             return false;
         }
-        Translations = file.lines;
+        Translations = std::move(file.lines);
         m_format = file.format;
     }
-    for (const QString& line : std::as_const(Translations)) {
-        const QString key = LanguageTexts::keyOf(line);
-        if (!key.isEmpty())
-            LanguageTexts::setText(All, key, LanguageTexts::textOf(line));
-    }
+    LanguageTexts::mergeTexts(All, Translations);
     return applyTexts ? ApplyTexts() : true;
 }
 
 bool TOrb_Language::ApplyTexts()
 {
     UnTranslated.clear();
-    forEachText([this](const QString& key, QObject* object, int property) {
+    const LanguageTexts::KeyIndex inAll(All);
+    const LanguageTexts::KeyIndex inTranslations(Translations);
+    forEachText([&](const QString& key, QObject* object, int property) {
         QString current;
         if (!readText(object, property, current))
             return;
-        const int inAll = LanguageTexts::indexOfKey(All, key);
-        if (inAll < 0)
+        const int found = inAll.indexOf(key);
+        if (found < 0)
             return;
-        const int translated = LanguageTexts::indexOfKey(Translations, key);
+        const int translated = inTranslations.indexOf(key);
         if (translated < 0) {
             UnTranslated << LanguageTexts::makeLine(key,
-                                                    LanguageTexts::shownText(LanguageTexts::textOf(All.at(inAll))));
+                                                    LanguageTexts::shownText(LanguageTexts::textOf(All.at(found))));
             return;
         }
         const QString text = LanguageTexts::textOf(Translations.at(translated));
@@ -332,4 +338,98 @@ bool TOrb_Language::AppendUnTranslated(const QString& fileName)
     if (LanguageTexts::indexOfKey(Translations, LanguageTexts::keyOf(UnTranslated.first())) < 0)
         Translations << UnTranslated;
     return WriteTextLines(fileName, {Translations, m_format});
+}
+
+TOrb_text::TOrb_text(const QString& name, const QString& english, QObject* window)
+    : QObject(window)
+    , m_english(english)
+    , m_caption(english)
+{
+    setObjectName(name);
+}
+
+namespace {
+
+QStringList& undeclaredTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+} // namespace
+
+TOrb_texts& TOrb_texts::add(const char* name, const QString& english)
+{
+    auto* text = new TOrb_text(QLatin1String(name), english, m_window);
+    m_byEnglish.insert(english, text);
+    m_byName.insert(text->objectName(), text);
+    static const QRegularExpression place(QStringLiteral("%([1-9])"));
+    if (english.contains(place)) {
+        Pattern pattern{QRegularExpression(), {}, text};
+        QString expression = QStringLiteral("^");
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& m : place.globalMatch(english)) {
+            expression += QRegularExpression::escape(english.mid(from, m.capturedStart() - from));
+            expression += QStringLiteral("(.*)");
+            pattern.places << m.captured(1).toInt();
+            from = m.capturedEnd();
+        }
+        expression += QRegularExpression::escape(english.mid(from)) + u'$';
+        pattern.match = QRegularExpression(expression, QRegularExpression::DotMatchesEverythingOption);
+        m_patterns << pattern;
+    }
+    return *this;
+}
+
+QString TOrb_texts::translate(const QString& english) const
+{
+    if (const TOrb_text* text = m_byEnglish.value(english))
+        return text->Caption();
+    for (const Pattern& pattern : m_patterns) {
+        const QRegularExpressionMatch m = pattern.match.match(english);
+        if (!m.hasMatch())
+            continue;
+        // Filled in one pass, so a part that itself holds "%2" stays as it is.
+        QString shown = pattern.text->Caption();
+        QString result;
+        qsizetype from = 0;
+        static const QRegularExpression place(QStringLiteral("%([1-9])"));
+        for (const QRegularExpressionMatch& p : place.globalMatch(shown)) {
+            result += shown.mid(from, p.capturedStart() - from);
+            const int index = int(pattern.places.indexOf(p.captured(1).toInt()));
+            result += index >= 0 ? m.captured(index + 1) : p.captured(0);
+            from = p.capturedEnd();
+        }
+        return result + shown.mid(from);
+    }
+    return QString();
+}
+
+QString TOrb_texts::operator()(const QString& english) const
+{
+    const QString shown = translate(english);
+    if (!shown.isNull())
+        return shown;
+    const QString noted = m_window->objectName() + QStringLiteral(": ") + english;
+    if (!english.isEmpty() && !undeclaredTexts().contains(noted))
+        undeclaredTexts() << noted;
+    return english;
+}
+
+QString TOrb_texts::value(const QString& englishOrData) const
+{
+    const QString shown = translate(englishOrData);
+    return shown.isNull() ? englishOrData : shown;
+}
+
+QString TOrb_texts::text(const char* name) const
+{
+    const TOrb_text* text = m_byName.value(QLatin1String(name));
+    Q_ASSERT(text);
+    return text ? text->Caption() : QString();
+}
+
+QStringList TOrb_texts::Undeclared()
+{
+    return undeclaredTexts();
 }

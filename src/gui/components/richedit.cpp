@@ -1,12 +1,12 @@
 #include "richedit.h"
 
+#include "common/boundedread.h"
 #include "components/dialogkeys.h"
 #include "components/linelimit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -220,17 +220,14 @@ void TOrb_richedit::DeleteSyntax(const QString& word)
     m_syntax.count = int(m_syntax.items.size());
 }
 
-bool TOrb_richedit::OpenFileFast(const QString& Filename)
+bool TOrb_richedit::OpenFileFast(const QString& Filename, qint64 cap)
 {
-    QFile file(Filename);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const BoundedRead read = readBounded(Filename, cap);
+    if (!read.ok())
         return false;
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
-    setPlainText(QString::fromLocal8Bit(data));
+    setPlainText(QString::fromLocal8Bit(read.data));
     setUpdatesEnabled(updates);
     return true;
 }

@@ -77,7 +77,9 @@ public:
     void AddSyntax(const QString& word, const QTextCharFormat& font);
     void DeleteSyntax(const QString& word);
 
-    bool OpenFileFast(const QString& Filename);
+    // False, and the text left as it was, when the file is missing, not a
+    // regular file (a pipe would block) or larger than `cap` bytes.
+    bool OpenFileFast(const QString& Filename, qint64 cap = 32 * 1024 * 1024);
     void ScrollToTop();
     void ScrollToBottom();
 

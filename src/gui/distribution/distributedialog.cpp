@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -55,6 +56,10 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbFilename = named(new QLabel, "lbFilename");
     lbFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbSummary = named(new QLabel, "lbSummary");
+    m_texts.add("textNeverDistributed", QStringLiteral("Never distributed"))
+        .add("textSelection", QStringLiteral("%1 file(s) selected to %2 destination(s)"))
+        .add("textFileProgress", QStringLiteral("%1 of %2"))
+        .add("textHostHint", QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
     auto* head = new QGridLayout;
     head->addWidget(named(new QLabel(QStringLiteral("Filename:")), "lbFilenameCaption"), 0, 0);
     head->addWidget(lbFilename, 0, 1);
@@ -80,7 +85,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbDestinations = named(new QListWidget, "lbDestinations");
     lbDestinations->setContextMenuPolicy(Qt::CustomContextMenu);
     edHost = named(new QLineEdit, "edHost");
-    edHost->setPlaceholderText(QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     edPort = named(new QLineEdit(QStringLiteral("21")), "edPort");
     edPort->setValidator(new QIntValidator(0, 65535, edPort));
     edUsername = named(new QLineEdit, "edUsername");
@@ -130,8 +135,12 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     cbIncludeNotes = named(new TOrb_checkbox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
     cbIncludeSubFolders = named(new TOrb_checkbox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
     lbStatus = named(new QLabel, "lbStatus");
+    for (QLabel* value : {lbFilename, lbSummary, lbStatus})
+        TOrb_Language::SetTranslated(value, false);
     pbDestinations = makeBar("pbDestinations");
     pbFile = makeBar("pbFile");
+    TOrb_Language::SetTranslated(pbDestinations, false);
+    TOrb_Language::SetTranslated(pbFile, false);
     btDistribute = makeButton(QStringLiteral("Distribute"), "btDistribute");
     btClose = makeButton(QStringLiteral("Close"), "btClose");
     auto* switches = new QHBoxLayout;
@@ -159,8 +168,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     SetDialogKeys(*this, btClose);
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
-    const int listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
-    spLists->setSizes({listWidth, qMax(200, width() - listWidth)});
+    m_listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
     cbIncludeSubFolders->setChecked(store.readBool(kSection, QStringLiteral("includesubfolders"), false));
     cbIncludeNotes->setChecked(store.readBool(kSection, QStringLiteral("includechangenotes"), false));
 
@@ -248,7 +256,9 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
 Tf_distribute::~Tf_distribute()
 {
     WindowStore& store = m_core.windows();
-    store.writeInteger(kSection, QStringLiteral("listwidth"), spLists->sizes().value(0));
+    // Never shown: the stored width stands as it was read.
+    store.writeInteger(kSection, QStringLiteral("listwidth"),
+                       m_listWidth > 0 ? m_listWidth : spLists->sizes().value(0));
     store.writeBool(kSection, QStringLiteral("includesubfolders"), cbIncludeSubFolders->isChecked());
     store.writeBool(kSection, QStringLiteral("includechangenotes"), cbIncludeNotes->isChecked());
 }
@@ -267,10 +277,11 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->onFileProgress = [this](qint64 position, qint64 size) {
         pbFile->SetMax(double(qMax<qint64>(size, 1)));
         pbFile->SetPosition(double(position));
-        pbFile->SetCaption(FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size));
+        pbFile->SetCaption(m_texts.text("textFileProgress").arg(FormatByteSize(position), FormatByteSize(size)));
     };
 
     lbFilename->setText(request.ProjectArchive);
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     lbEntries->clear();
     show();
     m_run->open();
@@ -286,6 +297,19 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->close();
     m_run.reset();
     request.execute = true;
+}
+
+void Tf_distribute::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Sizes given before the splitter has its width are scaled to fit it,
+    // so the stored width would come back a little narrower at every start.
+    if (m_listWidth > 0) {
+        layout()->activate();
+        const int total = spLists->width() - spLists->handleWidth();
+        spLists->setSizes({m_listWidth, qMax(1, total - m_listWidth)});
+        m_listWidth = 0;
+    }
 }
 
 void Tf_distribute::reject()
@@ -308,7 +332,7 @@ void Tf_distribute::closeEvent(QCloseEvent* event)
 void Tf_distribute::refresh()
 {
     const tdistributionrecord& d = m_core.project.distrib;
-    lbSummary->setText(Destinations::summaryText(d));
+    lbSummary->setText(d.lastdistributed == 0 ? m_texts.text("textNeverDistributed") : Destinations::summaryText(d));
     lbDestinations->clear();
     lbDestinations->addItems(Destinations::lines(d));
     clearFields();
@@ -319,7 +343,7 @@ void Tf_distribute::refreshSelection()
 {
     if (!m_run)
         return;
-    lbStatus->setText(m_run->statusText());
+    lbStatus->setText(m_texts(m_run->statusText()));
     meSelected->setPlainText(m_run->selection().join(u'\n'));
 }
 

@@ -7,6 +7,7 @@
 // list width and the two switches in the "distribute" section of
 // settings.ini.
 
+#include "components/language.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 
@@ -42,6 +43,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What activating the dialog does: summary, destination list, status
@@ -75,9 +77,11 @@ private:
     TOrb_checkbox* cbIncludeNotes;
     TOrb_checkbox* cbIncludeSubFolders;
     QLabel* lbStatus;
+    TOrb_texts m_texts{this};
     TOrb_progressbar* pbDestinations;
     TOrb_progressbar* pbFile;
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
+    int m_listWidth = 0; // the stored width, applied at the first showing
 };

@@ -32,6 +32,8 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     setObjectName(QStringLiteral("Tf_comparefiles"));
     setWindowTitle(QStringLiteral("Compare Files"));
     setModal(true);
+    m_texts.add("textNotCompared", CompareFiles::notComparedText())
+        .add("textDifferences", QStringLiteral("%1 differences found."));
     resize(820, 560);
 
     edFile1 = named(new QLineEdit, "edFile1");
@@ -67,7 +69,8 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     lbResult->followHeader(hdResult);
     lbResult->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    lbStatus = named(new QLabel(CompareFiles::notComparedText()), "lbStatus");
+    lbStatus = named(new QLabel(m_texts(CompareFiles::notComparedText())), "lbStatus");
+    TOrb_Language::SetTranslated(lbStatus, false);
     btNext = named(new QPushButton(QStringLiteral("Next")), "btNext");
     btNext->setAutoDefault(false);
     auto* statusRow = new QHBoxLayout;
@@ -125,7 +128,7 @@ void Tf_comparefiles::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     halveColumns();
-    lbStatus->setText(CompareFiles::notComparedText());
+    lbStatus->setText(m_texts(CompareFiles::notComparedText()));
     if (CompareFiles::bothExist(edFile1->text(), edFile2->text()))
         compare();
 }
@@ -197,7 +200,7 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
     pbCompare->SetPosition(100);
     fcomparerunning = false;
     btCompare->setEnabled(true);
-    lbStatus->setText(CompareFiles::statusText(fdifferencesfound));
+    lbStatus->setText(m_texts(CompareFiles::statusText(fdifferencesfound)));
     Q_EMIT compareFinished();
 }
 

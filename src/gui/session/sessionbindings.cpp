@@ -4,6 +4,7 @@
 #include "app/mainactions.h"
 #include "app/vellumcore.h"
 #include "browseprojectdialog.h"
+#include "mergeconflictdialog.h"
 #include "projectinfodialog.h"
 #include "session/projectsession.h"
 
@@ -16,6 +17,8 @@ void RegisterSessionDialogs(DialogRegistry& registry, QWidget* parent, VellumCor
     auto* browser = new Tf_browseforproject(core, parent);
     registry.add<ProjectInfoRequest>([info](ProjectInfoRequest& request) { info->run(request); });
     registry.add<BrowseProjectRequest>([browser](BrowseProjectRequest& request) { browser->run(request); });
+    auto* conflicts = new Tf_mergeconflict(parent);
+    registry.add<MergeConflictRequest>([conflicts](MergeConflictRequest& request) { conflicts->run(request); });
 }
 
 void SetRecentCaptions(MainActions& actions, const tsettingsdata& settings)

@@ -1,16 +1,18 @@
 #include "common/zip/zipadd.h"
 
+#include "common/cancelflag.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipmerge.h"
 #include "platform/dirscan.h"
 #include "platform/nativefile.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
+
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -41,9 +43,14 @@ QString zipErrorText(zip_error_t* error)
 
 // A name that is not UTF-8 is stored as the bytes the file system holds,
 // without the UTF-8 flag, so that extraction gives those bytes back.
-zip_flags_t nameEncoding(const QByteArray& name)
+// A name that is not UTF-8 is left to libzip's guess, which never refuses
+// it; ZipArchiveFile takes away the UTF-8 flag the guess may give it.
+zip_flags_t nameEncoding(const QByteArray& name, ZipArchiveFile& file)
 {
-    return IsValidUtf8(name.constData(), name.size()) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+    if (IsValidUtf8(name.constData(), name.size()))
+        return ZIP_FL_ENC_UTF_8;
+    file.keepUnflagged(name);
+    return ZIP_FL_ENC_GUESS;
 }
 
 void setEntryTimes(zip_t* za, zip_uint64_t index, qint64 mtime)
@@ -95,6 +102,9 @@ void ZipAddJob::skipped(const QString& item, const QString& reason)
 
 bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& added)
 {
+    // A large tree takes a while to walk: a stop is seen at every folder.
+    if (m_owner.cancelled())
+        return false;
     QVector<DirScanEntry> list;
     QString reason;
     if (!ScanDirectory(absolute, list, reason)) {
@@ -194,7 +204,7 @@ zip_int64_t ZipAddJob::sourceCallback(void* userdata, void* data, zip_uint64_t l
 void ZipAddJob::sourceFailed(Source& source, int zipError, const QString& message)
 {
     zip_error_set(&source.error, zipError, 0);
-    if (m_sourceError.isEmpty())
+    if (m_sourceError.isEmpty() && !message.isEmpty())
         m_sourceError = message;
 }
 
@@ -229,6 +239,10 @@ int ZipAddJob::sourceStat(Source& source, zip_stat_t* st)
 
 zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64_t length)
 {
+    if (m_owner.cancelled()) {
+        sourceFailed(source, ZIP_ER_CANCELLED, QString());
+        return -1;
+    }
     if (source.firstJob < 0) {
         // a large stored file, streamed as it is read
         const qint64 want = qMin<qint64>(qint64(length), source.size - source.position);
@@ -327,12 +341,17 @@ void ZipAddJob::reportSource(const Source& source)
 
 bool ZipAddJob::cancelled() const
 {
-    return !m_sourceError.isEmpty() || (m_deflater && m_deflater->anyFailure());
+    return m_owner.cancelled() || !m_sourceError.isEmpty() || (m_deflater && m_deflater->anyFailure());
 }
 
 int ZipAddJob::fail(int code, const QString& message)
 {
     return m_owner.fail(code, message);
+}
+
+int ZipAddJob::failCancelled()
+{
+    return fail(ZipErrCancelled, QStringLiteral("Adding to archive \"%1\" was cancelled.").arg(m_shownArchive));
 }
 
 int ZipAddJob::checkArguments()
@@ -368,8 +387,8 @@ int ZipAddJob::walkSource()
     m_progress.report(0, QDir::toNativeSeparators(m_owner.RootDir), 0, 0, true);
     int added = 0;
     if (!walk(QDir::cleanPath(rootInfo.absoluteFilePath()), QString(), added))
-        return fail(ZipErrRead, m_walkError);
-    return ZipOk;
+        return m_owner.cancelled() ? failCancelled() : fail(ZipErrRead, m_walkError);
+    return m_owner.cancelled() ? failCancelled() : ZipOk;
 }
 
 // An existing archive is updated: its entries stay, new and newer files are written.
@@ -494,7 +513,7 @@ void ZipAddJob::createJobs(const std::vector<Planned>& plan)
 int ZipAddJob::addFolderEntry(zip_t* za, const ZipWalkItem& item)
 {
     const QByteArray name = EncodeUtf8Bytes(item.name);
-    const zip_int64_t index = zip_dir_add(za, name.constData(), nameEncoding(name));
+    const zip_int64_t index = zip_dir_add(za, name.constData(), nameEncoding(name, *m_archiveFile));
     if (index < 0)
         return fail(ZipErrWrite,
                     QStringLiteral("Cannot add folder \"%1\" to archive \"%2\": %3.")
@@ -516,7 +535,7 @@ int ZipAddJob::addFileEntry(zip_t* za, const ZipWalkItem& item, Source& source, 
             index = -1;
     } else {
         const QByteArray name = EncodeUtf8Bytes(item.name);
-        index = zip_file_add(za, name.constData(), zs, nameEncoding(name));
+        index = zip_file_add(za, name.constData(), zs, nameEncoding(name, *m_archiveFile));
     }
     if (index < 0) {
         zip_source_free(zs);
@@ -572,6 +591,8 @@ int ZipAddJob::writeArchive(zip_t*& za)
         za = nullptr; // closed: nothing left to discard
     m_deflater->stop();
     if (closed < 0) {
+        if (m_owner.cancelled())
+            return failCancelled();
         if (!m_sourceError.isEmpty())
             return fail(ZipErrRead, m_sourceError);
         if (m_deflater->anyFailure())
@@ -607,8 +628,9 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
         }
     } removeDelta;
     if (!plan.empty()) {
-        input.delta = info.absolutePath() + QStringLiteral("/.") + info.fileName()
-            + QStringLiteral(".%1.delta.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+        const QString deltaOf = info.absoluteFilePath() + QStringLiteral(".delta");
+        RemoveAbandonedTemporaries(deltaOf);
+        input.delta = TemporaryNameFor(deltaOf);
         removeDelta.path = input.delta;
         const int result = writeWithLibzip(input.delta, false, plan);
         if (result != ZipOk)
@@ -628,8 +650,11 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
     if (!MergeZipArchive(input, error, [this, share](qint64 done, qint64 total) {
             m_progress.report(int(share + (100 - share) * double(done) / double(qMax<qint64>(1, total))), QString(),
                               done, total);
+            return !m_owner.cancelled();
         }))
-        return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
+        return m_owner.cancelled()
+            ? failCancelled()
+            : fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
     m_owner.m_count = int(m_existing.entries.size() + delta.entries.size())
         - int(std::count_if(plan.cbegin(), plan.cend(), [](const Planned& p) { return p.replace >= 0; }));
     return ZipOk;

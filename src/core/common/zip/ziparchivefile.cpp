@@ -1,5 +1,7 @@
 #include "common/zip/ziparchivefile.h"
 
+#include "common/zip/zipformat.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -107,6 +109,36 @@ bool ZipArchiveFile::flushWrite()
     return true;
 }
 
+void ZipArchiveFile::watchHeader(const char* data, qint64 length)
+{
+    m_headerAt = -1;
+    const auto u16 = [data](int at) { return quint16(quint8(data[at]) | quint8(data[at + 1]) << 8); };
+    const auto u32 = [&u16](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    if (length == ZipFormat::Local::FixedSize && u32(0) == ZipFormat::Local::Signature) {
+        m_headerFlags = ZipFormat::Local::Flags;
+        m_headerNameLength = u16(ZipFormat::Local::NameLength);
+    } else if (length == ZipFormat::Central::FixedSize && u32(0) == ZipFormat::Central::Signature) {
+        m_headerFlags = ZipFormat::Central::Flags;
+        m_headerNameLength = u16(ZipFormat::Central::NameLength);
+    } else {
+        return;
+    }
+    if (u16(m_headerFlags) & ZipFormat::Flag::Utf8) {
+        m_headerAt = m_writePosition;
+        m_headerEnd = m_writePosition + length;
+    }
+}
+
+// The header's fixed part was the write just before: it is still in the buffer.
+bool ZipArchiveFile::unflagHeader()
+{
+    const qint64 at = m_headerAt + m_headerFlags + 1; // the flag's byte
+    if (at < m_writeBufferStart || at >= m_writeBufferStart + m_writeBufferLength)
+        return false;
+    m_writeBuffer[size_t(at - m_writeBufferStart)] &= char(~(ZipFormat::Flag::Utf8 >> 8));
+    return true;
+}
+
 zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
     switch (command) {
@@ -168,6 +200,12 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_WRITE: {
         const char* in = static_cast<const char*>(data);
         const qint64 n = qint64(length);
+        if (!m_unflagged.isEmpty()) {
+            const bool nameOfHeader = m_headerAt >= 0 && m_writePosition == m_headerEnd && n == m_headerNameLength;
+            if (nameOfHeader && m_unflagged.contains(QByteArray::fromRawData(in, qsizetype(n))) && !unflagHeader())
+                return failed(ZIP_ER_INTERNAL, EIO, QStringLiteral("a header left the buffer before its name"));
+            watchHeader(in, n);
+        }
         const qint64 bufferEnd = m_writeBufferStart + m_writeBufferLength;
         const bool fits = m_writePosition >= m_writeBufferStart && m_writePosition <= bufferEnd
             && m_writePosition + n - m_writeBufferStart <= qint64(m_writeBuffer.size());

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
 
 #include <zip.h>
@@ -26,6 +27,12 @@ public:
 
     // A source for zip_open_from_source; this object must outlive the archive handle.
     zip_source_t* createSource(bool writable, zip_error_t* error);
+    // An entry name whose bytes are not UTF-8 although libzip takes them for
+    // UTF-8 (an overlong form such as C0 AF): libzip refuses such a name as
+    // code page 437 and flags it as UTF-8 otherwise. Its headers lose the
+    // flag as they are written, so it is stored as raw bytes like any other
+    // name that is not UTF-8.
+    void keepUnflagged(const QByteArray& name) { m_unflagged.insert(name); }
     // The last input/output failure, in words, or empty.
     QString ioError() const { return m_ioError; }
 
@@ -40,6 +47,8 @@ private:
     bool flushWrite();
     zip_int64_t failed(int zipError, int systemError, const QString& message);
     zip_int64_t writeFailed(int systemError);
+    void watchHeader(const char* data, qint64 length);
+    bool unflagHeader();
 
     QString m_path;
     bool m_writable = false;
@@ -63,4 +72,11 @@ private:
     qint64 m_writeBufferLength = 0;
     qint64 m_writePosition = 0;
     qint64 m_writeEnd = 0;
+
+    // libzip writes a header's fixed part and then its name, one call each.
+    QSet<QByteArray> m_unflagged;
+    qint64 m_headerAt = -1; // of the fixed part just written, if its UTF-8 flag is set
+    qint64 m_headerEnd = 0;
+    int m_headerFlags = 0; // offset of the flags in it
+    qint64 m_headerNameLength = 0;
 };

@@ -1,5 +1,6 @@
 #include "common/zip/zipcomponent.h"
 
+#include "common/cancelflag.h"
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipextract.h"
@@ -25,6 +26,11 @@ void ZipComponent::finish()
 {
     const QFileInfo info(ZipFileName);
     m_zipFileSize = info.isFile() ? info.size() : 0;
+}
+
+bool ZipComponent::cancelled() const
+{
+    return Cancel && Cancel->requested();
 }
 
 int ZipComponent::workerCount() const
@@ -56,6 +62,7 @@ int ZipComponent::Extract()
 {
     m_errMessage.clear();
     m_count = 0;
+    m_written = 0;
     int result;
     {
         ZipExtractJob job(*this);

@@ -98,6 +98,7 @@ private:
     qint64 m_currentWritten = 0;       // its bytes written so far
     bool m_reportWhileWriting = false; // alone on this thread: the writing reports
     std::atomic<bool> m_abort{false};
+    std::atomic<int> m_filesWritten{0};
     std::mutex m_mutex;
     int m_failureCode = ZipOk;
     QString m_failure;

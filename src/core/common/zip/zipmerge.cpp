@@ -2,9 +2,9 @@
 
 #include "common/zip/zipformat.h"
 #include "platform/nativefile.h"
+#include "platform/safefile.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -58,11 +58,12 @@ struct Source
     }
 };
 
+// Carries this writer's tag, so that what a killed run leaves is removed by
+// the next writer of the archive (or the next command that holds the project).
 QString temporaryBeside(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    RemoveAbandonedTemporaries(path);
+    return TemporaryNameFor(path);
 }
 
 } // namespace
@@ -78,7 +79,7 @@ bool ZipMergeFits(const ZipCentralDirectory& old, quint64 addedBytes, int addedE
 }
 
 bool MergeZipArchive(const ZipMergeInput& input, QString& error,
-                     const std::function<void(qint64 done, qint64 total)>& progress)
+                     const std::function<bool(qint64 done, qint64 total)>& progress)
 {
     Source sources[2];
     if (!sources[0].open(input.archive, input.old, error))
@@ -136,7 +137,8 @@ bool MergeZipArchive(const ZipMergeInput& input, QString& error,
             if (!out.copyFrom(sources[first.file].file, first.offset + done, n))
                 return failed(out.errorString());
             written += n;
-            progress(written, total);
+            if (!progress(written, total))
+                return failed(QStringLiteral("stopped"));
         }
         i = j;
     }

@@ -1,25 +1,33 @@
 #include "platform/lockfiles.h"
 
+#include "common/boundedread.h"
 #include "platform/safefile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
+
+#include <map>
+#include <mutex>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// Writes `content` into a new file at `name` and flushes it: 0, errno when
-// the file was made but not written, or -errno when it was not made.
-int writeNewFile(const QByteArray& name, const QByteArray& content)
+// Opens a new file at `name` exclusively, writes `content` and flushes it:
+// the descriptor, or -errno. A file made but not written is removed.
+int createWritten(const QByteArray& name, const QByteArray& content)
 {
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return -errno;
     const char* data = content.constData();
@@ -38,14 +46,50 @@ int writeNewFile(const QByteArray& name, const QByteArray& content)
     }
     if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL)
         failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    return failure;
+    if (failure != 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return -failure;
+    }
+    return fd;
 }
+
+std::mutex g_probeMutex;
+std::map<QString, bool> g_hardLinks;
 
 } // namespace
 
-ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& content, QString* error)
+bool FolderMakesHardLinks(const QString& folder)
+{
+    const QString key = QFileInfo(folder).absoluteFilePath();
+    {
+        const std::lock_guard<std::mutex> lock(g_probeMutex);
+        const auto found = g_hardLinks.find(key);
+        if (found != g_hardLinks.end())
+            return found->second;
+    }
+    // A link made, and the file then counting two names: some file systems
+    // answer a link with success but keep one name only.
+    const QString base = key + QStringLiteral("/.vellum-link-probe");
+    const QByteArray first = QFile::encodeName(TemporaryNameFor(base));
+    const QByteArray second = QFile::encodeName(TemporaryNameFor(base));
+    const int fd = ::open(first.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true; // nothing can be made here: the create itself will say why
+    ::close(fd);
+    bool links = ::link(first.constData(), second.constData()) == 0;
+    struct stat st
+    {
+    };
+    links = links && ::stat(first.constData(), &st) == 0 && st.st_nlink == 2;
+    ::unlink(second.constData());
+    ::unlink(first.constData());
+    const std::lock_guard<std::mutex> lock(g_probeMutex);
+    g_hardLinks[key] = links;
+    return links;
+}
+
+ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& content, QString* error, OpenFile* keep)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto failed = [error](int err) {
@@ -53,34 +97,66 @@ ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& con
             *error = QString::fromLocal8Bit(std::strerror(err));
         return ExclusiveCreate::Failed;
     };
+    const auto created = [keep](int fd) {
+        if (keep)
+            keep->handle = fd;
+        else
+            ::close(fd);
+        return ExclusiveCreate::Created;
+    };
+    RemoveAbandonedTemporaries(path);
+    if (!FolderMakesHardLinks(QFileInfo(path).absolutePath())) {
+        // An exclusive create, then the content: readers may see it empty
+        // for a moment, and wait for it.
+        const int fd = createWritten(name, content);
+        if (fd == -EEXIST)
+            return ExclusiveCreate::Exists;
+        return fd < 0 ? failed(-fd) : created(fd);
+    }
     // Written whole under another name first, then linked to its own name
     // (a link never replaces a file): nobody ever sees it half written, and
     // a copy killed at any moment leaves either no file or a whole one.
-    RemoveAbandonedTemporaries(path);
     const QByteArray temporary = QFile::encodeName(TemporaryNameFor(path));
-    int err = writeNewFile(temporary, content);
-    if (err != 0) {
-        if (err > 0)
-            ::unlink(temporary.constData());
-        return failed(qAbs(err));
-    }
+    const int fd = createWritten(temporary, content);
+    if (fd < 0)
+        return failed(-fd);
     const int linked = ::link(temporary.constData(), name.constData());
-    err = linked == 0 ? 0 : errno;
+    const int err = linked == 0 ? 0 : errno;
     ::unlink(temporary.constData());
     if (linked == 0)
-        return ExclusiveCreate::Created;
-    if (err == EEXIST)
-        return ExclusiveCreate::Exists;
-    if (err != EPERM && err != ENOTSUP && err != ENOSYS)
-        return failed(err);
+        return created(fd);
+    ::close(fd);
+    return err == EEXIST ? ExclusiveCreate::Exists : failed(err);
+}
 
-    // File systems without hard links: an exclusive create, then the content.
-    err = writeNewFile(name, content);
-    if (err == -EEXIST)
-        return ExclusiveCreate::Exists;
-    if (err > 0)
-        ::unlink(name.constData());
-    return err == 0 ? ExclusiveCreate::Created : failed(qAbs(err));
+bool RewriteOpenFile(OpenFile& file, const QByteArray& content)
+{
+    if (!file.isOpen())
+        return false;
+    const int fd = int(file.handle);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t written = ::pwrite(fd, content.constData() + done, size_t(content.size() - done), off_t(done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += written;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0 && st.st_size > content.size() && ::ftruncate(fd, off_t(content.size())) != 0)
+        return false;
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+void CloseOpenFile(OpenFile& file)
+{
+    if (file.isOpen())
+        ::close(int(file.handle));
+    file.handle = -1;
 }
 
 qint64 CurrentProcessId()
@@ -98,33 +174,117 @@ bool ProcessIsRunning(qint64 pid)
 
 namespace {
 
-QString machineTag()
+QString firstLine(const QString& path)
 {
+    const BoundedRead read = readBounded(path, 4096);
+    return read.ok() ? QString::fromUtf8(read.data).section(u'\n', 0, 0).trimmed() : QString();
+}
+
+QString computeIdentity()
+{
+    QString machineId = firstLine(QStringLiteral("/etc/machine-id"));
+    if (machineId.isEmpty())
+        machineId = firstLine(QStringLiteral("/var/lib/dbus/machine-id"));
+    const QString bootId = firstLine(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    char link[128] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    const QString pidNamespace = n > 0 ? QString::fromLatin1(link, int(n)) : QString();
     QString host = QSysInfo::machineHostName();
+    host.replace(u' ', u'_');
+    return host + u' ' + machineId + u' ' + bootId + u' ' + pidNamespace;
+}
+
+QString computeTag(const QString& identity)
+{
+    QString host = QSysInfo::machineHostName().left(24);
     for (QChar& c : host) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-')
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_')
             c = u'_';
     }
-    return host.isEmpty() ? QStringLiteral("host") : host;
+    const QByteArray hash = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256);
+    quint64 bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | quint8(hash.at(i));
+    return (host.isEmpty() ? QStringLiteral("host") : host) + u'~' + QString::number(bits, 36);
 }
+
+struct Watched
+{
+    QByteArray state;
+    qint64 since = 0;
+};
+
+std::mutex g_watchMutex;
+std::map<QString, Watched> g_watched;
 
 } // namespace
 
-QString ProcessTag()
+QString MachineIdentity()
 {
-    return machineTag() + u'-' + QString::number(CurrentProcessId());
+    static const QString identity = computeIdentity();
+    return identity;
 }
 
-bool TaggedWriterGone(const QString& tag, qint64 ageMs, qint64 foreignAgeMs)
+QString MachineTag()
+{
+    static const QString tag = computeTag(MachineIdentity());
+    return tag;
+}
+
+QString ProcessTag()
+{
+    return MachineTag() + u'-' + QString::number(CurrentProcessId());
+}
+
+qint64 MonotonicMs()
+{
+    // The system call itself: a wall clock faked for this process (by
+    // preloading a library) leaves the kernel's own clock alone.
+    struct timespec ts
+    {
+    };
+    if (::syscall(SYS_clock_gettime, CLOCK_BOOTTIME, &ts) != 0)
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+qint64 ObservedUnchangedMs(const QString& path)
+{
+    struct stat st
+    {
+    };
+    QByteArray state;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        state = QByteArray::number(qint64(st.st_ino)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' '
+            + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    }
+    const qint64 now = MonotonicMs();
+    const std::lock_guard<std::mutex> lock(g_watchMutex);
+    Watched& watched = g_watched[path];
+    if (watched.since == 0 || watched.state != state) {
+        watched.state = state;
+        watched.since = now;
+        return 0;
+    }
+    return now - watched.since;
+}
+
+bool TagIsThisMachine(const QString& tag)
+{
+    const qsizetype dash = tag.lastIndexOf(u'-');
+    return dash > 0 && tag.left(dash) == MachineTag();
+}
+
+bool TaggedWriterGone(const QString& tag, const QString& path, qint64 unchangedMs)
 {
     const qsizetype dash = tag.lastIndexOf(u'-');
     bool ok = false;
     const qint64 pid = tag.mid(dash + 1).toLongLong(&ok);
     if (dash <= 0 || !ok)
         return true;
-    if (tag.left(dash) == machineTag())
+    if (TagIsThisMachine(tag))
         return pid != CurrentProcessId() && !ProcessIsRunning(pid);
-    return ageMs > foreignAgeMs;
+    return ObservedUnchangedMs(path) >= unchangedMs;
 }
 
 bool RefreshFileTime(const QString& path)
@@ -141,10 +301,18 @@ bool RenameNoReplace(const QString& from, const QString& to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without the flag: a hard link cannot replace either.
-    if (::link(source.constData(), target.constData()) != 0)
+    if (FolderMakesHardLinks(QFileInfo(to).absolutePath())) {
+        if (::link(source.constData(), target.constData()) != 0)
+            return false;
+        ::unlink(source.constData());
+        return true;
+    }
+    struct stat st
+    {
+    };
+    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
         return false;
-    ::unlink(source.constData());
-    return true;
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 bool CanCreateFileIn(const QString& folder, QString* error)

@@ -55,8 +55,8 @@ QString TemporaryNameFor(const QString& target)
         + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp");
 }
 
-// A temporary file of another machine's writer is taken for abandoned after
-// this long; a save takes moments.
+// A temporary file of another machine's writer is taken for abandoned once
+// this process has watched it stay unchanged this long; a save takes moments.
 constexpr qint64 kForeignTemporaryAgeMs = 10 * 60 * 1000;
 
 void RemoveAbandonedTemporaries(const QString& target)
@@ -64,11 +64,13 @@ void RemoveAbandonedTemporaries(const QString& target)
     const QFileInfo info(target);
     const QString prefix = u'.' + info.fileName() + u'.';
     const QDir folder = info.absoluteDir();
-    const QDateTime now = QDateTime::currentDateTime();
     for (const QFileInfo& temp : folder.entryInfoList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)) {
-        const QString middle = temp.fileName().mid(prefix.size()).chopped(4); // tag "." random
-        const qsizetype dot = middle.lastIndexOf(u'.');
-        if (dot > 0 && TaggedWriterGone(middle.left(dot), temp.lastModified().msecsTo(now), kForeignTemporaryAgeMs))
+        // Exactly "<tag>.<random>": a longer middle belongs to another
+        // target whose name starts with this one's (".Tool.hrp.lock.…").
+        const QString middle = temp.fileName().mid(prefix.size()).chopped(4);
+        if (middle.count(u'.') != 1)
+            continue;
+        if (TaggedWriterGone(middle.section(u'.', 0, 0), temp.absoluteFilePath(), kForeignTemporaryAgeMs))
             QFile::remove(temp.absoluteFilePath());
     }
 }
@@ -92,7 +94,7 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
@@ -109,7 +111,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     RemoveAbandonedTemporaries(path);
     if (injected(Stage::Create, path))
         return fail(error, path, EACCES);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return fail(error, path, errno);
 
@@ -121,7 +123,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
 
     // Keep the mode of the file being replaced (a shared project stays
     // readable by the group); a new file gets the umask's default.
-    if (exists)
+    if (exists && !ownerOnly)
         ::fchmod(fd, existing.st_mode & 07777);
 
     if (injected(Stage::Write, path))

@@ -1,8 +1,8 @@
 #include "app/folders.h"
+#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "buildinfo.h"
 #include "clicommand.h"
-#include "common/inifile.h"
 #include "interrupt.h"
 #include "platform/desktopservices.h"
 #include "session/projectsession.h"
@@ -84,7 +84,9 @@ int main(int argc, char** argv)
     CliPrompt prompt(out, err);
     VellumCore core(prompt);
     SetWorkingFolders(core.settings);
-    ReadSettings(IniFile(SettingsFileName(core.settings)), core.settings, core.layout);
+    const SettingsFileRead settingsRead = ReadSettingsFile(core.settings, core.layout);
+    if (!settingsRead.notice.isEmpty())
+        prompt.errorAside(settingsRead.notice);
     if (verbose) {
         QObject::connect(&core.log(), &AppLog::lineAdded,
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });

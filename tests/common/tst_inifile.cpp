@@ -396,7 +396,7 @@ void TestIniFile::refusesWhatIsNoFileToRead_data()
     QTest::newRow("folder") << "folder"
                             << "it is not a regular file";
     QTest::newRow("too large") << "large"
-                               << "it is larger than 32 MB, the most this program reads";
+                               << "it is larger than 32.00 MB, the most this program reads there";
 }
 
 void TestIniFile::refusesWhatIsNoFileToRead()

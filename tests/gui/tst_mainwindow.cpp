@@ -19,12 +19,14 @@
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
 #include "guitestmain.h"
+#include "model/projectfile.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void closing_data();
     void closing();
     void endingTheSession();
+    void endingAtTheSystemsRequest_data();
+    void endingAtTheSystemsRequest();
     void loginAndLock();
     void tabHighlighting();
     void fontMenus();
@@ -557,6 +562,61 @@ void TestMainWindow::endingTheSession()
     QVERIFY(window.EndSession());
     QVERIFY(!window.isVisible());
     QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question).size(), 1);
+}
+
+void TestMainWindow::endingAtTheSystemsRequest_data()
+{
+    QTest::addColumn<bool>("autoSave");
+    QTest::newRow("saving automatically") << true;
+    QTest::newRow("saving by hand") << false;
+}
+
+// Asked to end by the system (SIGTERM) while a dialog is open and the
+// project has unsaved changes: the dialog goes as if cancelled, nothing is
+// asked, and the window ends, writing the settings.
+void TestMainWindow::endingAtTheSystemsRequest()
+{
+    QFETCH(bool, autoSave);
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    m_core->settings.saveprojectonrevision = autoSave;
+    m_core->settings.language = QStringLiteral("Deutsch"); // chosen in this run
+    const QString settingsFile = m_core->settings.mainpath + QStringLiteral("settings.ini");
+    QFile::remove(settingsFile);
+    auto* window = new TFVellum(*m_core);
+    window->show();
+    m_core->project.description = QStringLiteral("changed^");
+    m_core->project.modified = Clock::now();
+
+    // As in the program, the main loop runs, and the dialog's loop inside it.
+    QEventLoop mainLoop;
+    int dialogResult = -1;
+    QTimer::singleShot(0, window, [&]() {
+        QDialog dialog(window);
+        dialog.setModal(true);
+        QTimer::singleShot(0, window, [window]() { window->EndUnattended(); });
+        dialogResult = dialog.exec();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &mainLoop, [&]() {
+        if (dialogResult >= 0 && !window->isVisible())
+            mainLoop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, &mainLoop, &QEventLoop::quit);
+    mainLoop.exec();
+
+    QCOMPARE(dialogResult, int(QDialog::Rejected));
+    QVERIFY(!window->isVisible());
+    QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Question).isEmpty());
+    QCOMPARE(HasUnsavedChanges(m_core->project), !autoSave);
+    tprojectrecord stored;
+    QVERIFY(ReadProjectFile(stored, m_core->project.filename));
+    QCOMPARE(stored.description == QStringLiteral("changed^"), autoSave);
+    delete window;
+    const IniFile ini(settingsFile);
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("language")), QStringLiteral("Deutsch"));
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("lastproject")), m_core->project.filename);
+    m_core->prompt().setUnattended(false);
 }
 
 void TestMainWindow::loginAndLock()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class CancelFlag;
@@ -80,4 +81,13 @@ public:
     // Hourglass over the window while something slow runs.
     virtual void busyBegin() {}
     virtual void busyEnd() {}
+
+    // Nobody is there any more (the system asked the program to end): a
+    // front end with windows shows nothing, answers every question No and
+    // cancels every dialog; commands end without asking.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
+private:
+    std::atomic<bool> m_unattended{false};
 };

@@ -70,7 +70,8 @@ public:
     QList<int> selectedRecordIndexes(Page page) const;
     static int rowOfIndex(int index, int count) { return index < 0 || index >= count ? -1 : count - 1 - index; }
 
-    // Writes "settings.ini"; a failure is reported through the prompt.
+    // Writes "settings.ini"; a failure is reported through the prompt (the
+    // same failure again is not).
     bool saveSettings();
 
     // For one command-line run: act as `user` and save every change as it
@@ -115,6 +116,7 @@ private:
     WindowStore m_windows;
     std::optional<QString> m_rememberedUser;
     std::optional<bool> m_rememberedSaving;
+    QString m_settingsError;
     std::atomic<int> m_longWork{0};
     CancelFlag m_cancel;
 };

@@ -37,6 +37,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -656,6 +658,38 @@ bool TFVellum::EndSession()
     // A window hidden in the tray closes without ending the loop by itself.
     QCoreApplication::quit();
     return true;
+}
+
+void TFVellum::EndUnattended()
+{
+    if (m_endTimer)
+        return;
+    m_core.prompt().setUnattended(true);
+    m_core.addtolog(QStringLiteral("Ending at the system's request."), LogType::Detail);
+    m_endTimer = new QTimer(this);
+    m_endTimer->setInterval(50);
+    connect(m_endTimer, &QTimer::timeout, this, &TFVellum::endWhenIdle);
+    m_endTimer->start();
+    // Nothing of the first activation (the update check, the login, the last project) is started any more.
+    ffirsttime = false;
+    QTimer::singleShot(0, this, &TFVellum::endWhenIdle);
+}
+
+void TFVellum::endWhenIdle()
+{
+    // A dialog that was open goes as if cancelled; its command then carries
+    // on without asking and returns to the main loop.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    // Never under a running command: archive work in progress finishes, and
+    // a nested loop (a dialog's) unwinds first.
+    if (m_core.longWorkRunning() || QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1)
+        return;
+    m_endTimer->stop();
+    EndSession();
 }
 
 void TFVellum::closeEvent(QCloseEvent* event)

@@ -58,6 +58,8 @@ QWidget* WidgetPrompt::parentWidget() const
 
 int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo)
 {
+    if (unattended())
+        return yesNo ? QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(QMessageBox::Icon(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parentWidget());
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
@@ -109,6 +111,8 @@ bool WidgetPrompt::warningQuestion(const QString& text)
 
 QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return browseForFolder(title, startFolder, newFolderButton); });
     Q_UNUSED(newFolderButton) // the folder dialog always offers a new folder
@@ -165,6 +169,8 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return saveFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
@@ -172,6 +178,8 @@ QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 
 QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return openFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
@@ -179,6 +187,10 @@ QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 
 void WidgetPrompt::showDialog(DialogRequest& request)
 {
+    if (unattended()) {
+        request.execute = false;
+        return;
+    }
     if (!onUiThread())
         return fromUiThread([&] { showDialog(request); });
     request.execute = false;

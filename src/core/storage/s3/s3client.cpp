@@ -533,15 +533,30 @@ S3Result S3Client::get(const QString& bucket, const QString& key, qint64 cap, QB
     return result;
 }
 
-S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data)
+S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data,
+                            S3ObjectInfo* info)
 {
     data.clear();
     if (length <= 0)
         return S3Result();
+    return getBytes(bucket, key, "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + length - 1),
+                    length, data, info);
+}
+
+S3Result S3Client::getTail(const QString& bucket, const QString& key, qint64 length, QByteArray& data,
+                           S3ObjectInfo* info)
+{
+    data.clear();
+    return getBytes(bucket, key, "bytes=-" + QByteArray::number(length), length, data, info);
+}
+
+S3Result S3Client::getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
+                            QByteArray& data, S3ObjectInfo* info)
+{
     Request request;
     request.bucket = bucket;
     request.key = key;
-    request.headers << "Range: bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + length - 1);
+    request.headers << "Range: " + range;
     request.cap = length;
     request.bulk = true;
     request.verb = QStringLiteral("read");
@@ -553,10 +568,16 @@ S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 of
         result.message = QStringLiteral("Cannot read \"") + displayPath(bucket, key)
             + QStringLiteral("\": the store does not answer ranged reads.");
     }
-    if (result.ok())
+    if (result.ok()) {
         data = response.body;
-    else if (response.status == 416)
-        result = S3Result(); // a range past the end: nothing there
+        if (info)
+            *info = infoFromHeaders(response.headers);
+    } else if (response.status == 416) {
+        // A range past the end: nothing there.
+        result = S3Result();
+        if (info)
+            *info = infoFromHeaders(response.headers);
+    }
     return result;
 }
 

@@ -90,8 +90,13 @@ public:
     S3Result head(const QString& bucket, const QString& key, S3ObjectInfo& info);
     // The whole object, refused when it is larger than `cap`.
     S3Result get(const QString& bucket, const QString& key, qint64 cap, QByteArray& data, S3ObjectInfo* info = nullptr);
-    // `length` bytes from `offset` (fewer at the end of the object).
-    S3Result getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data);
+    // `length` bytes from `offset` (fewer at the end of the object);
+    // `info` gets the whole object's size and its ETag.
+    S3Result getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data,
+                      S3ObjectInfo* info = nullptr);
+    // The last `length` bytes (all of a smaller object), with `info` as above.
+    S3Result getTail(const QString& bucket, const QString& key, qint64 length, QByteArray& data,
+                     S3ObjectInfo* info = nullptr);
     // The whole object into `sink`, as it arrives.
     S3Result getInto(const QString& bucket, const QString& key, const Sink& sink, S3ObjectInfo* info = nullptr);
 
@@ -135,6 +140,8 @@ private:
     S3Result perform(Request& request, Response& response);
     S3Result performOnce(Request& request, Response& response, bool& retry);
     S3Result answerFailure(const Request& request, const Response& response);
+    S3Result getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
+                      QByteArray& data, S3ObjectInfo* info);
     QByteArray urlFor(const QString& bucket, const QString& key, const QList<QPair<QString, QString>>& query) const;
     bool cancelled() const { return m_cancel && m_cancel->load(); }
     bool pause(int attempt);

@@ -393,8 +393,9 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     if (!connected && !session->untrustedKey().isEmpty() && askToTrust) {
         const QString key = session->untrustedKey();
         if (prompt.warningQuestion(QStringLiteral("The identity of ") + destination.host
-                                   + QStringLiteral(" cannot be verified.\nThe server presents the key\n") + key
-                                   + QStringLiteral("\nTrust this key for this destination from now on?"))) {
+                                       + QStringLiteral(" cannot be verified.\nThe server presents the key\n") + key
+                                       + QStringLiteral("\nTrust this key for this destination from now on?"),
+                                   DefaultButton::No)) {
             tdistributionrecord& d = m_core.project.distrib;
             if (index < d.destination.size() && d.destination.at(index).host == destination.host) {
                 d.destination[index].trust = key;

@@ -32,7 +32,7 @@ bool saveAs(VellumCore& core, const QString& filename, const TextFileLines& text
     const QString chosen = prompt.saveFileName(request);
     if (chosen.isEmpty())
         return false;
-    if (QFileInfo::exists(chosen) && !prompt.question(QStringLiteral("Overwrite existing file?")))
+    if (QFileInfo::exists(chosen) && !prompt.question(QStringLiteral("Overwrite existing file?"), DefaultButton::No))
         return false;
     // An unedited file is copied as it is, byte for byte.
     const bool written = (!edited && QFileInfo(filename).isFile()) || WriteTextLines(filename, text);

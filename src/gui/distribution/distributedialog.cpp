@@ -166,6 +166,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     layout->addLayout(buttons);
 
     SetDialogKeys(*this, btClose);
+    KeepEnterOff(findChild<QPushButton*>(QStringLiteral("btDelete")));
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
     m_listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);

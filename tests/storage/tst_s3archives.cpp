@@ -6,8 +6,10 @@
 #include "common/zip/zipsource.h"
 #include "common/zip/zipverify.h"
 #include "s3testgateway.h"
+#include "storage/objectstore.h"
 #include "storage/s3/s3archivesource.h"
 #include "storage/s3/s3client.h"
+#include "storage/s3/s3spoolupload.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -65,6 +67,9 @@ private Q_SLOTS:
     void listExtractAndVerify();
     void missingAndDamagedArchives();
     void replacedWhileReadIsRefused();
+    void uploadWhileCompressing_data();
+    void uploadWhileCompressing();
+    void failedUploadFailsTheAdd();
 
 private:
     S3Config m_config;
@@ -205,6 +210,80 @@ void TestS3Archives::replacedWhileReadIsRefused()
     // A block not read yet comes from the new object: refused, not mixed in.
     QCOMPARE(source->readAt(3 * 1024 * 1024, buffer, 16), qint64(-1));
     QVERIFY2(source->errorString().contains(QLatin1String("replaced")), qPrintable(source->errorString()));
+}
+
+void TestS3Archives::uploadWhileCompressing_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<bool>("throughTap"); // false: put together without libzip, sent afterwards
+    QTest::newRow("several parts") << 40 << 1024 * 1024 << true;
+    QTest::newRow("one short part") << 30 << 1000 << true;
+    QTest::newRow("empty folder") << 0 << 0 << false;
+}
+
+// The object that arrives is byte for byte the archive written locally.
+void TestS3Archives::uploadWhileCompressing()
+{
+    if (m_bucket.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QFETCH(int, files);
+    QFETCH(int, fileSize);
+    QFETCH(bool, throughTap);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source));
+    QRandomGenerator random(quint32(files) + 1);
+    for (int i = 0; i < files; ++i) {
+        QByteArray data(fileSize, Qt::Uninitialized);
+        for (char& c : data)
+            c = char(random.bounded(256));
+        QVERIFY(writeFile(source + QStringLiteral("/f%1.bin").arg(i), data));
+    }
+    const QString target = QStringLiteral("s3://%1/team/Tool/Up%2.zip").arg(m_bucket, QString::number(files));
+    S3SpoolUpload upload(ObjectStore::forPath(target), target, {{QStringLiteral("writer"), QStringLiteral("me")}});
+    upload.setParts(5 << 20, 3);
+    ZipComponent zip;
+    zip.ZipFileName = dir.filePath(QStringLiteral("spool.zip"));
+    zip.RootDir = source;
+    zip.OutputTap = &upload;
+    QCOMPARE(zip.Add(), int(ZipOk));
+    QCOMPARE(upload.begun(), throughTap);
+    QString error;
+    if (!upload.begun())
+        QVERIFY2(upload.uploadFile(zip.ZipFileName, error), qPrintable(error));
+    QVERIFY(!upload.etag().isEmpty());
+
+    S3Client client(m_config);
+    QByteArray back;
+    S3ObjectInfo info;
+    const S3Path where = ParseS3Path(target);
+    QVERIFY(client.get(where.bucket, where.key, 1 << 30, back, &info).ok());
+    QVERIFY2(back == readFile(zip.ZipFileName), "the object is the archive written here");
+    QCOMPARE(info.etag, upload.etag());
+    QCOMPARE(info.metadata.value(QStringLiteral("writer")), QStringLiteral("me"));
+    const ZipVerifyResult verified = VerifyZipArchive(target);
+    QVERIFY2(verified.ok(), qPrintable(verified.error));
+    QCOMPARE(verified.entries, files);
+}
+
+// Nowhere to send it: the add fails with the store's words, and no object
+// and no unfinished upload are left.
+void TestS3Archives::failedUploadFailsTheAdd()
+{
+    if (m_bucket.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("source/a.txt")), QByteArray(1000, 'a')));
+    const QString target = QStringLiteral("s3://no-such-bucket-9/team/Tool/Tool1.zip");
+    S3SpoolUpload upload(ObjectStore::forPath(target), target, {});
+    ZipComponent zip;
+    zip.ZipFileName = dir.filePath(QStringLiteral("spool.zip"));
+    zip.RootDir = dir.filePath(QStringLiteral("source"));
+    zip.OutputTap = &upload;
+    QCOMPARE(zip.Add(), int(ZipErrWrite));
+    QVERIFY2(zip.ErrMessage().contains(QLatin1String("no-such-bucket-9")), qPrintable(zip.ErrMessage()));
+    QVERIFY2(!QFileInfo::exists(zip.ZipFileName), "a failed upload leaves no archive that counts");
 }
 
 VELLUM_TEST_MAIN(TestS3Archives)

@@ -23,6 +23,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("distribute");
@@ -216,6 +218,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
             return;
         m_run->distributeSelected(destinationRow());
         refresh();
+        closeIfAsked();
     };
     connect(btDistributeSel, &QPushButton::clicked, this, distributeSelected);
     connect(btDistribute, &QPushButton::clicked, this, [this] {
@@ -223,6 +226,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
             return;
         m_run->distribute();
         refresh();
+        closeIfAsked();
     });
     connect(btClose, &QPushButton::clicked, this, &Tf_distribute::reject);
     connect(cbIncludeNotes, &TOrb_checkbox::toggled, this, [this](bool on) {
@@ -281,6 +285,12 @@ void Tf_distribute::Execute(DistributeRequest& request)
         pbFile->SetCaption(m_texts.text("textFileProgress").arg(FormatByteSize(position), FormatByteSize(size)));
     };
 
+    m_run->onStatus = [this](const QString& text) {
+        if (!m_closeAsked)
+            lbStatus->setText(text);
+    };
+    m_closeAsked = false;
+
     lbFilename->setText(request.ProjectArchive);
     edHost->setPlaceholderText(m_texts.text("textHostHint"));
     lbEntries->clear();
@@ -315,9 +325,14 @@ void Tf_distribute::showEvent(QShowEvent* event)
 
 void Tf_distribute::reject()
 {
-    // A run in progress finishes first; its final box tells how it went.
-    if (m_run && m_run->FDistributing)
+    // Close and Escape during a run stop it; the window closes once the
+    // run has taken its remains off the server and told how far it got.
+    if (m_run && m_run->FDistributing) {
+        m_closeAsked = true;
+        m_run->cancel();
+        lbStatus->setText(QStringLiteral("Cancelling..."));
         return;
+    }
     QDialog::reject();
 }
 
@@ -325,9 +340,16 @@ void Tf_distribute::closeEvent(QCloseEvent* event)
 {
     if (m_run && m_run->FDistributing) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void Tf_distribute::closeIfAsked()
+{
+    if (std::exchange(m_closeAsked, false))
+        QDialog::reject();
 }
 
 void Tf_distribute::refresh()
@@ -402,7 +424,6 @@ void Tf_distribute::runningChanged(bool running)
     // input waits until it is over.
     m_panes->setEnabled(!running);
     btDistribute->setEnabled(!running);
-    btClose->setEnabled(!running);
     pbDestinations->SetPosition(0);
     pbDestinations->SetCaption(QString());
     pbFile->SetPosition(0);

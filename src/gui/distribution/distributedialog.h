@@ -57,6 +57,7 @@ private:
     void runningChanged(bool running);
     void destinationOperation(bool changed);
     int destinationRow() const;
+    void closeIfAsked();
 
     VellumCore& m_core;
     std::unique_ptr<Distribution> m_run;
@@ -83,5 +84,6 @@ private:
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
-    int m_listWidth = 0; // the stored width, applied at the first showing
+    int m_listWidth = 0;       // the stored width, applied at the first showing
+    bool m_closeAsked = false; // Close during a run: closes when it has stopped
 };

@@ -107,16 +107,21 @@ void KeepPlacesWhenShownAgain()
     qApp->installEventFilter(filter);
 }
 
+bool HasKeptPlace(VellumCore& core, const QString& section)
+{
+    // Earlier versions kept 0,0 for windows never shown; that is no place.
+    const WindowStore& store = core.windows();
+    return !store.readString(section, QStringLiteral("left")).isEmpty()
+        && (store.readInteger(section, QStringLiteral("left"), 0) != 0
+            || store.readInteger(section, QStringLiteral("top"), 0) != 0);
+}
+
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect place = core.windows().place(section, designed.isNull() ? window.geometry() : designed, area);
-    // Earlier versions kept 0,0 for windows never shown; that is no place.
-    const WindowStore& store = core.windows();
-    const bool placed = !store.readString(section, QStringLiteral("left")).isEmpty()
-        && (store.readInteger(section, QStringLiteral("left"), 0) != 0
-            || store.readInteger(section, QStringLiteral("top"), 0) != 0);
+    const bool placed = HasKeptPlace(core, section);
     if (placed) {
         window.setGeometry(FitOnScreen(place, area));
         core.windows().setPlace(section, place);

@@ -25,6 +25,9 @@ W* named(W* widget, const char* name)
 // a window never shown keeps no place.
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed = QRect());
 
+// Whether `section` holds a place the window was seen at.
+bool HasKeptPlace(VellumCore& core, const QString& section);
+
 // `place` (where a window's frame starts, and the size of its inside) made
 // to fit `screen` with room for the window manager's frame: no larger than
 // the screen, and moved in where it would run off it.

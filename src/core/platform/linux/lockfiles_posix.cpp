@@ -71,6 +71,7 @@ bool FolderMakesHardLinks(const QString& folder)
     // A link made, and the file then counting two names: some file systems
     // answer a link with success but keep one name only.
     const QString base = key + QStringLiteral("/.vellum-link-probe");
+    RemoveAbandonedTemporaries(base);
     const QByteArray first = QFile::encodeName(TemporaryNameFor(base));
     const QByteArray second = QFile::encodeName(TemporaryNameFor(base));
     const int fd = ::open(first.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -9,6 +9,7 @@
 #include "app/widgetprompt.h"
 #include "buildinfo.h"
 #include "components/trayicon.h"
+#include "platform/endrequests.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,6 +21,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Watched from the start, so a request to end never kills the program
+    // halfway: it ends as a closed window does once the window is there.
+    std::unique_ptr<EndRequests> endRequests = EndRequests::create();
+    endRequests->start();
     QApplication::setApplicationName(QStringLiteral("Vellum"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUM_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellum"));
@@ -55,6 +60,7 @@ int main(int argc, char** argv)
     // What later starts hand over before the window exists waits for it.
     QList<QStringList> handedOver;
     TFVellum* shown = nullptr;
+    bool endRequested = false;
     QObject::connect(&instance, &TOrb_processlimit::OnMessage, &app, [&](const QStringList& arguments) {
         if (shown)
             shown->ShowFromAnotherStart(arguments.value(0));
@@ -72,6 +78,17 @@ int main(int argc, char** argv)
         splash.ShowCentered();
 
     WidgetPrompt prompt;
+    QObject::connect(endRequests.get(), &EndRequests::requested, &app, [&]() {
+        if (shown) {
+            shown->EndUnattended();
+            return;
+        }
+        // Before the window: nothing more is asked, and the window ends as soon as it is up.
+        endRequested = true;
+        prompt.setUnattended(true);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     VellumCore core(prompt);
     const QScreen* screen = QGuiApplication::primaryScreen();
     options.startup = RunStartup(core, screen ? screen->availableGeometry() : QRect());
@@ -92,5 +109,7 @@ int main(int argc, char** argv)
     shown = &window;
     for (const QStringList& arguments : std::as_const(handedOver))
         window.ShowFromAnotherStart(arguments.value(0));
+    if (endRequested)
+        window.EndUnattended();
     return app.exec();
 }

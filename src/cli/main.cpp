@@ -1,8 +1,9 @@
 #include "app/folders.h"
+#include "app/settings.h"
 #include "app/vellumcore.h"
 #include "buildinfo.h"
 #include "clicommand.h"
-#include "common/inifile.h"
+#include "interrupt.h"
 #include "platform/desktopservices.h"
 #include "session/projectsession.h"
 
@@ -83,7 +84,9 @@ int main(int argc, char** argv)
     CliPrompt prompt(out, err);
     VellumCore core(prompt);
     SetWorkingFolders(core.settings);
-    ReadSettings(IniFile(SettingsFileName(core.settings)), core.settings, core.layout);
+    const SettingsFileRead settingsRead = ReadSettingsFile(core.settings, core.layout);
+    if (!settingsRead.notice.isEmpty())
+        prompt.errorAside(settingsRead.notice);
     if (verbose) {
         QObject::connect(&core.log(), &AppLog::lineAdded,
                          [&err](const LogLine& line) { err << "log: " << line.message << Qt::endl; });
@@ -92,11 +95,16 @@ int main(int argc, char** argv)
     // As the main window does on every refresh.
     QObject::connect(&core, &VellumCore::refreshRequested, &core, [&core] { ProjectSession(core).updateRecentList(); });
 
+    const StopLongWorkOnInterrupt interrupts(core);
     CliContext context{QStringList{QString(QStringLiteral("vellum-cli ") + group + u' ' + name).trimmed()}
                            + args.mid(ownArguments),
                        out, err, prompt, core};
     try {
-        return command->run(context);
+        const int code = command->run(context);
+        if (!core.longWorkCancelled())
+            return code;
+        err << "error: cancelled" << Qt::endl;
+        return Exit::Refused;
     } catch (const QuestionWithoutAnswer&) {
         return Exit::Refused;
     }

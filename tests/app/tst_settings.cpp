@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void saveWritesKeysInOrderAndRoundTrips();
     void saveKeepsStaleLocationKeys();
     void saveFailureIsReported();
+    void unreadableFileIsNeverReplaced();
     void savedFileMatchesFixture_data();
     void savedFileMatchesFixture();
     void fontSizes_data();
@@ -241,6 +243,26 @@ void TestSettings::saveFailureIsReported()
     QVERIFY(!SaveSettings(s, MainWindowLayout(), &error));
     QVERIFY2(error.startsWith(QStringLiteral("Unable to write to /nonexistent/folder/for/vellum/settings.ini")),
              qPrintable(error));
+}
+
+// Whatever could not be read may hold what the person needs: a save that
+// would write the defaults over it refuses.
+void TestSettings::unreadableFileIsNeverReplaced()
+{
+    QTemporaryDir dir;
+    const tsettingsdata s = freshSettings(dir.path());
+    const QString file = SettingsFileName(s);
+    QByteArray content = "[common]\nbackuplocations=1\nbackuplocation0=/shared\n;";
+    content += QByteArray(IniFile::MaxFileSize, 'x');
+    QVERIFY(writeFile(file, content));
+    QString error;
+    QVERIFY(!SaveSettings(s, MainWindowLayout(), &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot read ") + file + QStringLiteral(": it is larger than")),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("The settings were not saved, so as not to replace it.")),
+             qPrintable(error));
+    QCOMPARE(QFileInfo(file).size(), qint64(content.size()));
+    QCOMPARE(readFile(file), content);
 }
 
 // Every stored field away from its default, written into a new file and

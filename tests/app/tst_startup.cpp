@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "app/vellumcore.h"
+#include "common/clock.h"
 #include "common/inifile.h"
 #include "platform/autostart.h"
 #include "scriptedprompt.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 class TestStartup : public QObject
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void firstRunWelcomesAndUsesDefaults();
     void storedSettingsAreRead();
     void oldSettingsMoveFromProgramFolder();
+    void unreadableSettingsAreKeptAside_data();
+    void unreadableSettingsAreKeptAside();
     void windowIsPulledOntoScreen_data();
     void windowIsPulledOntoScreen();
     void unreachableBackupLocationWarns();
@@ -111,6 +115,69 @@ void TestStartup::oldSettingsMoveFromProgramFolder()
     QVERIFY(prompt.entries().isEmpty());
     QCOMPARE(core.settings.user, QStringLiteral("carol"));
     QVERIFY(!core.settings.firstafterinstall);
+}
+
+void TestStartup::unreadableSettingsAreKeptAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("too large") << "large"
+                               << "it is larger than 32.00 MB";
+    QTest::newRow("named pipe") << "pipe"
+                                << "it is not a regular file";
+    QTest::newRow("link to a device") << "device"
+                                      << "it is not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "it is not a regular file";
+}
+
+// A settings file that cannot be read is said so, and kept under another
+// name rather than replaced by the defaults the next save would write:
+// the backup locations in it are not lost.
+void TestStartup::unreadableSettingsAreKeptAside()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString file = m_dir->filePath(QStringLiteral("data/settings.ini"));
+    QByteArray content;
+    if (kind == QLatin1String("large")) {
+        content = "[common]\r\nbackuplocations=1\r\nbackuplocation0=/shared/backup\r\n;";
+        content += QByteArray(IniFile::MaxFileSize, 'x');
+        QVERIFY(writeFile(file, content));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file}), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    } else {
+        QVERIFY(QDir().mkpath(file));
+    }
+    Clock::setInstance(new FixedClock(QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1))));
+    ScriptedPrompt prompt;
+    VellumCore core(prompt);
+    setFolders(core);
+    const StartupResult result = RunStartupInFolders(core, QRect());
+    Clock::setInstance(nullptr);
+
+    QVERIFY(!result.firstRun);
+    QCOMPARE(prompt.entries().size(), 1);
+    const QString text = prompt.texts().constFirst();
+    QVERIFY2(text.startsWith(QStringLiteral("Cannot read ") + file + QStringLiteral(": ") + reason), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("It was kept as \"settings.ini.unreadable-20260504-030201\"; Vellum starts "
+                                          "with the default settings.")),
+             qPrintable(text));
+    QVERIFY(core.settings.backuplocation.isEmpty());
+
+    const QString kept = file + QStringLiteral(".unreadable-20260504-030201");
+    const QFileInfo keptInfo(kept);
+    QVERIFY(keptInfo.exists() || keptInfo.isSymLink());
+    if (kind == QLatin1String("large"))
+        QCOMPARE(readFile(kept), content);
+    if (kind == QLatin1String("device"))
+        QCOMPARE(keptInfo.symLinkTarget(), QStringLiteral("/dev/zero"));
+    // The run's own settings go into a new file.
+    core.settings.language = QStringLiteral("Deutsch");
+    QVERIFY(core.saveSettings());
+    QVERIFY(readFile(file).contains("language=Deutsch"));
 }
 
 void TestStartup::windowIsPulledOntoScreen_data()

@@ -1,6 +1,7 @@
 // The archive component on real folders and real archives: what it writes
 // must satisfy unzip, what it reads may be hostile.
 
+#include "common/cancelflag.h"
 #include "common/daycount.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
@@ -383,6 +384,41 @@ private Q_SLOTS:
         QVERIFY(b.files == a.files);
     }
 
+    // One mask against one file, through each of the matcher's shortcuts.
+    void maskMatches_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("plain name") << "notes.txt"
+                                    << "sub/NOTES.TXT" << true;
+        QTest::newRow("plain name, other") << "notes.txt"
+                                           << "notes.txt.old" << false;
+        QTest::newRow("head and tail overlap") << "AB*BA"
+                                               << "ABA" << false;
+        QTest::newRow("head and tail meet") << "AB*BA"
+                                            << "ABBA" << true;
+        QTest::newRow("head and tail apart") << "ab*ba"
+                                             << "abXba" << true;
+        QTest::newRow("star alone in the middle") << "a*a"
+                                                  << "a" << false;
+        QTest::newRow("two stars, overlap") << "ab*b*ba"
+                                            << "abba" << false;
+        QTest::newRow("question marks, overlap") << "a?*?a"
+                                                 << "aba" << false;
+        QTest::newRow("path mask, overlap") << "d/ab*ba"
+                                            << "d/aba" << false;
+    }
+
+    void maskMatches()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, path);
+        QFETCH(bool, expected);
+        const ZipMaskList masks(mask + QLatin1Char('|'));
+        QCOMPARE(masks.matches(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)), expected);
+    }
+
     void exclusionMasks_data()
     {
         QTest::addColumn<QString>("masks");
@@ -502,6 +538,101 @@ private Q_SLOTS:
         QVERIFY(zip.Add() != 0);
         QVERIFY(!QFileInfo::exists(fresh));
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
+    }
+
+    // A stop asked for before or while an add writes: the result says so,
+    // a new archive is not there, an updated one is byte for byte what it
+    // was, and no temporary file is left beside it.
+    void cancelledAddChangesNothing_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("stopAtPercent"); // -1: asked for before the add begins
+        QTest::newRow("new, before") << false << -1;
+        QTest::newRow("new, while writing") << false << 20;
+        QTest::newRow("update, before") << true << -1;
+        QTest::newRow("update, while writing") << true << 20;
+    }
+    void cancelledAddChangesNothing()
+    {
+        QFETCH(bool, update);
+        QFETCH(int, stopAtPercent);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(writeSource(src + "/small.txt", "small"));
+        const QString archive = work.filePath(QStringLiteral("t.zip"));
+        QByteArray before;
+        if (update) {
+            QCOMPARE(addFolder(src, archive), 0);
+            before = readFile(archive);
+        }
+        // Enough to be read in many pieces, both chunked and whole files.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(writeSource(src + QStringLiteral("/big%1.bin").arg(i), randomBytes(3 << 20, quint32(i)),
+                                kBaseTime + 100));
+        QVERIFY(writeSource(src + "/huge.bin", randomBytes(20 << 20, 99), kBaseTime + 100));
+
+        CancelFlag cancel;
+        if (stopAtPercent < 0)
+            cancel.request();
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("changed");
+        zip.Cancel = &cancel;
+        int highest = 0;
+        zip.OnProgress = [&](int percent, const QString&, qint64, qint64) {
+            highest = std::max(highest, percent);
+            if (stopAtPercent >= 0 && percent >= stopAtPercent)
+                cancel.request();
+        };
+        QCOMPARE(zip.Add(), int(ZipErrCancelled));
+        QVERIFY2(zip.ErrMessage().contains(QLatin1String("cancelled")), qPrintable(zip.ErrMessage()));
+        QVERIFY(highest < 100);
+        if (update)
+            QVERIFY(readFile(archive) == before);
+        else
+            QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+                 update ? QStringList{QStringLiteral("t.zip")} : QStringList());
+    }
+
+    // A stop while extracting: the files written so far are whole, the one
+    // being written when it came is not left half done, and Written() says
+    // how many there are.
+    void cancelledExtractStopsAtTheNextFile()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(writeSource(src + QStringLiteral("/f%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                                randomBytes(2 << 20, quint32(i))));
+        QVERIFY(writeSource(src + "/zz_huge.bin", randomBytes(40 << 20, 77)));
+        const QString archive = work.filePath(QStringLiteral("t.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        const QString target = work.filePath(QStringLiteral("out"));
+        CancelFlag cancel;
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ExtrBaseDir = target;
+        zip.ExtrOptions = kWholeOptions;
+        zip.Threads = 1;
+        zip.Cancel = &cancel;
+        zip.OnProgress = [&](int percent, const QString&, qint64, qint64) {
+            if (percent >= 40)
+                cancel.request();
+        };
+        QCOMPARE(zip.Extract(), int(ZipErrCancelled));
+        const int written = zip.Written();
+        QVERIFY2(written > 0 && written < 13, qPrintable(QString::number(written)));
+        QVERIFY2(zip.ErrMessage().contains(QStringLiteral("%1 of 13 files").arg(written)),
+                 qPrintable(zip.ErrMessage()));
+        const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), written);
+        for (const QString& name : left)
+            QVERIFY2(readFile(target + u'/' + name) == readFile(src + u'/' + name), qPrintable(name));
     }
 
     // A full disk, on adding and on extracting: a clear error, the earlier

@@ -392,6 +392,13 @@ void TestTextUtils::matchWildcard_data()
         << QString::fromUtf8("é.txt") << QString::fromUtf8("É.txt") << true << false;
     QTest::newRow("dot star dot") << "noext"
                                   << "*.*" << true << false;
+    // A head and a tail that share characters must not share them in the text.
+    QTest::newRow("head and tail overlap") << "ABA"
+                                           << "AB*BA" << false << false;
+    QTest::newRow("head and tail overlap, mask first") << "AB*BA"
+                                                       << "ABA" << false << false;
+    QTest::newRow("head and tail meet") << "ABBA"
+                                        << "AB*BA" << false << true;
 }
 
 void TestTextUtils::matchWildcard()

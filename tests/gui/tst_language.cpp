@@ -120,6 +120,7 @@ private Q_SLOTS:
     void brokenFiles();
     void unreadableFiles_data();
     void unreadableFiles();
+    void runTimeTextsAreDeclared();
     void mergeKeepsTheOrderOfOneByOne_data();
     void mergeKeepsTheOrderOfOneByOne();
 
@@ -227,7 +228,7 @@ void TestLanguage::untranslatedTextsForTranslators()
     QVERIFY(language.AppendUnTranslated(file));
     QVERIFY(language.AppendUnTranslated(file));
     TextFileLines read;
-    QVERIFY(ReadTextLines(file, read));
+    QVERIFY(ReadTextLines(file, kMostStringsRead, read));
     QCOMPARE(read.format.marked, std::optional(QStringConverter::Utf16LE));
     QCOMPARE(read.format.lineBreak, QByteArray("\n"));
     const QStringList& lines = read.lines;
@@ -305,6 +306,36 @@ void TestLanguage::unreadableFiles()
     QVERIFY(!language.OpenLanguage(file, true));
     QVERIFY2(language.LastError().contains(why), qPrintable(language.LastError()));
     QCOMPARE(f.caption->text(), QStringLiteral("Latest Revision"));
+}
+
+// A text a window sets at run time is collected before it is ever shown,
+// translated when a language is applied, and its places keep their values.
+void TestLanguage::runTimeTextsAreDeclared()
+{
+    Fixture f;
+    TOrb_texts texts(&f.window);
+    texts.add("textNew", QStringLiteral("New Project")).add("textFound", QStringLiteral("%1 of %2 found, %1 new."));
+    TOrb_Language language;
+    f.useIn(language);
+    language.RetrieveTexts();
+    QVERIFY(language.All.contains(QStringLiteral("f_main.textNew.Caption=New Project")));
+    QVERIFY(language.All.contains(QStringLiteral("f_main.textFound.Caption=%1 of %2 found, %1 new.")));
+    QCOMPARE(texts(QStringLiteral("3 of 12 found, 3 new.")), QStringLiteral("3 of 12 found, 3 new."));
+
+    const QString file = m_dir->filePath(QStringLiteral("Deutsch.lng"));
+    QVERIFY(writeFile(file,
+                      "f_main.textNew.Caption=Neues Projekt\r\n"
+                      "f_main.textFound.Caption=%2 durchsucht, %1 gefunden (%1 neu).\r\n"));
+    QVERIFY(language.OpenLanguage(file, true));
+    QCOMPARE(texts(QStringLiteral("New Project")), QStringLiteral("Neues Projekt"));
+    QCOMPARE(texts.text("textNew"), QStringLiteral("Neues Projekt"));
+    QCOMPARE(texts(QStringLiteral("3 of 12 found, 3 new.")), QStringLiteral("12 durchsucht, 3 gefunden (3 neu)."));
+    // A value that merely looks like a pattern's part passes as it is.
+    QCOMPARE(texts.value(QStringLiteral("Tool 1.3")), QStringLiteral("Tool 1.3"));
+    QVERIFY(TOrb_texts::Undeclared().isEmpty());
+    // A text nobody declared is shown in English, and noted.
+    QCOMPARE(texts(QStringLiteral("Not declared")), QStringLiteral("Not declared"));
+    QCOMPARE(TOrb_texts::Undeclared(), QStringList{"f_main: Not declared"});
 }
 
 void TestLanguage::mergeKeepsTheOrderOfOneByOne_data()

@@ -2,6 +2,7 @@
 // event loop, input meanwhile is dropped rather than run afterwards, and
 // what the work tells the person still reaches it on the right thread.
 
+#include "app/applog.h"
 #include "app/folders.h"
 #include "app/longwork.h"
 #include "app/mainwindow.h"
@@ -11,6 +12,7 @@
 #include "app/widgetprompt.h"
 #include "common/clock.h"
 #include "components/progressbar.h"
+#include "components/stringgrid.h"
 #include "guitestmain.h"
 #include "platform/desktopservices.h"
 #include "revision/revisionarchive.h"
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void questionsFromTheWorkReachThePerson();
     void progressFromTheWorkReachesTheDisplay();
     void newRevisionKeepsTheWindowAlive();
+    void cancelStopsTheRevision_data();
+    void cancelStopsTheRevision();
 };
 
 void TestLongWork::workRunsOffTheUiThreadWhileTheLoopTurns()
@@ -294,6 +298,87 @@ void TestLongWork::newRevisionKeepsTheWindowAlive()
     QCOMPARE(core.view.revisionRow, 0);
     QVERIFY(window.Action(MainAction::ExtractTo)->isEnabled());
     QVERIFY(window.ExtractButton()->isVisible());
+    DesktopServices::setInstance(nullptr);
+}
+
+void TestLongWork::cancelStopsTheRevision_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// The Cancel button beside the progress bar takes its click while the rest
+// of the window holds input off, and Escape does the same: the revision is
+// not made and the backup folder holds nothing new.
+void TestLongWork::cancelStopsTheRevision()
+{
+    QFETCH(bool, escape);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const QString backup = dir.filePath(QStringLiteral("backup"));
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(backup + QStringLiteral("/Tool")));
+    for (int i = 0; i < 8; ++i) {
+        QByteArray noise(16 << 20, Qt::Uninitialized);
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QFile big(source + QStringLiteral("/noise%1.bin").arg(i));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.write(noise) == noise.size());
+    }
+
+    DesktopServices::setInstance(new RecordingDesktopServices);
+    RevisionPrompt prompt;
+    prompt.name = QStringLiteral("1.0");
+    VellumCore core(prompt);
+    SetWorkingFolders(core.settings);
+    core.settings.user = QStringLiteral("alice");
+    core.settings.projectpath = backup;
+    core.settings.saveprojectonrevision = false;
+    core.project.name = QStringLiteral("Tool");
+    core.project.creator = QStringLiteral("alice");
+    core.project.location = source;
+    core.project.filename = backup + QStringLiteral("/Tool.hrp");
+    core.project.modified = 0;
+    QStringList log;
+    QObject::connect(&core.log(), &AppLog::lineAdded, [&log](const LogLine& line) { log << line.message; });
+    TFVellum window(core);
+    prompt.setParentWidget(&window);
+    prompt.setRegistry(&window.Dialogs());
+    prompt.setProgressDisplay(window.Progress());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QPushButton* cancel = window.Progress()->cancelButton();
+    bool cancelShown = false;
+    bool asked = false;
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (asked || !core.longWorkRunning() || !window.ProgressStatusBar()->isVisible()
+            || window.ProgressBar()->Position() < 1)
+            return;
+        asked = true;
+        cancelShown = cancel->isVisible() && cancel->isEnabled()
+            && cancel->geometry().left() >= window.ProgressBar()->geometry().right();
+        if (escape)
+            QTest::keyClick(window.RevisionGrid(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    press.start();
+    window.Action(MainAction::NewRevision)->trigger();
+    press.stop();
+
+    QVERIFY(asked);
+    QVERIFY(cancelShown);
+    QVERIFY(core.longWorkCancelled());
+    QVERIFY(core.project.revision.isEmpty());
+    QCOMPARE(QDir(backup + QStringLiteral("/Tool")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(log.contains(QStringLiteral("New revision \"1.0\" cancelled: nothing was stored.")));
+    QVERIFY(window.ProgressStatusBar()->isHidden());
+    // Escape outside long work is the window's own again: it stops nothing.
+    QTest::keyClick(window.RevisionGrid(), Qt::Key_Escape);
+    window.Action(MainAction::NewRevision)->trigger();
+    QCOMPARE(core.project.revision.size(), 1);
     DesktopServices::setInstance(nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "app/logbox.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/projectheader.h"
 #include "app/projectpages.h"
 #include "app/shellcommands.h"
 #include "app/vellumcore.h"
@@ -18,12 +19,14 @@
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
 #include "guitestmain.h"
+#include "model/projectfile.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -103,6 +107,8 @@ private Q_SLOTS:
     void closing_data();
     void closing();
     void endingTheSession();
+    void endingAtTheSystemsRequest_data();
+    void endingAtTheSystemsRequest();
     void loginAndLock();
     void tabHighlighting();
     void fontMenus();
@@ -319,6 +325,12 @@ void TestMainWindow::emptyView()
     QCOMPARE(window.LockPicture(), QString());
     QCOMPARE(window.Tray()->Hint(), QStringLiteral("Vellum\nNo project open."));
     QVERIFY(window.ProgressStatusBar()->isHidden());
+    // The empty window says how to begin.
+    QLabel* hint = window.Header()->noProjectLabel();
+    QVERIFY(!hint->isHidden());
+    QVERIFY(hint->text().contains(QLatin1String("File > New Project")));
+    QVERIFY(hint->text().contains(QLatin1String("File > Open Project")));
+    QVERIFY(window.DescriptionLabel()->isHidden());
 }
 
 void TestMainWindow::refreshShowsTheProject()
@@ -330,6 +342,8 @@ void TestMainWindow::refreshShowsTheProject()
     window.RefreshView();
 
     QCOMPARE(window.ValueLabel(QStringLiteral("Name"))->text(), QStringLiteral("Tool"));
+    QVERIFY(window.Header()->noProjectLabel()->isHidden());
+    QVERIFY(!window.DescriptionLabel()->isHidden());
     QCOMPARE(window.ValueLabel(QStringLiteral("Latest Revision"))->text(), QStringLiteral("1.0.1.0"));
     QCOMPARE(window.ValueLabel(QStringLiteral("Last Updated"))->text(),
              LocaleFormat::DateTimeToStr(day(2026, 3, 9)) + QStringLiteral(" by alice"));
@@ -548,6 +562,61 @@ void TestMainWindow::endingTheSession()
     QVERIFY(window.EndSession());
     QVERIFY(!window.isVisible());
     QCOMPARE(m_prompt->texts(ScriptedPrompt::Kind::Question).size(), 1);
+}
+
+void TestMainWindow::endingAtTheSystemsRequest_data()
+{
+    QTest::addColumn<bool>("autoSave");
+    QTest::newRow("saving automatically") << true;
+    QTest::newRow("saving by hand") << false;
+}
+
+// Asked to end by the system (SIGTERM) while a dialog is open and the
+// project has unsaved changes: the dialog goes as if cancelled, nothing is
+// asked, and the window ends, writing the settings.
+void TestMainWindow::endingAtTheSystemsRequest()
+{
+    QFETCH(bool, autoSave);
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    m_core->settings.saveprojectonrevision = autoSave;
+    m_core->settings.language = QStringLiteral("Deutsch"); // chosen in this run
+    const QString settingsFile = m_core->settings.mainpath + QStringLiteral("settings.ini");
+    QFile::remove(settingsFile);
+    auto* window = new TFVellum(*m_core);
+    window->show();
+    m_core->project.description = QStringLiteral("changed^");
+    m_core->project.modified = Clock::now();
+
+    // As in the program, the main loop runs, and the dialog's loop inside it.
+    QEventLoop mainLoop;
+    int dialogResult = -1;
+    QTimer::singleShot(0, window, [&]() {
+        QDialog dialog(window);
+        dialog.setModal(true);
+        QTimer::singleShot(0, window, [window]() { window->EndUnattended(); });
+        dialogResult = dialog.exec();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &mainLoop, [&]() {
+        if (dialogResult >= 0 && !window->isVisible())
+            mainLoop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, &mainLoop, &QEventLoop::quit);
+    mainLoop.exec();
+
+    QCOMPARE(dialogResult, int(QDialog::Rejected));
+    QVERIFY(!window->isVisible());
+    QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Question).isEmpty());
+    QCOMPARE(HasUnsavedChanges(m_core->project), !autoSave);
+    tprojectrecord stored;
+    QVERIFY(ReadProjectFile(stored, m_core->project.filename));
+    QCOMPARE(stored.description == QStringLiteral("changed^"), autoSave);
+    delete window;
+    const IniFile ini(settingsFile);
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("language")), QStringLiteral("Deutsch"));
+    QCOMPARE(ini.readString(QStringLiteral("common"), QStringLiteral("lastproject")), m_core->project.filename);
+    m_core->prompt().setUnattended(false);
 }
 
 void TestMainWindow::loginAndLock()

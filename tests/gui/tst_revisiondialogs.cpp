@@ -301,7 +301,12 @@ void TestRevisionDialogs::backupLocations()
         QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btBrowse"), Qt::LeftButton);
         QCOMPARE(field->text(), f.backup);
         QCOMPARE(f.prompt.texts(Kind::Folder), QStringList{"Select Backup Location"});
-        dialog.reject();
+        // A newcomer is told what the list is for, and leaves with Close.
+        auto* explain = child<QLabel>(&dialog, "lbExplain");
+        QVERIFY(explain->isVisible());
+        QVERIFY(explain->text().startsWith(QLatin1String("A backup location is a folder")));
+        QTest::mouseClick(child<TOrb_grbutton>(&dialog, "btClose"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
     });
     dialog.Execute(request);
     QCOMPARE(f.core.settings.backuplocation,

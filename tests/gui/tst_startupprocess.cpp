@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 class TestStartupProcess : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void cleanup();
     void secondCopyEndsAndFirstKeepsRunning();
     void secondStartHandsOverItsProject();
+    void endRequestSavesTheSettings_data();
+    void endRequestSavesTheSettings();
 
 private:
     // The lock the running copy holds names its process.
@@ -125,6 +129,38 @@ void TestStartupProcess::secondStartHandsOverItsProject()
     QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(QLatin1String("alice> Project \"Tool\" opened.")), 20000);
     QCOMPARE(first.state(), QProcess::Running);
     QCOMPARE(lockHolder(), QString::number(first.processId()));
+}
+
+void TestStartupProcess::endRequestSavesTheSettings_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (logging out)") << int(SIGTERM);
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
+}
+
+// A desktop that logs out sends SIGTERM: the program ends as a closed
+// window does, with its settings written, and nothing left asking.
+void TestStartupProcess::endRequestSavesTheSettings()
+{
+    QFETCH(int, signal);
+    const QString log = m_data + QStringLiteral("/log.txt");
+    const QString project = m_projects.filePath(QStringLiteral("Tool.hrp"));
+    QProcess& running = *start({project});
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).contains(QLatin1String("alice> Project \"Tool\" opened.")), 20000);
+    // Whatever is in the file now was written at the open: what is there at
+    // the end was written by the ending.
+    const QString settings = m_data + QStringLiteral("/settings.ini");
+    QVERIFY(QFile::remove(settings));
+
+    QCOMPARE(::kill(pid_t(running.processId()), signal), 0);
+    QVERIFY(running.waitForFinished(20000));
+    QCOMPARE(running.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(running.exitCode(), 0);
+    const QByteArray written = readFile(settings);
+    QVERIFY2(written.contains(QByteArray(QByteArray("lastproject=") + QFile::encodeName(project))),
+             written.constData());
+    QVERIFY(written.contains("lastuser=alice"));
+    QVERIFY(readFile(log).contains("Ending at the system's request."));
 }
 
 VELLUM_GUI_TEST_MAIN(TestStartupProcess)

@@ -37,7 +37,10 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
     QTemporaryDir dir;
     CliFolders folders;
     QVERIFY(makeCliFolders(dir.path(), folders));
-    const auto& [data, source, project] = folders;
+    // References, not a structured binding: clang 14 cannot capture bindings in a lambda.
+    const QString& data = folders.data;
+    const QString& source = folders.source;
+    const QString& project = folders.project;
     for (int i = 0; i < 8; ++i)
         QVERIFY(writeFile(source + QStringLiteral("/f%1.txt").arg(i), QByteArray(2000 + i, char('a' + i))));
     CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});

@@ -12,6 +12,8 @@
 #include "session/projectsession.h"
 #include "testenvironment.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 using namespace RevisionTest;
@@ -41,6 +43,37 @@ struct FailingSaves
         SafeFileTesting::setRenameRetry(10, 100);
     }
 };
+
+// Every file of a folder, hidden ones too, with its bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        contents.insert(name, readFile(folder + QLatin1Char('/') + name));
+    return contents;
+}
+
+// What a revision record holds, as one comparable text per revision.
+QStringList revisionTexts(const tprojectrecord& p)
+{
+    QStringList texts;
+    for (const trevisionrecord& r : p.revision)
+        texts << QStringList{r.name,  QString::number(r.date, 'f', 8), r.modifier, r.description,
+                             r.notes, QString::number(r.hours),        r.testedby, r.acceptedby}
+                     .join(u'|');
+    return texts;
+}
+
+// Files large enough that archiving them reports progress many times.
+void addLargeFiles(const QString& source, int seed)
+{
+    QRandomGenerator rng{quint32(seed)};
+    for (int i = 0; i < 4; ++i) {
+        QByteArray data(6 << 20, Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+        QVERIFY(writeFile(source + QStringLiteral("/data/large%1-%2.bin").arg(seed).arg(i), data));
+    }
+}
 
 // Hidden files in a folder: what staging leaves when it is not cleaned up.
 QStringList hiddenFiles(const QString& folder)
@@ -84,6 +117,9 @@ private Q_SLOTS:
     void refusedSaveWritesNoArchive_data();
     void refusedSaveWritesNoArchive();
     void deletionSavesBeforeTrashing();
+    void cancelledRevisionLeavesEverythingAsItWas_data();
+    void cancelledRevisionLeavesEverythingAsItWas();
+    void cancelledExtractSaysHowManyFilesWereWritten();
     void interruptedWorkIsSettled_data();
     void interruptedWorkIsSettled();
 };
@@ -183,6 +219,133 @@ void TestRevisionSafety::refusedSaveWritesNoArchive()
     QCOMPARE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(f.core.project.revision.isEmpty());
     QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+void TestRevisionSafety::cancelledRevisionLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new revision") << "new";
+    QTest::newRow("new revision of the same name") << "replace";
+    QTest::newRow("revision update") << "update";
+}
+
+// Cancel while the archive is written: the project, its file, the backup
+// folder (archives, their ".bak" copies, change notes) and the trash are
+// exactly as before, and the log says the work was cancelled.
+void TestRevisionSafety::cancelledRevisionLeavesEverythingAsItWas()
+{
+    QFETCH(QString, command);
+    SavedFixture f;
+    f.core.settings.exportchanges = true;
+    const QString name = QStringLiteral("1.0");
+    QVERIFY(f.makeRevision(name, {QStringLiteral("first")}));
+    if (command != QLatin1String("new")) {
+        // A second time, so that a ".bak" and change notes are there to keep.
+        QVERIFY(writeFile(f.source + QStringLiteral("/second.txt"), "second\n"));
+        f.advance(60);
+        answerRevisionDialog(f.prompt, QStringLiteral("alice"), {name, {QStringLiteral("again")}});
+        f.prompt.answer(true); // same name: continue
+        QVERIFY(RevisionCommands(f.core).newRevision());
+        f.prompt.clear();
+        QVERIFY(QFileInfo::exists(f.archive(name) + QStringLiteral(".bak")));
+    }
+    addLargeFiles(f.source, 1);
+    f.advance(60);
+    const tprojectrecord before = f.core.project;
+    const QByteArray file = readFile(f.core.project.filename);
+    const QMap<QString, QByteArray> folder = folderContents(f.folder());
+    const QStringList trash = treeEntries(trashFolder());
+
+    f.prompt.onProgress = [&f](int percent) {
+        if (percent >= 10)
+            f.core.cancelLongWork();
+    };
+    bool done;
+    if (command == QLatin1String("update")) {
+        f.selectRevision(name);
+        answerRevisionDialog(f.prompt, QStringLiteral("alice"), {{}, {QStringLiteral("changed")}});
+        f.prompt.answer(true); // update files from source: yes
+        done = RevisionCommands(f.core).viewModify();
+    } else {
+        const QString newName = command == QLatin1String("new") ? QStringLiteral("2.0") : name;
+        answerRevisionDialog(f.prompt, QStringLiteral("alice"), {newName, {QStringLiteral("cancelled")}});
+        if (command == QLatin1String("replace"))
+            f.prompt.answer(true); // same name: continue
+        done = RevisionCommands(f.core).newRevision();
+    }
+    QVERIFY(!done);
+    QVERIFY(f.core.longWorkCancelled());
+    QCOMPARE(f.prompt.unexpected(), 0);
+    QVERIFY(f.prompt.allAnswersUsed());
+    // Nothing to tell in a box: the person asked for it.
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList());
+    QCOMPARE(f.prompt.texts(Kind::Warning), QStringList());
+    const QString logged = command == QLatin1String("update")
+        ? QStringLiteral("Update of revision \"1.0\" cancelled: the revision and its archive are as they were.")
+        : QStringLiteral("New revision \"%1\" cancelled: nothing was stored.")
+              .arg(command == QLatin1String("new") ? QStringLiteral("2.0") : name);
+    QVERIFY2(f.logged(logged, LogType::Normal), qPrintable(f.logLines().join(u'\n')));
+
+    QCOMPARE(f.core.project.revisions, before.revisions);
+    QCOMPARE(revisionTexts(f.core.project), revisionTexts(before));
+    QCOMPARE(f.core.project.modified, before.modified);
+    QCOMPARE(readFile(f.core.project.filename), file);
+    const QMap<QString, QByteArray> after = folderContents(f.folder());
+    QCOMPARE(after.keys(), folder.keys());
+    for (auto it = folder.cbegin(); it != folder.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(treeEntries(trashFolder()), trash);
+    QVERIFY(!QFileInfo::exists(f.core.project.filename + QStringLiteral(".lock")));
+
+    // The next run of the same command is not taken for cancelled.
+    f.prompt.onProgress = nullptr;
+    f.prompt.clear();
+    if (command == QLatin1String("update")) {
+        answerRevisionDialog(f.prompt, QStringLiteral("alice"), {{}, {QStringLiteral("changed")}});
+        f.prompt.answer(true);
+        QVERIFY(RevisionCommands(f.core).viewModify());
+    } else {
+        answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("2.0")});
+        QVERIFY(RevisionCommands(f.core).newRevision());
+    }
+    QVERIFY(!f.core.longWorkCancelled());
+}
+
+// Cancel while extracting: the box says how many files were written, and
+// each of them is whole.
+void TestRevisionSafety::cancelledExtractSaysHowManyFilesWereWritten()
+{
+    SavedFixture f;
+    addLargeFiles(f.source, 2);
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    const QString target = f.root + QStringLiteral("/out");
+    f.selectRevision(QStringLiteral("1.0"));
+    f.core.zip.Threads = 1;
+    f.prompt.answerFolder(target);
+    f.prompt.onProgress = [&f](int percent) {
+        if (percent >= 30)
+            f.core.cancelLongWork();
+    };
+    QVERIFY(!RevisionCommands(f.core).extractTo());
+    const QStringList shown = f.prompt.texts(Kind::Information);
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^Extracting revision \"1.0\" to \"%1\" was cancelled: (\\d+) files were "
+                                          "written.$")
+                               .arg(QRegularExpression::escape(target)))
+            .match(shown.constFirst());
+    QVERIFY2(match.hasMatch(), qPrintable(shown.constFirst()));
+    const int written = match.captured(1).toInt();
+    QVERIFY(f.logged(shown.constFirst(), LogType::Normal));
+    QStringList files;
+    for (const QString& entry : treeEntries(target)) {
+        if (entry.endsWith(u'/'))
+            continue;
+        files << entry;
+        QVERIFY2(readFile(target + u'/' + entry) == readFile(f.source + u'/' + entry), qPrintable(entry));
+    }
+    QCOMPARE(files.size(), written);
+    QVERIFY(written < 6);
 }
 
 void TestRevisionSafety::deletionSavesBeforeTrashing()

@@ -1,5 +1,7 @@
 #include "scriptedprompt.h"
 
+#include "common/offthread.h"
+
 #include <QDebug>
 
 QStringList ScriptedPrompt::texts() const
@@ -60,9 +62,19 @@ void ScriptedPrompt::information(const QString& text)
     m_entries.append({Kind::Information, text});
 }
 
-bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text)
+QStringList ScriptedPrompt::defaultNoQuestions() const
 {
-    m_entries.append({kind, text});
+    QStringList result;
+    for (const Entry& e : m_entries) {
+        if (e.defaultNo)
+            result << e.text;
+    }
+    return result;
+}
+
+bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text, DefaultButton enter)
+{
+    m_entries.append({kind, text, enter == DefaultButton::No});
     if (m_answers.isEmpty()) {
         ++m_unexpected;
         qWarning().noquote() << "unscripted question:" << text;
@@ -71,14 +83,14 @@ bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text)
     return m_answers.dequeue();
 }
 
-bool ScriptedPrompt::question(const QString& text)
+bool ScriptedPrompt::question(const QString& text, DefaultButton enter)
 {
-    return nextAnswer(Kind::Question, text);
+    return nextAnswer(Kind::Question, text, enter);
 }
 
-bool ScriptedPrompt::warningQuestion(const QString& text)
+bool ScriptedPrompt::warningQuestion(const QString& text, DefaultButton enter)
 {
-    return nextAnswer(Kind::WarningQuestion, text);
+    return nextAnswer(Kind::WarningQuestion, text, enter);
 }
 
 QString ScriptedPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
@@ -132,11 +144,12 @@ void ScriptedPrompt::showDialog(DialogRequest& request)
 
 void ScriptedPrompt::progressUpdate(int percent, const QString& item, qint64 position, qint64 size)
 {
-    Q_UNUSED(percent)
     Q_UNUSED(item)
     Q_UNUSED(position)
     Q_UNUSED(size)
     ++m_progressUpdates;
+    if (onProgress)
+        onProgress(percent);
 }
 
 QString toString(ScriptedPrompt::Kind kind)
@@ -153,4 +166,13 @@ QString toString(ScriptedPrompt::Kind kind)
     case ScriptedPrompt::Kind::Dialog: return QStringLiteral("dialog");
     }
     return QString();
+}
+
+void ScriptedPrompt::runLongWork(const std::function<void()>& work, CancelFlag& cancel)
+{
+    Q_UNUSED(cancel)
+    if (m_longWorkOffThread)
+        RunOffThread(work);
+    else
+        work();
 }

@@ -19,6 +19,8 @@ public:
     {
         Kind kind;
         QString text;
+        // For questions: No is the default button.
+        bool defaultNo = false;
     };
     using DialogScript = std::function<void(DialogRequest&)>;
 
@@ -27,6 +29,12 @@ public:
     void answerFolder(const QString& folder) { m_folders.enqueue(folder); }
     void answerFile(const QString& file) { m_files.enqueue(file); }
     void answerDialog(DialogScript script) { m_dialogs.enqueue(std::move(script)); }
+    // Long work runs as the window runs it, on a worker thread while the
+    // event loop turns; by default it runs in place.
+    void setLongWorkOffThread(bool offThread) { m_longWorkOffThread = offThread; }
+    // Called with every progress report (from the thread of the work), for
+    // a test that acts while work runs, such as asking it to stop.
+    std::function<void(int percent)> onProgress;
 
     // What happened.
     const QList<Entry>& entries() const { return m_entries; }
@@ -34,6 +42,8 @@ public:
     QStringList texts(Kind kind) const;
     QString lastText() const { return m_entries.isEmpty() ? QString() : m_entries.last().text; }
     bool has(Kind kind, const QString& text) const;
+    // The questions asked with No as the default button, in order.
+    QStringList defaultNoQuestions() const;
     int unexpected() const { return m_unexpected; }
     bool allAnswersUsed() const;
     int progressUpdates() const { return m_progressUpdates; }
@@ -44,12 +54,15 @@ public:
     void error(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool warningQuestion(const QString& text) override;
+    using Prompt::question;
+    using Prompt::warningQuestion;
+    bool question(const QString& text, DefaultButton enter) override;
+    bool warningQuestion(const QString& text, DefaultButton enter) override;
     QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     void showDialog(DialogRequest& request) override;
+    void runLongWork(const std::function<void()>& work, CancelFlag& cancel) override;
     void progressShow() override { m_progressVisible = true; }
     void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
     void progressHide() override { m_progressVisible = false; }
@@ -59,7 +72,7 @@ public:
     QString lastFolderStart;
 
 private:
-    bool nextAnswer(Kind kind, const QString& text);
+    bool nextAnswer(Kind kind, const QString& text, DefaultButton enter);
 
     QList<Entry> m_entries;
     QQueue<bool> m_answers;
@@ -69,6 +82,7 @@ private:
     int m_unexpected = 0;
     int m_progressUpdates = 0;
     bool m_progressVisible = false;
+    bool m_longWorkOffThread = false;
 };
 
 QString toString(ScriptedPrompt::Kind kind);

@@ -2,7 +2,6 @@
 
 #include "app/settings.h"
 #include "common/localeformat.h"
-#include "common/pathutils.h"
 #include "model/projectrecords.h"
 
 namespace {
@@ -90,12 +89,4 @@ QStringList ReleaseRowTexts(const treleaserecord& release)
             release.modifier,
             CaretListToCellText(release.description),
             CaretListToCellText(release.notes)};
-}
-
-QString RevisionArchivePath(const tprojectrecord& project, const tsettingsdata& settings, int revisionIndex)
-{
-    if (revisionIndex < 0 || revisionIndex >= project.revision.size())
-        return QString();
-    return AddBackslash(AddBackslash(settings.projectpath) + project.name) + project.name
-        + project.revision.at(revisionIndex).name + QStringLiteral(".zip");
 }

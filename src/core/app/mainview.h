@@ -38,6 +38,3 @@ QString CaretListToCellText(const QString& caretList);
 
 QStringList RevisionRowTexts(const trevisionrecord& revision);
 QStringList ReleaseRowTexts(const treleaserecord& release);
-
-// The revision's archive: <backup location>/<project>/<project><revision>.zip.
-QString RevisionArchivePath(const tprojectrecord& project, const tsettingsdata& settings, int revisionIndex);

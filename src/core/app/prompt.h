@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+
+class CancelFlag;
 
 // Base of the data a dialog exchanges with its command (the dialog's public
 // fields). A front end recognises the concrete type and shows its window.
@@ -28,6 +31,11 @@ struct FileDialogRequest
     QString filter;
 };
 
+// The button Enter presses in a question: No for every question whose Yes
+// replaces, deletes or discards stored work, so that a key pressed once
+// too often never costs a revision.
+enum class DefaultButton { Yes, No };
+
 class Prompt
 {
 public:
@@ -40,8 +48,13 @@ public:
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
     // Yes/No; true for Yes. A warning question carries a warning icon.
-    virtual bool question(const QString& text) = 0;
-    virtual bool warningQuestion(const QString& text) { return question(text); }
+    // `enter` is the default button; a front end that shows no buttons says
+    // which one it is.
+    virtual bool question(const QString& text, DefaultButton enter) = 0;
+    virtual bool warningQuestion(const QString& text, DefaultButton enter) { return question(text, enter); }
+    // Questions with Yes as the default button.
+    bool question(const QString& text) { return question(text, DefaultButton::Yes); }
+    bool warningQuestion(const QString& text) { return warningQuestion(text, DefaultButton::Yes); }
 
     // Empty when cancelled.
     virtual QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) = 0;
@@ -52,10 +65,15 @@ public:
     virtual void showDialog(DialogRequest& request) = 0;
 
     // Runs `work` to its end. A front end with a window runs it off the
-    // user-interface thread and keeps the window painting, with the person's
-    // input held off meanwhile; the others run it in place. Commands reach
-    // this through VellumCore::runLongWork.
-    virtual void runLongWork(const std::function<void()>& work) { work(); }
+    // user-interface thread (RunOffThread) and keeps the window painting,
+    // with the person's input held off meanwhile except for the ways to
+    // stop it (a Cancel button, Escape), which set `cancel`; the others run
+    // it in place. Commands reach this through VellumCore::runLongWork.
+    virtual void runLongWork(const std::function<void()>& work, CancelFlag& cancel)
+    {
+        Q_UNUSED(cancel)
+        work();
+    }
 
     // The progress display of archive work. Every call of this interface
     // may come from the thread running long work.
@@ -73,4 +91,13 @@ public:
     // Hourglass over the window while something slow runs.
     virtual void busyBegin() {}
     virtual void busyEnd() {}
+
+    // Nobody is there any more (the system asked the program to end): a
+    // front end with windows shows nothing, answers every question No and
+    // cancels every dialog; commands end without asking.
+    void setUnattended(bool unattended) { m_unattended = unattended; }
+    bool unattended() const { return m_unattended; }
+
+private:
+    std::atomic<bool> m_unattended{false};
 };

@@ -1,6 +1,10 @@
 #include "settings.h"
 
+#include "common/clock.h"
 #include "common/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <limits>
 #include <type_traits>
@@ -340,9 +344,39 @@ void ReadSettings(const IniFile& ini, tsettingsdata& s, MainWindowLayout& layout
         s.user.clear();
 }
 
+SettingsFileRead ReadSettingsFile(tsettingsdata& settings, MainWindowLayout& layout)
+{
+    SettingsFileRead result;
+    const QString file = SettingsFileName(settings);
+    const QFileInfo info(file);
+    result.found = info.exists() || info.isSymLink();
+    IniFile ini;
+    if (!ini.load(file)) {
+        // Defaults written over it would lose the backup locations for good.
+        const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString kept = file + QStringLiteral(".unreadable-") + stamp;
+        for (int n = 2; QFileInfo(kept).exists() || QFileInfo(kept).isSymLink(); ++n)
+            kept = file + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+        result.notice = ini.errorString() + QStringLiteral(".\n");
+        if (QDir().rename(file, kept))
+            result.notice += QStringLiteral("It was kept as \"") + QFileInfo(kept).fileName()
+                + QStringLiteral("\"; Vellum starts with the default settings.");
+        else
+            result.notice += QStringLiteral("Vellum starts with the default settings and leaves the file as it is.");
+        ini = IniFile();
+    }
+    ReadSettings(ini, settings, layout);
+    return result;
+}
+
 bool SaveSettings(const tsettingsdata& s, const MainWindowLayout& layout, QString* error)
 {
-    IniFile ini(SettingsFileName(s));
+    IniFile ini;
+    if (!ini.load(SettingsFileName(s))) {
+        if (error)
+            *error = ini.errorString() + QStringLiteral(". The settings were not saved, so as not to replace it.");
+        return false;
+    }
     const Target<const tsettingsdata, const MainWindowLayout> target{s, layout};
     for (const SettingRow& row : settingsTable())
         std::visit([&](auto field) { Writer{ini, row}(target[field]); }, row.field);

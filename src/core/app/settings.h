@@ -87,9 +87,23 @@ QString SettingsFileName(const tsettingsdata& settings);
 // list is empty, and forgets the user unless asked to remember them.
 void ReadSettings(const IniFile& ini, tsettingsdata& settings, MainWindowLayout& layout);
 
+// "settings.ini" of the data folder as ReadSettings needs it. A file that is
+// there but cannot be read (not a regular file, larger than the most read,
+// a read error) is never written over: it is renamed to
+// "settings.ini.unreadable-<yyyyMMdd-HHmmss>" and the run starts on the
+// defaults, which `notice` says. Should even the rename fail, the file
+// stays, and SaveSettings refuses to replace it.
+struct SettingsFileRead
+{
+    bool found = false; // a file was there (readable or not)
+    QString notice;     // why the defaults apply; empty when the file read
+};
+SettingsFileRead ReadSettingsFile(tsettingsdata& settings, MainWindowLayout& layout);
+
 // Writes the record and the layout into "settings.ini" in one step, into
-// the keys already there and in the table's order for new ones.
-// `error` receives "Unable to write to <file>..." on failure.
+// the keys already there and in the table's order for new ones. A file that
+// cannot be read is not replaced. `error` receives "Unable to write to
+// <file>..." or "Cannot read <file>..." on failure.
 bool SaveSettings(const tsettingsdata& settings, const MainWindowLayout& layout, QString* error = nullptr);
 
 // The memo and table font sizes the six checks stand for; with none checked

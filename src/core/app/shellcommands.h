@@ -71,7 +71,9 @@ struct FirstActivation
 bool RunFirstActivation(VellumCore& core, const FirstActivation& steps);
 
 // The close request: saves or asks about unsaved changes, otherwise asks
-// whether to exit unless the desktop session is ending. True: close.
+// whether to exit unless the desktop session is ending. True: close. With
+// the prompt unattended nothing is asked: unsaved changes that automatic
+// saving did not store are logged as left unsaved.
 bool CloseQuery(VellumCore& core, bool shuttingDown);
 // The window closes: the open project becomes the last project.
 void WindowClosed(VellumCore& core);

@@ -6,7 +6,6 @@
 #include "app/vellumcore.h"
 #include "app/windowstore.h"
 #include "common/fileutils.h"
-#include "common/inifile.h"
 #include "platform/autostart.h"
 
 #include <QDir>
@@ -31,12 +30,13 @@ StartupResult RunStartupInFolders(VellumCore& core, const QRect& screen)
         && QFileInfo(oldSettings).absoluteFilePath() != QFileInfo(settingsFile).absoluteFilePath())
         ShellMoveFiles(oldSettings, settingsFile, false, false, false);
 
-    result.firstRun = !QFileInfo::exists(settingsFile);
+    result.firstRun = !QFileInfo::exists(settingsFile) && !QFileInfo(settingsFile).isSymLink();
     if (result.firstRun)
         core.prompt().information(QStringLiteral("Wellcome to Vellum!"));
 
-    const IniFile ini(settingsFile);
-    ReadSettings(ini, settings, core.layout);
+    const SettingsFileRead read = ReadSettingsFile(settings, core.layout);
+    if (!read.notice.isEmpty())
+        core.prompt().errorAside(read.notice);
 
     core.layout.geometry = PlaceOnScreen(core.layout.geometry, screen);
     // Normalises the font checks: a menu with none checked gets "8".

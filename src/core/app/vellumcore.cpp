@@ -2,6 +2,7 @@
 
 #include "app/prompt.h"
 #include "platform/desktopservices.h"
+#include "storage/s3/s3archivesource.h"
 
 VellumCore::VellumCore(Prompt& prompt, QObject* parent)
     : QObject(parent)
@@ -10,6 +11,7 @@ VellumCore::VellumCore(Prompt& prompt, QObject* parent)
     , m_windows(settings)
 {
     ResetProject(project);
+    RegisterObjectStoreArchives();
 }
 
 DesktopServices& VellumCore::desktop() const
@@ -53,16 +55,23 @@ bool VellumCore::saveSettings()
     if (m_rememberedSaving)
         stored.saveprojectonrevision = *m_rememberedSaving;
     QString error;
-    if (SaveSettings(stored, layout, &error))
+    if (SaveSettings(stored, layout, &error)) {
+        m_settingsError.clear();
         return true;
-    m_prompt.error(error);
+    }
+    // Settings are saved after every open and save: the same failure is told once.
+    if (error != m_settingsError)
+        m_prompt.error(error);
+    m_settingsError = error;
     return false;
 }
 
 void VellumCore::runLongWorkInPrompt(const std::function<void()>& work)
 {
-    ++m_longWork;
-    m_prompt.runLongWork(work);
+    // A stop asked for earlier work is not one for this work.
+    if (m_longWork++ == 0)
+        m_cancel.clear();
+    m_prompt.runLongWork(work, m_cancel);
     if (--m_longWork == 0)
         Q_EMIT longWorkFinished();
 }

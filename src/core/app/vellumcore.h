@@ -8,11 +8,13 @@
 #include "app/applog.h"
 #include "app/settings.h"
 #include "app/windowstore.h"
+#include "common/cancelflag.h"
 #include "common/zip/zipcomponent.h"
 #include "model/projectrecords.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -68,7 +70,8 @@ public:
     QList<int> selectedRecordIndexes(Page page) const;
     static int rowOfIndex(int index, int count) { return index < 0 || index >= count ? -1 : count - 1 - index; }
 
-    // Writes "settings.ini"; a failure is reported through the prompt.
+    // Writes "settings.ini"; a failure is reported through the prompt (the
+    // same failure again is not).
     bool saveSettings();
 
     // For one command-line run: act as `user` and save every change as it
@@ -85,6 +88,15 @@ public:
     // True while long work runs: whatever would start another command (a
     // timer, a notice) waits for longWorkFinished.
     bool longWorkRunning() const { return m_longWork > 0; }
+    // Asks the running long work to stop at its next safe point. Any thread
+    // may call it, a signal handler too. The request holds until the next
+    // long work begins, so the command reads longWorkCancelled() after the
+    // work returned and stops there.
+    void cancelLongWork() noexcept { m_cancel.request(); }
+    bool longWorkCancelled() const noexcept { return m_cancel.requested(); }
+    // What the work itself polls (RunArchiveOperation points
+    // ZipComponent::Cancel here for the operation).
+    const CancelFlag& cancelFlag() const { return m_cancel; }
 
     // Asks the front end to redraw from the records.
     void refresh() { Q_EMIT refreshRequested(); }
@@ -104,7 +116,9 @@ private:
     WindowStore m_windows;
     std::optional<QString> m_rememberedUser;
     std::optional<bool> m_rememberedSaving;
-    int m_longWork = 0;
+    QString m_settingsError;
+    std::atomic<int> m_longWork{0};
+    CancelFlag m_cancel;
 };
 
 template <typename Work>

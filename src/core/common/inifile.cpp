@@ -1,9 +1,9 @@
 #include "inifile.h"
 
+#include "common/boundedread.h"
 #include "common/localeformat.h"
 #include "platform/safefile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -100,36 +100,15 @@ bool IniFile::load(const QString& fileName)
     m_loaded.clear();
     m_loadedFrom.clear();
     parse(QByteArray());
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    BoundedRead read = readBounded(fileName, MaxFileSize);
+    if (read.failure == BoundedRead::Failure::Missing)
         return true;
-    // A pipe or a device would block the read or never end it.
-    if (!info.isFile()) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is not a regular file");
+    if (!read.ok()) {
+        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + read.reason;
         return false;
     }
-    const QString tooLarge = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": it is larger than ")
-        + QString::number(MaxFileSize / (1024 * 1024)) + QStringLiteral(" MB, the most this program reads");
-    if (info.size() > MaxFileSize) {
-        m_error = tooLarge;
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    if (data.size() > MaxFileSize) {
-        m_error = tooLarge;
-        return false;
-    }
-    parse(data);
-    m_loaded = data;
+    parse(read.data);
+    m_loaded = std::move(read.data);
     m_loadedFrom = fileName;
     return true;
 }
@@ -152,6 +131,12 @@ void IniFile::parse(const QByteArray& data)
     } else {
         m_text = decodedText(data);
     }
+    // A mark written more than once has no meaning after the first; kept, it
+    // would stick to the first line and be saved as a mark a read takes away.
+    qsizetype marks = 0;
+    while (marks < m_text.size() && m_text.at(marks) == QChar(0xFEFF))
+        ++marks;
+    m_text.remove(0, marks);
 
     m_sections.append(Section()); // lines before the first section header
     int pendingBlank = 0;

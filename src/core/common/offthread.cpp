@@ -2,35 +2,42 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <semaphore>
 
-OffThreadRunner::OffThreadRunner()
-    : m_pool(std::make_unique<QThreadPool>())
+namespace {
+
+QThreadPool& workerPool()
 {
-    m_pool->setMaxThreadCount(1);
-    // One thread kept for the whole run: thousands of small files would
-    // otherwise each pay for a new thread.
-    m_pool->setExpiryTimeout(-1);
+    // Goes with the application object, which waits for its threads.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        // Far more than ever run at once: each waiting caller holds one.
+        pool->setMaxThreadCount(256);
+        pool->setExpiryTimeout(60 * 1000);
+    }
+    return *pool;
 }
 
-OffThreadRunner::~OffThreadRunner()
-{
-    m_pool->waitForDone();
-}
+} // namespace
 
-void OffThreadRunner::run(const std::function<void()>& work)
+void RunOffThread(const std::function<void()>& work)
 {
-    if (!QCoreApplication::instance()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
         work();
         return;
     }
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::binary_semaphore finished{0};
-    m_pool->start([&work, &loop, &done, &finished] {
+    workerPool().start([&work, &loop, &done, &finished] {
         work();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -39,8 +46,7 @@ void OffThreadRunner::run(const std::function<void()>& work)
     if (!done)
         loop.exec();
     // The worker touches `loop` until it has posted the quit; a quit still
-    // queued goes with `loop`. Waiting for the pool instead would end its
-    // thread, and every call would pay for a new one.
+    // queued goes with `loop`.
     finished.acquire();
 }
 

@@ -1,36 +1,29 @@
 #pragma once
 
-// Blocking work (a transfer, an extraction) runs on a worker thread while
-// the calling thread keeps handling its events, so a window stays painted
-// and its progress bars move; the caller still reads like a plain call.
-// The caller keeps its input off while it waits (a disabled window), since
-// events, clicks included, are delivered during the wait.
+// Blocking work (an archive operation, a transfer) runs on a worker thread
+// while the calling thread keeps handling its events, so a window stays
+// painted and its progress bars move; the caller still reads like a plain
+// call. This is the one way work leaves the user-interface thread: commands
+// reach it through VellumCore::runLongWork, whose front end decides whether
+// to use it (the window's does, holding the person's input off meanwhile,
+// since events, clicks included, are delivered during the wait).
 
-#include <QObject>
+#include <QtGlobal>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-class QThreadPool;
+class QObject;
 
-class OffThreadRunner
-{
-public:
-    OffThreadRunner();
-    ~OffThreadRunner();
-    OffThreadRunner(const OffThreadRunner&) = delete;
-    OffThreadRunner& operator=(const OffThreadRunner&) = delete;
-
-    // Runs `work` on the runner's one worker thread and returns when it has
-    // finished. Without an application object (no event loop to keep) the
-    // work runs on the calling thread.
-    void run(const std::function<void()>& work);
-
-private:
-    std::unique_ptr<QThreadPool> m_pool;
-};
+// Runs `work` on a worker thread and returns when it has finished, turning
+// the calling thread's event loop meanwhile. Called without an application
+// object, or from any thread but the application's, it runs `work` in place:
+// there is no window there to keep alive. Worker threads are kept and reused
+// (a transfer of thousands of small files makes thousands of calls) and a
+// new one is started whenever all are busy, so work that waits for an answer
+// never starves work the answer starts.
+void RunOffThread(const std::function<void()>& work);
 
 // Carries progress from a worker thread to the thread that created the
 // relay. Only the latest report is kept: a fast transfer never floods the

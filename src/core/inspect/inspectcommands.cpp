@@ -180,7 +180,7 @@ bool InspectCommands::saveFileAs(const QString& archive, const QString& entryNam
     const QString chosen = prompt.saveFileName(request);
     if (chosen.isEmpty())
         return false;
-    if (QFileInfo::exists(chosen) && !prompt.question(QStringLiteral("Overwrite existing file?")))
+    if (QFileInfo::exists(chosen) && !prompt.question(QStringLiteral("Overwrite existing file?"), DefaultButton::No))
         return false;
     // Through the work folder, so the file lands under the name the person
     // chose: extracting straight into the chosen folder would write the

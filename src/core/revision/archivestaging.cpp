@@ -3,6 +3,7 @@
 #include "app/applog.h"
 #include "app/vellumcore.h"
 #include "platform/lockfiles.h"
+#include "platform/nativefile.h"
 #include "platform/trash.h"
 #include "revision/revisionarchive.h"
 
@@ -155,6 +156,28 @@ bool StagedRemoval::trash()
         m_setAside = false;
     }
     return MoveToTrash(m_archive);
+}
+
+StagedBackupCopy::StagedBackupCopy(const QString& archivePath)
+    : m_target(archivePath + QStringLiteral(".bak"))
+    // Read back as a writer's own temporary file of the archive, which the
+    // next command removes once its writer is gone.
+    , m_temporary(hiddenName(archivePath, kNew) + QStringLiteral(".bak"))
+{
+    QFile::remove(m_temporary);
+}
+
+StagedBackupCopy::~StagedBackupCopy()
+{
+    if (!m_placed)
+        QFile::remove(m_temporary);
+}
+
+bool StagedBackupCopy::place()
+{
+    QString reason;
+    m_placed = NativeRename(m_temporary, m_target, reason);
+    return m_placed;
 }
 
 void SettleStagedArchives(VellumCore& core)

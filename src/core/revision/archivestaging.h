@@ -9,7 +9,10 @@
 //   project file records the revision, and then the new one takes its place;
 // - an archive whose revision is deleted is first set aside under a hidden
 //   name (".del"), the project file is saved without the record, and then
-//   it goes to the trash; a save that fails puts it back.
+//   it goes to the trash; a save that fails puts it back;
+// - the ".bak" copy of an archive updated in place is written under a hidden
+//   name (".new.bak") and replaces the earlier copy only once the update is
+//   complete.
 //
 // The hidden names do not follow the archive naming rule, so nothing takes
 // them for revisions. What a killed run leaves is settled by the next
@@ -70,6 +73,26 @@ private:
     QString m_archive;
     QString m_aside;
     bool m_setAside = false;
+};
+
+class StagedBackupCopy
+{
+public:
+    explicit StagedBackupCopy(const QString& archivePath);
+    // Removes the copy unless it took its place.
+    ~StagedBackupCopy();
+    StagedBackupCopy(const StagedBackupCopy&) = delete;
+    StagedBackupCopy& operator=(const StagedBackupCopy&) = delete;
+
+    // Where the copy is to be written.
+    QString temporaryPath() const { return m_temporary; }
+    // The copy becomes "<archive>.bak", replacing the earlier one.
+    bool place();
+
+private:
+    QString m_target;
+    QString m_temporary;
+    bool m_placed = false;
 };
 
 // Settles the hidden archives of interrupted runs in the open project's

@@ -86,6 +86,14 @@ void ArchiveScope::setArchive(const QString& archivePath)
 int RunArchiveOperation(VellumCore& core, ZipComponent& zip, int (ZipComponent::*operation)())
 {
     ArchiveProgress progress(core.prompt(), zip);
+    // Only for this operation: a stop asked for long ago must not reach
+    // the component's next use outside long work.
+    struct CancelScope
+    {
+        ZipComponent& zip;
+        ~CancelScope() { zip.Cancel = nullptr; }
+    } scope{zip};
+    zip.Cancel = &core.cancelFlag();
     return core.runLongWork([&zip, operation] { return (zip.*operation)(); });
 }
 

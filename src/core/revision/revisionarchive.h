@@ -57,8 +57,8 @@ private:
 };
 
 // Runs one operation of the component (&ZipComponent::Add, Extract or List)
-// as long work, with the progress display shown while it runs. Every
-// archive operation of a command goes through here.
+// as long work, with the progress display shown while it runs; Cancel stops
+// it (ZipErrCancelled). Every archive operation of a command goes through here.
 int RunArchiveOperation(VellumCore& core, ZipComponent& zip, int (ZipComponent::*operation)());
 
 // Shows the progress display while it lives and forwards the component's

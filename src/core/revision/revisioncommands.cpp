@@ -142,31 +142,33 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     return true;
 }
 
-bool RevisionCommands::backupArchive(const QString& archive, const QString& doneLog, int doneType,
+bool RevisionCommands::backupArchive(const QString& archive, const QString& copy, const QString& doneLog, int doneType,
                                      const QString& question)
 {
-    if (ShellCopyFiles(archive, archive + QStringLiteral(".bak"), false, false, false, false)) {
+    if (ShellCopyFiles(archive, copy, false, false, false, false)) {
         m_core.addtolog(doneLog, doneType);
         return true;
     }
     m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
                     LogType::Failure);
-    if (!m_core.prompt().question(question))
+    if (!m_core.prompt().question(question, DefaultButton::No))
         return false;
     m_core.addtolog(QStringLiteral("Accepted to continue anyway."), LogType::Normal);
     return true;
 }
 
-bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
-                                       const QString& shownAs)
+int RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                                      const QString& shownAs)
 {
     ZipComponent& zip = scope.zip();
     zip.ZipComment = RevisionArchiveComment(Clock::now(), description);
     zip.FSpecArgsExcl = CaretListToBar(m_core.project.excludefilter);
     zip.FSpecArgs = QStringLiteral("*.*");
     zip.RootDir = source;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Add) == ZipOk)
-        return true;
+    const int result = RunArchiveOperation(m_core, zip, &ZipComponent::Add);
+    // A stop the person asked for is no failure to show; the command says what it left.
+    if (result == ZipOk || result == ZipErrCancelled)
+        return result;
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
     if (!shownAs.isEmpty()) {
@@ -175,7 +177,7 @@ bool RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& sourc
     }
     m_core.prompt().warning(message);
     m_core.addtolog(message, LogType::Normal);
-    return false;
+    return result;
 }
 
 bool RevisionCommands::mayCreate(bool sourceNeeded)
@@ -247,7 +249,8 @@ bool RevisionCommands::newRevision()
             prompt.error(QStringLiteral("Existing revisions are not allowed to update."));
             return false;
         }
-        if (prompt.question(QStringLiteral("Revision with same name exists already,\nContinue anyway?"))) {
+        if (prompt.question(QStringLiteral("Revision with same name exists already,\nContinue anyway?"),
+                            DefaultButton::No)) {
             m_core.addtolog(QStringLiteral("Overwriting revision ") + quoted(name) + QStringLiteral("."),
                             LogType::Normal);
             break;
@@ -271,8 +274,6 @@ bool RevisionCommands::newRevision()
     if (!nameWasTaken && !stillFree(FindRevision(p, revision.name) >= 0, QStringLiteral("Revision "), revision.name))
         return false;
     const QStringList description = SplitCaretList(revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
     int entries = 0;
     qint64 archiveSize = 0;
@@ -281,20 +282,29 @@ bool RevisionCommands::newRevision()
     if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
         staged.emplace(archive);
+        // The archive is written complete under a hidden name; the one it
+        // replaces, its ".bak" and its change notes stay as they are until
+        // then, so a cancelled or failed add leaves the folder as it was.
+        scope.setArchive(staged->temporaryPath());
+        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
+        const int added = addSourceFolder(scope, source, description, archive);
+        if (added == ZipErrCancelled) {
+            m_core.addtolog(QStringLiteral("New revision ") + quoted(revision.name)
+                                + QStringLiteral(" cancelled: nothing was stored."),
+                            LogType::Normal);
+            return false;
+        }
+        if (added != ZipOk)
+            return false;
+        entries = m_core.zip.Count();
+        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !s.disablecreatingbaks
-            && !backupArchive(archive, QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
+            && !backupArchive(archive, archive + QStringLiteral(".bak"),
+                              QStringLiteral("Backed up file ") + quoted(archive) + QStringLiteral("."),
                               LogType::Normal,
                               QStringLiteral("Failed to create backup of existing file ") + quoted(archive)
                                   + QStringLiteral(".\nContinue anyway?")))
             return false;
-        // The archive is written complete under a hidden name; the one it
-        // replaces stays where it is until then.
-        scope.setArchive(staged->temporaryPath());
-        const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
-        if (!addSourceFolder(scope, source, description, archive))
-            return false;
-        entries = m_core.zip.Count();
-        archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !staged->retireOld()) {
             prompt.error(QStringLiteral("Failed to delete existing file ") + quoted(archive)
                          + QStringLiteral(".\nUnable to create revision with this same name."));
@@ -304,6 +314,8 @@ bool RevisionCommands::newRevision()
         }
     }
 
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
     const tprojectrecord before = p;
     AddRevision(p, revision);
     if (s.nosourcebackup) {
@@ -458,28 +470,46 @@ bool RevisionCommands::viewModifyRevision()
     const QString folder = ProjectBackupFolder(s, p.name);
     const QString archive = RevisionArchivePath(s, p.name, name);
     const QStringList description = SplitCaretList(request.revision.description);
-    if (s.exportchanges)
-        ExportChangeNotes(m_core, archive, description);
 
+    const trevisionrecord unchanged = p.revision[index];
     p.revision[index] = request.revision;
 
     if (!s.nosourcebackup
-        && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"))) {
+        && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"),
+                           DefaultButton::No)) {
         m_core.addtolog(QStringLiteral("Updating files in revision ") + quoted(name) + QStringLiteral(" backup."),
                         LogType::Normal);
         QDir().mkpath(folder);
         ArchiveScope scope(m_core.zip, s);
         scope.setArchive(archive);
-        if (QFileInfo::exists(archive)
-            && !backupArchive(archive,
-                              QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                              LogType::Detail,
-                              QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                  + QStringLiteral(".\nContinue anyway?")))
+        // The copy takes the ".bak" name only once the update is complete:
+        // a cancelled one leaves the earlier copy as it was.
+        std::optional<StagedBackupCopy> bak;
+        if (QFileInfo::exists(archive)) {
+            bak.emplace(archive);
+            if (!backupArchive(archive, bak->temporaryPath(),
+                               QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                               LogType::Detail,
+                               QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                   + QStringLiteral(".\nContinue anyway?")))
+                return false;
+        }
+        const int added = addSourceFolder(scope, source, description);
+        if (added == ZipErrCancelled) {
+            p.revision[index] = unchanged;
+            m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
+                                + QStringLiteral(" cancelled: the revision and its archive are as they were."),
+                            LogType::Normal);
             return false;
-        if (!addSourceFolder(scope, source, description))
+        }
+        if (added != ZipOk)
             return false;
+        if (bak && !bak->place())
+            m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
+                            LogType::Failure);
     }
+    if (s.exportchanges)
+        ExportChangeNotes(m_core, archive, description);
 
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" modified/updated."), LogType::Normal);
@@ -542,7 +572,8 @@ bool RevisionCommands::release()
             return false;
         if (FindRelease(p, request.release.name) < 0)
             break;
-        if (prompt.question(QStringLiteral("Release with same name exists already,\nContinue anyway?"))) {
+        if (prompt.question(QStringLiteral("Release with same name exists already,\nContinue anyway?"),
+                            DefaultButton::No)) {
             m_core.addtolog(QStringLiteral("Overwriting release ") + quoted(request.release.name) + QStringLiteral("."),
                             LogType::Normal);
             break;
@@ -644,7 +675,8 @@ bool RevisionCommands::deleteRelease()
     if (selected < 0)
         return false;
     const QString name = p.release[selected].name;
-    if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?")))
+    if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?"),
+                         DefaultButton::No))
         return false;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
@@ -753,7 +785,8 @@ bool RevisionCommands::extractTo()
             m_core.addtolog(text, LogType::Normal);
         } else if (!ShellDeleteFolder(chosen, true, false, true)
                    && !prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
-                                                      "extracting to specified location anyway?"))) {
+                                                      "extracting to specified location anyway?"),
+                                       DefaultButton::No)) {
             return false;
         }
         QDir().mkpath(chosen);
@@ -765,7 +798,16 @@ bool RevisionCommands::extractTo()
     zip.ExtrBaseDir = chosen;
     zip.ExtrOptions = ZipExtrOption::DirNames | ZipExtrOption::Overwrite | ZipExtrOption::Freshen
         | ZipExtrOption::Update | ZipExtrOption::ForceDirs | ZipExtrOption::NTFSTimes;
-    if (RunArchiveOperation(m_core, zip, &ZipComponent::Extract) != ZipOk) {
+    const int extracted = RunArchiveOperation(m_core, zip, &ZipComponent::Extract);
+    if (extracted == ZipErrCancelled) {
+        const QString text = QStringLiteral("Extracting revision ") + quoted(name) + QStringLiteral(" to ")
+            + quoted(chosen) + QStringLiteral(" was cancelled: ") + QString::number(zip.Written())
+            + QStringLiteral(" files were written.");
+        prompt.information(text);
+        m_core.addtolog(text, LogType::Normal);
+        return false;
+    }
+    if (extracted != ZipOk) {
         prompt.error(zip.ErrMessage());
         return false;
     }
@@ -791,7 +833,8 @@ bool RevisionCommands::deleteRevision()
         return false;
     const QString name = p.revision[selected].name;
     if (!prompt.question(QStringLiteral("Are you sure to delete\n") + p.name + QStringLiteral(" revision ")
-                         + quoted(name) + QStringLiteral("?")))
+                             + quoted(name) + QStringLiteral("?"),
+                         DefaultButton::No))
         return false;
 
     const QString refused = QStringLiteral("Failed to delete revision ") + quoted(name) + QStringLiteral(".");
@@ -815,7 +858,7 @@ bool RevisionCommands::deleteRevision()
     if (!s.saveprojectonrevision) {
         // The record leaves only the open project; the file keeps it until saved.
         if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
-            if (!prompt.question(trashRefusal)) {
+            if (!prompt.question(trashRefusal, DefaultButton::No)) {
                 prompt.error(QStringLiteral("Failed to delete backup file."));
                 m_core.addtolog(trashFailed, LogType::Failure);
                 return false;
@@ -846,7 +889,7 @@ bool RevisionCommands::deleteRevision()
         return false;
     }
     if (hadArchive && !removal.trash()) {
-        if (!prompt.question(trashRefusal)) {
+        if (!prompt.question(trashRefusal, DefaultButton::No)) {
             // The person keeps the revision: its record goes back.
             p = before;
             p.modified = Clock::now();
@@ -891,7 +934,8 @@ bool RevisionCommands::exportHistory()
     const QString file = prompt.saveFileName(dialog);
     if (file.isEmpty())
         return false;
-    if (QFileInfo::exists(file) && !prompt.question(QStringLiteral("Are you sure to overwrite existing file?")))
+    if (QFileInfo::exists(file)
+        && !prompt.question(QStringLiteral("Are you sure to overwrite existing file?"), DefaultButton::No))
         return false;
 
     if (!SaveStringsRetry(file, RevisionHistoryLines(p, s.user, Clock::now()), false)) {

@@ -66,14 +66,16 @@ private:
     // refused for want of a user, over someone else's changes, or for a
     // folder that takes no file. `abortText` ends the message.
     bool saveCanFollow(const QString& abortText);
-    // The ".bak" copy of an archive about to be replaced. False when it
-    // failed and the person chose to stop.
-    bool backupArchive(const QString& archive, const QString& doneLog, int doneType, const QString& question);
-    // Adds the source folder to the scope's archive with the progress display;
-    // a failure is shown and logged, naming the archive as `shownAs` when
-    // the scope's archive is a temporary one.
-    bool addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
-                         const QString& shownAs = QString());
+    // The ".bak" copy of an archive about to be replaced, written to `copy`.
+    // False when it failed and the person chose to stop.
+    bool backupArchive(const QString& archive, const QString& copy, const QString& doneLog, int doneType,
+                       const QString& question);
+    // Adds the source folder to the scope's archive with the progress display
+    // and returns the component's result; a failure is shown and logged,
+    // naming the archive as `shownAs` when the scope's archive is a temporary
+    // one. A cancelled add (ZipErrCancelled) is left to the command to tell.
+    int addSourceFolder(ArchiveScope& scope, const QString& source, const QStringList& description,
+                        const QString& shownAs = QString());
     // A name the archive path cannot take is refused with a message.
     bool revisionNameUsable(const QString& name);
 

@@ -79,7 +79,7 @@ bool ProjectSession::askBeforeReplacing(int logType)
     // else's changes) must not let the changes go unasked.
     if (m_core.settings.saveprojectonrevision && save())
         return true;
-    if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?")))
+    if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?"), DefaultButton::No))
         return false;
     if (logType >= 0)
         m_core.addtolog(QStringLiteral("Project closed without saving."), logType);
@@ -393,7 +393,8 @@ bool ProjectSession::saveProjectAs()
     chosen = GetUniversalName(QFileInfo(chosen).absoluteFilePath());
     if (QFileInfo::exists(chosen)) {
         if (!prompt.question(QStringLiteral("File \"") + chosen
-                             + QStringLiteral("\" already exists.\nOverwrite existing file?")))
+                                 + QStringLiteral("\" already exists.\nOverwrite existing file?"),
+                             DefaultButton::No))
             return false;
         m_core.addtolog(QStringLiteral("Overwriting \"") + chosen + QStringLiteral("\"."), LogType::Normal);
     }

@@ -82,8 +82,11 @@ void LanguageMenu::applyRemembered()
     if (file.isEmpty())
         error =
             QStringLiteral("The language file \"") + name + QStringLiteral("\" was not found; the texts stay English.");
-    if (!error.isEmpty() || !apply(file, error))
+    if (!error.isEmpty() || !apply(file, error)) {
         m_core.addtolog(error, LogType::Failure);
+        return;
+    }
+    Q_EMIT languageChanged();
 }
 
 bool LanguageMenu::choose(const QString& file)
@@ -92,14 +95,17 @@ bool LanguageMenu::choose(const QString& file)
     if (file.isEmpty()) {
         m_core.settings.language.clear();
         m_core.addtolog(QStringLiteral("The windows show their English texts."), LogType::Normal);
+        Q_EMIT languageChanged();
         return true;
     }
     QString error;
     if (!apply(file, error)) {
         m_core.prompt().warning(error);
         m_core.addtolog(error, LogType::Failure);
+        Q_EMIT languageChanged();
         return false;
     }
+    Q_EMIT languageChanged();
     m_core.settings.language = QFileInfo(file).fileName();
     m_core.addtolog(QStringLiteral("Language \"") + LanguageCaption(file) + QStringLiteral("\" applied."),
                     LogType::Normal);

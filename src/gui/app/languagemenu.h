@@ -36,6 +36,10 @@ public:
     // file; with English, writes every text into a new file.
     void saveUntranslatedTexts();
 
+Q_SIGNALS:
+    // Another language is shown: windows redraw the texts they set themselves.
+    void languageChanged();
+
 private:
     void rebuild();
     void restoreEnglish();

@@ -1,15 +1,26 @@
 #include "longwork.h"
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QWidget>
+#include "common/offthread.h"
 
-#include <memory>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QVariant>
+#include <QWidget>
 
 namespace {
 
 int g_holds = 0;
+const char* const kLetThrough = "vellumLetThroughDuringLongWork";
+
+bool letThrough(QObject* receiver)
+{
+    for (auto* widget = qobject_cast<QWidget*>(receiver); widget; widget = widget->parentWidget()) {
+        if (widget->property(kLetThrough).toBool())
+            return widget->isEnabled();
+    }
+    return false;
+}
 
 bool isInput(QEvent::Type type)
 {
@@ -41,8 +52,9 @@ bool isInput(QEvent::Type type)
 
 } // namespace
 
-InputHold::InputHold()
+InputHold::InputHold(std::function<void()> cancel)
     : m_modalAtStart(QApplication::activeModalWidget())
+    , m_cancel(std::move(cancel))
 {
     ++g_holds;
     qApp->installEventFilter(this);
@@ -72,8 +84,13 @@ bool InputHold::allowed(QObject* receiver) const
 
 bool InputHold::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!isInput(event->type()) || allowed(watched))
+    if (!isInput(event->type()) || allowed(watched) || letThrough(watched))
         return false;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_cancel) {
+        m_cancel();
+        return true;
+    }
     // Only widgets and the shortcuts of actions are held; the platform's
     // windows pass the events on to their widgets, which are.
     if (!watched->isWidgetType() && event->type() != QEvent::Shortcut)
@@ -87,21 +104,17 @@ bool InputHold::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void RunAndWait(const std::function<void()>& work)
+void RunAndWait(const std::function<void()>& work, const std::function<void()>& cancel)
 {
     if (QThread::currentThread() != qApp->thread()) {
         work();
         return;
     }
-    InputHold hold;
-    // A thread of its own rather than a pool's: work that waits for an
-    // answer may meet further work the answer starts, and a pool as small
-    // as the machine would have no thread left for it.
-    const std::unique_ptr<QThread> thread(QThread::create(work));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
+    InputHold hold(cancel);
+    RunOffThread(work);
+}
+
+void LetThroughDuringLongWork(QWidget* widget)
+{
+    widget->setProperty(kLetThrough, true);
 }

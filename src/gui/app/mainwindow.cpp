@@ -25,6 +25,7 @@
 #include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
 #include "revision/revisionbindings.h"
+#include "revision/revisioncommands.h"
 #include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
@@ -36,7 +37,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,6 +142,7 @@ TFVellum::TFVellum(VellumCore& core, const TFVellumOptions& options, QWidget* pa
 
     RefreshView();
     // Every window exists now: their texts can take the chosen language.
+    connect(m_languageMenu, &LanguageMenu::languageChanged, this, &TFVellum::RefreshView);
     m_languageMenu->applyRemembered();
 }
 
@@ -490,7 +493,7 @@ void TFVellum::RefreshView()
     const MainViewHeader header = ComputeMainViewHeader(project, m_core.settings);
 
     Action(A::LockUnlockProject)->setChecked(header.locked);
-    m_tray->SetHint(header.trayHint);
+    m_tray->SetHint(m_header->trayHint(header));
     m_header->showProject(header);
     m_actions->setAllowed(A::DeleteRevision, header.deleteRevisionAllowed);
     m_actions->setAllowed(A::Distribute, header.distributeAllowed);
@@ -524,13 +527,11 @@ void TFVellum::fillTables()
 void TFVellum::applyAvailability()
 {
     using A = MainAction;
-    const int index = m_core.selectedRevisionIndex();
-    const bool selected = index >= 0;
-    m_actions->setAllowed(A::ViewFiles, selected);
-    m_actions->setAllowed(A::ExtractTo, selected);
-    m_header->extractButton()->setVisible(selected);
-    m_header->fileListButton()->setVisible(
-        selected && QFileInfo::exists(RevisionArchivePath(m_core.project, m_core.settings, index)));
+    const RevisionSelectionState state = RevisionCommands::selectionState(m_core);
+    m_actions->setAllowed(A::ViewFiles, state.extractEnabled);
+    m_actions->setAllowed(A::ExtractTo, state.extractEnabled);
+    m_header->extractButton()->setVisible(state.extractEnabled);
+    m_header->fileListButton()->setVisible(state.fileListIconVisible);
     m_header->infoButton()->setEnabled(Action(A::ProjectInformation)->isEnabled());
     m_header->fileListButton()->setEnabled(Action(A::ViewFiles)->isEnabled());
     m_header->extractButton()->setEnabled(Action(A::ExtractTo)->isEnabled());
@@ -657,6 +658,38 @@ bool TFVellum::EndSession()
     // A window hidden in the tray closes without ending the loop by itself.
     QCoreApplication::quit();
     return true;
+}
+
+void TFVellum::EndUnattended()
+{
+    if (m_endTimer)
+        return;
+    m_core.prompt().setUnattended(true);
+    m_core.addtolog(QStringLiteral("Ending at the system's request."), LogType::Detail);
+    m_endTimer = new QTimer(this);
+    m_endTimer->setInterval(50);
+    connect(m_endTimer, &QTimer::timeout, this, &TFVellum::endWhenIdle);
+    m_endTimer->start();
+    // Nothing of the first activation (the update check, the login, the last project) is started any more.
+    ffirsttime = false;
+    QTimer::singleShot(0, this, &TFVellum::endWhenIdle);
+}
+
+void TFVellum::endWhenIdle()
+{
+    // A dialog that was open goes as if cancelled; its command then carries
+    // on without asking and returns to the main loop.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    // Never under a running command: archive work in progress finishes, and
+    // a nested loop (a dialog's) unwinds first.
+    if (m_core.longWorkRunning() || QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1)
+        return;
+    m_endTimer->stop();
+    EndSession();
 }
 
 void TFVellum::closeEvent(QCloseEvent* event)

@@ -73,6 +73,11 @@ public:
     // the program running.
     bool EndSession();
     void SetShuttingDown(bool value) { FShuttingDown = value; }
+    // The system asks the program to end (a desktop logging out, SIGTERM):
+    // nobody will answer, so nothing asks any more, open dialogs are
+    // cancelled, and once no command runs the window ends as at the end of
+    // a session, the settings saved.
+    void EndUnattended();
 
     // Another start of the program handed over: the window comes to the
     // front, and the project it named (if any) opens as soon as no dialog
@@ -145,6 +150,7 @@ private:
     // A started installer replaces the program: it ends as at the end of a
     // session (unsaved changes still saved or asked about).
     void endForInstaller();
+    void endWhenIdle();
 
     VellumCore& m_core;
     TFVellumOptions m_options;
@@ -165,6 +171,7 @@ private:
     TOrb_trayicon* m_tray = nullptr;
     TF_Update* m_updateWindow = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_endTimer = nullptr;
     int m_memoFontSize = 10;
     int m_tableFontSize = 8;
 };

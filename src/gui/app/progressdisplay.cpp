@@ -1,10 +1,12 @@
 #include "progressdisplay.h"
 
-#include "components/language.h"
-
+#include "app/longwork.h"
 #include "components/label.h"
+#include "components/language.h"
 #include "components/progressbar.h"
 #include "revision/revisionarchive.h"
+
+#include <QPushButton>
 
 ProgressDisplay::ProgressDisplay(QWidget* parent)
     : TOrb_statusbar(parent)
@@ -23,7 +25,14 @@ ProgressDisplay::ProgressDisplay(QWidget* parent)
     m_bar->SetValueAsText(false);
     m_bar->SetAddToText(QStringLiteral("%"));
     m_bar->setFixedSize(200, 18);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("progressCancel"));
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->setFixedHeight(20);
+    LetThroughDuringLongWork(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressDisplay::cancelRequested);
     addWidget(m_bar);
+    addWidget(m_cancel);
     addWidget(m_text, 1);
     hide();
 }
@@ -33,6 +42,7 @@ void ProgressDisplay::begin()
     m_bar->SetPosition(0);
     m_bar->SetCaption(QString());
     m_text->clear();
+    m_cancel->setEnabled(true);
     show();
     repaint();
 }
@@ -54,4 +64,9 @@ void ProgressDisplay::update(int percent, const QString& item, qint64 position, 
 void ProgressDisplay::end()
 {
     hide();
+}
+
+void ProgressDisplay::cancelling()
+{
+    m_cancel->setEnabled(false);
 }

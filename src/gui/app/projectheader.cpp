@@ -114,8 +114,24 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
     m_description->setTextFormat(Qt::PlainText);
     m_description->SetColorMouse(Qt::blue);
     m_description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    m_noProject = new QLabel(QStringLiteral("No project is open. Create one with File > New Project, or open one "
+                                            "with File > Open Project (Ctrl+O)."),
+                             this);
+    m_noProject->setObjectName(QStringLiteral("labelNoProject"));
+    m_noProject->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noProject->setWordWrap(true);
+    m_noProject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     right->addWidget(banner);
     right->addWidget(m_description, 1);
+    right->addWidget(m_noProject, 1);
+    // The fixed words of the values the core composes.
+    m_texts.add("textNoRevisions", QStringLiteral("No revisions"))
+        .add("textNoReleases", QStringLiteral("No releases"))
+        .add("textUpdatedBy", QStringLiteral("%1 by %2"))
+        .add("textDistributed", QStringLiteral("%1, distributed %2"))
+        .add("textVersionDistributed", QStringLiteral("%1, %2 distributed %3"))
+        .add("textTrayOpen", QStringLiteral("Vellum\nOpen: %1"))
+        .add("textTrayNoProject", QStringLiteral("Vellum\nNo project open."));
     row->addLayout(right, 2);
 
     auto* icons = new QVBoxLayout;
@@ -150,17 +166,21 @@ void ProjectHeader::showProject(const MainViewHeader& header)
 {
     m_values.value(QStringLiteral("Name"))->setText(header.name);
     m_description->setText(header.description);
+    m_description->setVisible(header.projectOpen);
+    m_noProject->setVisible(!header.projectOpen);
     QLabel* location = m_values.value(QStringLiteral("Location"));
     location->setText(header.location);
     location->setToolTip(header.location);
     QPalette pal = location->palette();
     pal.setColor(QPalette::WindowText, header.locationIsUsers ? QColor(0, 128, 0) : QColor(0, 0, 0));
     location->setPalette(pal);
-    m_values.value(QStringLiteral("Latest Revision"))->setText(header.latestRevision);
-    m_values.value(QStringLiteral("Last Updated"))->setText(header.lastUpdated);
+    m_values.value(QStringLiteral("Latest Revision"))
+        ->setText(header.hasRevisions ? header.latestRevision : m_texts(header.latestRevision));
+    m_values.value(QStringLiteral("Last Updated"))->setText(m_texts.value(header.lastUpdated));
     QLabel* release = m_values.value(QStringLiteral("Last Release"));
-    release->setText(header.lastRelease);
-    release->setToolTip(header.lastRelease);
+    const QString lastRelease = m_texts.value(header.lastRelease);
+    release->setText(lastRelease);
+    release->setToolTip(lastRelease);
     m_infoButton->setVisible(header.hasRevisions);
 }
 

@@ -5,6 +5,7 @@
 // that run project information, the file list and extraction.
 
 #include "app/mainview.h"
+#include "components/language.h"
 
 #include <QGroupBox>
 #include <QHash>
@@ -28,6 +29,10 @@ public:
     // "Last Updated", "Last Release", "Location".
     QLabel* valueLabel(const QString& caption) const { return m_values.value(caption); }
     TOrb_label* descriptionLabel() const { return m_description; }
+    // With no project open: how to create or open one.
+    QLabel* noProjectLabel() const { return m_noProject; }
+    // The tray's hint for the header, in the language shown.
+    QString trayHint(const MainViewHeader& header) const { return m_texts.value(header.trayHint); }
     QToolButton* infoButton() const { return m_infoButton; }
     QToolButton* fileListButton() const { return m_fileListButton; }
     QToolButton* extractButton() const { return m_extractButton; }
@@ -41,6 +46,8 @@ protected:
 private:
     QHash<QString, QLabel*> m_values;
     TOrb_label* m_description = nullptr;
+    QLabel* m_noProject = nullptr;
+    TOrb_texts m_texts{this};
     QToolButton* m_infoButton = nullptr;
     QToolButton* m_fileListButton = nullptr;
     QToolButton* m_extractButton = nullptr;

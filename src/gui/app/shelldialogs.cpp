@@ -10,6 +10,7 @@
 #include "components/checkbox.h"
 #include "components/dialogkeys.h"
 #include "components/gradientbutton.h"
+#include "components/language.h"
 #include "components/typededit.h"
 
 #include <QFormLayout>
@@ -201,6 +202,9 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     m_revision->setObjectName(QStringLiteral("aboutRevision"));
     m_date->setObjectName(QStringLiteral("aboutDate"));
     m_revision->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The program file's version and date, and the address: values, not texts.
+    for (QLabel* value : {m_revision, m_date, m_link})
+        TOrb_Language::SetTranslated(value, false);
     m_date->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* values = new QFormLayout;
     values->addRow(named(new QLabel(QStringLiteral("Revision:")), "lbRevision"), m_revision);
@@ -211,7 +215,7 @@ Tf_about::Tf_about(VellumCore& core, QWidget* parent)
     m_link->setObjectName(QStringLiteral("aboutLink"));
     connect(m_link, &QLabel::linkActivated, this, [this]() { OpenHomePage(m_core, m_homePage); });
 
-    auto* ok = MakeButton(QStringLiteral("Ok"), this);
+    auto* ok = named(MakeButton(QStringLiteral("Ok"), this), "aboutOk");
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     SetDialogKeys(*this, ok);
 

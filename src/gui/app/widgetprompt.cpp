@@ -4,6 +4,7 @@
 #include "app/progressdisplay.h"
 
 #include "app/longwork.h"
+#include "common/cancelflag.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -39,7 +40,11 @@ auto fromUiThread(Call call) -> decltype(call())
 
 void WidgetPrompt::setProgressDisplay(ProgressDisplay* display)
 {
+    if (m_progress)
+        QObject::disconnect(m_progress, &ProgressDisplay::cancelRequested, nullptr, nullptr);
     m_progress = display;
+    if (display)
+        QObject::connect(display, &ProgressDisplay::cancelRequested, display, [this] { cancelLongWork(); });
 }
 
 QWidget* WidgetPrompt::parentWidget() const
@@ -51,11 +56,16 @@ QWidget* WidgetPrompt::parentWidget() const
     return QApplication::activeWindow();
 }
 
-int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo)
+int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo, DefaultButton enter)
 {
+    if (unattended())
+        return yesNo ? QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(QMessageBox::Icon(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parentWidget());
-    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    if (!yesNo)
+        box.setDefaultButton(QMessageBox::Ok);
+    else
+        box.setDefaultButton(enter == DefaultButton::No ? QMessageBox::No : QMessageBox::Yes);
     if (yesNo)
         box.setEscapeButton(QMessageBox::No);
     // A message may arrive while the hourglass is up; the person must be able to answer.
@@ -88,22 +98,24 @@ void WidgetPrompt::information(const QString& text)
     messageBox(QMessageBox::Information, QStringLiteral("Information"), text, false);
 }
 
-bool WidgetPrompt::question(const QString& text)
+bool WidgetPrompt::question(const QString& text, DefaultButton enter)
 {
     if (!onUiThread())
-        return fromUiThread([&] { return question(text); });
-    return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true) == QMessageBox::Yes;
+        return fromUiThread([&] { return question(text, enter); });
+    return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true, enter) == QMessageBox::Yes;
 }
 
-bool WidgetPrompt::warningQuestion(const QString& text)
+bool WidgetPrompt::warningQuestion(const QString& text, DefaultButton enter)
 {
     if (!onUiThread())
-        return fromUiThread([&] { return warningQuestion(text); });
-    return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true) == QMessageBox::Yes;
+        return fromUiThread([&] { return warningQuestion(text, enter); });
+    return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true, enter) == QMessageBox::Yes;
 }
 
 QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return browseForFolder(title, startFolder, newFolderButton); });
     Q_UNUSED(newFolderButton) // the folder dialog always offers a new folder
@@ -160,6 +172,8 @@ QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDi
 
 QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return saveFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
@@ -167,6 +181,8 @@ QString WidgetPrompt::saveFileName(const FileDialogRequest& request)
 
 QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 {
+    if (unattended())
+        return QString();
     if (!onUiThread())
         return fromUiThread([&] { return openFileName(request); });
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
@@ -174,6 +190,10 @@ QString WidgetPrompt::openFileName(const FileDialogRequest& request)
 
 void WidgetPrompt::showDialog(DialogRequest& request)
 {
+    if (unattended()) {
+        request.execute = false;
+        return;
+    }
     if (!onUiThread())
         return fromUiThread([&] { showDialog(request); });
     request.execute = false;
@@ -228,11 +248,24 @@ void WidgetPrompt::progressHide()
         m_progress->end();
 }
 
-void WidgetPrompt::runLongWork(const std::function<void()>& work)
+void WidgetPrompt::runLongWork(const std::function<void()>& work, CancelFlag& cancel)
 {
+    if (!onUiThread())
+        return work();
+    CancelFlag* const outer = std::exchange(m_cancel, &cancel);
     busyBegin();
-    RunAndWait(work);
+    RunAndWait(work, [this] { cancelLongWork(); });
     busyEnd();
+    m_cancel = outer;
+}
+
+void WidgetPrompt::cancelLongWork()
+{
+    if (!m_cancel)
+        return;
+    m_cancel->request();
+    if (m_progress)
+        m_progress->cancelling();
 }
 
 void WidgetPrompt::processEvents()

@@ -30,8 +30,10 @@ public:
     void error(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool warningQuestion(const QString& text) override;
+    using Prompt::question;
+    using Prompt::warningQuestion;
+    bool question(const QString& text, DefaultButton enter) override;
+    bool warningQuestion(const QString& text, DefaultButton enter) override;
 
     QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
     QString saveFileName(const FileDialogRequest& request) override;
@@ -39,9 +41,12 @@ public:
 
     void showDialog(DialogRequest& request) override;
 
-    // Runs the work on a thread of its own; every other call here may then come
+    // Runs the work on a worker thread; every other call here may then come
     // from that thread and is carried over to the user-interface thread.
-    void runLongWork(const std::function<void()>& work) override;
+    // Escape and the progress display's Cancel button set `cancel`.
+    void runLongWork(const std::function<void()>& work, CancelFlag& cancel) override;
+    // What Cancel and Escape do while long work runs.
+    void cancelLongWork();
     void progressShow() override;
     void progressUpdate(int percent, const QString& item, qint64 position, qint64 size) override;
     void progressHide() override;
@@ -54,7 +59,8 @@ public:
 
 private:
     QWidget* parentWidget() const;
-    int messageBox(int icon, const QString& title, const QString& text, bool yesNo);
+    int messageBox(int icon, const QString& title, const QString& text, bool yesNo,
+                   DefaultButton enter = DefaultButton::Yes);
 
     QPointer<QWidget> m_parent;
     const DialogRegistry* m_registry = nullptr;
@@ -70,4 +76,5 @@ private:
     PendingProgress m_pending;
     bool m_pendingPosted = false;
     int m_busyDepth = 0;
+    CancelFlag* m_cancel = nullptr; // of the long work running, if any
 };

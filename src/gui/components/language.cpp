@@ -234,9 +234,11 @@ void TOrb_Language::forEachText(const std::function<void(const QString&, QObject
         }
     };
     for (QWidget* window : std::as_const(windows)) {
-        if (window->objectName().isEmpty() || window->property(kUntranslated).toBool())
+        if (window->objectName().isEmpty())
             continue;
-        visitObject(application, window);
+        // A window marked so sets its title at run time; its parts are texts still.
+        if (!window->property(kUntranslated).toBool())
+            visitObject(application, window);
         walk(window->objectName(), window);
     }
 }
@@ -336,4 +338,104 @@ bool TOrb_Language::AppendUnTranslated(const QString& fileName)
     if (LanguageTexts::indexOfKey(Translations, LanguageTexts::keyOf(UnTranslated.first())) < 0)
         Translations << UnTranslated;
     return WriteTextLines(fileName, {Translations, m_format});
+}
+
+TOrb_text::TOrb_text(const QString& name, const QString& english, QObject* window)
+    : QObject(window)
+    , m_english(english)
+    , m_caption(english)
+{
+    setObjectName(name);
+}
+
+namespace {
+
+// "%1" to "%9" in a declared text: where the core's values go.
+const QRegularExpression& placeMark()
+{
+    static const QRegularExpression mark(QStringLiteral("%([1-9])"));
+    return mark;
+}
+
+QStringList& undeclaredTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+} // namespace
+
+TOrb_texts& TOrb_texts::add(const char* name, const QString& english)
+{
+    auto* text = new TOrb_text(QLatin1String(name), english, m_window);
+    m_byEnglish.insert(english, text);
+    m_byName.insert(text->objectName(), text);
+    const QRegularExpression& place = placeMark();
+    if (english.contains(place)) {
+        Pattern pattern{QRegularExpression(), {}, text};
+        QString expression = QStringLiteral("^");
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& m : place.globalMatch(english)) {
+            expression += QRegularExpression::escape(english.mid(from, m.capturedStart() - from));
+            expression += QStringLiteral("(.*)");
+            pattern.places << m.captured(1).toInt();
+            from = m.capturedEnd();
+        }
+        expression += QRegularExpression::escape(english.mid(from)) + u'$';
+        pattern.match = QRegularExpression(expression, QRegularExpression::DotMatchesEverythingOption);
+        m_patterns << pattern;
+    }
+    return *this;
+}
+
+QString TOrb_texts::translate(const QString& english) const
+{
+    if (const TOrb_text* text = m_byEnglish.value(english))
+        return text->Caption();
+    for (const Pattern& pattern : m_patterns) {
+        const QRegularExpressionMatch m = pattern.match.match(english);
+        if (!m.hasMatch())
+            continue;
+        // Filled in one pass, so a part that itself holds "%2" stays as it is.
+        QString shown = pattern.text->Caption();
+        QString result;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& p : placeMark().globalMatch(shown)) {
+            result += shown.mid(from, p.capturedStart() - from);
+            const int index = int(pattern.places.indexOf(p.captured(1).toInt()));
+            result += index >= 0 ? m.captured(index + 1) : p.captured(0);
+            from = p.capturedEnd();
+        }
+        return result + shown.mid(from);
+    }
+    return QString();
+}
+
+QString TOrb_texts::operator()(const QString& english) const
+{
+    const QString shown = translate(english);
+    if (!shown.isNull())
+        return shown;
+    const QString noted = m_window->objectName() + QStringLiteral(": ") + english;
+    if (!english.isEmpty() && !undeclaredTexts().contains(noted))
+        undeclaredTexts() << noted;
+    return english;
+}
+
+QString TOrb_texts::value(const QString& englishOrData) const
+{
+    const QString shown = translate(englishOrData);
+    return shown.isNull() ? englishOrData : shown;
+}
+
+QString TOrb_texts::text(const char* name) const
+{
+    const TOrb_text* text = m_byName.value(QLatin1String(name));
+    Q_ASSERT(text);
+    return text ? text->Caption() : QString();
+}
+
+QStringList TOrb_texts::Undeclared()
+{
+    return undeclaredTexts();
 }

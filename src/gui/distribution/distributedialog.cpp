@@ -23,6 +23,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("distribute");
@@ -56,6 +58,10 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbFilename = named(new QLabel, "lbFilename");
     lbFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbSummary = named(new QLabel, "lbSummary");
+    m_texts.add("textNeverDistributed", QStringLiteral("Never distributed"))
+        .add("textSelection", QStringLiteral("%1 file(s) selected to %2 destination(s)"))
+        .add("textFileProgress", QStringLiteral("%1 of %2"))
+        .add("textHostHint", QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
     auto* head = new QGridLayout;
     head->addWidget(named(new QLabel(QStringLiteral("Filename:")), "lbFilenameCaption"), 0, 0);
     head->addWidget(lbFilename, 0, 1);
@@ -81,7 +87,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     lbDestinations = named(new QListWidget, "lbDestinations");
     lbDestinations->setContextMenuPolicy(Qt::CustomContextMenu);
     edHost = named(new QLineEdit, "edHost");
-    edHost->setPlaceholderText(QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     edPort = named(new QLineEdit(QStringLiteral("21")), "edPort");
     edPort->setValidator(new QIntValidator(0, 65535, edPort));
     edUsername = named(new QLineEdit, "edUsername");
@@ -131,8 +137,12 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     cbIncludeNotes = named(new TOrb_checkbox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
     cbIncludeSubFolders = named(new TOrb_checkbox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
     lbStatus = named(new QLabel, "lbStatus");
+    for (QLabel* value : {lbFilename, lbSummary, lbStatus})
+        TOrb_Language::SetTranslated(value, false);
     pbDestinations = makeBar("pbDestinations");
     pbFile = makeBar("pbFile");
+    TOrb_Language::SetTranslated(pbDestinations, false);
+    TOrb_Language::SetTranslated(pbFile, false);
     btDistribute = makeButton(QStringLiteral("Distribute"), "btDistribute");
     btClose = makeButton(QStringLiteral("Close"), "btClose");
     auto* switches = new QHBoxLayout;
@@ -158,6 +168,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     layout->addLayout(buttons);
 
     SetDialogKeys(*this, btClose);
+    KeepEnterOff(findChild<QPushButton*>(QStringLiteral("btDelete")));
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
     m_listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);
@@ -207,6 +218,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
             return;
         m_run->distributeSelected(destinationRow());
         refresh();
+        closeIfAsked();
     };
     connect(btDistributeSel, &QPushButton::clicked, this, distributeSelected);
     connect(btDistribute, &QPushButton::clicked, this, [this] {
@@ -214,6 +226,7 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
             return;
         m_run->distribute();
         refresh();
+        closeIfAsked();
     });
     connect(btClose, &QPushButton::clicked, this, &Tf_distribute::reject);
     connect(cbIncludeNotes, &TOrb_checkbox::toggled, this, [this](bool on) {
@@ -269,10 +282,17 @@ void Tf_distribute::Execute(DistributeRequest& request)
     m_run->onFileProgress = [this](qint64 position, qint64 size) {
         pbFile->SetMax(double(qMax<qint64>(size, 1)));
         pbFile->SetPosition(double(position));
-        pbFile->SetCaption(FormatByteSize(position) + QStringLiteral(" of ") + FormatByteSize(size));
+        pbFile->SetCaption(m_texts.text("textFileProgress").arg(FormatByteSize(position), FormatByteSize(size)));
     };
 
+    m_run->onStatus = [this](const QString& text) {
+        if (!m_closeAsked)
+            lbStatus->setText(text);
+    };
+    m_closeAsked = false;
+
     lbFilename->setText(request.ProjectArchive);
+    edHost->setPlaceholderText(m_texts.text("textHostHint"));
     lbEntries->clear();
     show();
     m_run->open();
@@ -305,9 +325,14 @@ void Tf_distribute::showEvent(QShowEvent* event)
 
 void Tf_distribute::reject()
 {
-    // A run in progress finishes first; its final box tells how it went.
-    if (m_run && m_run->FDistributing)
+    // Close and Escape during a run stop it; the window closes once the
+    // run has taken its remains off the server and told how far it got.
+    if (m_run && m_run->FDistributing) {
+        m_closeAsked = true;
+        m_run->cancel();
+        lbStatus->setText(QStringLiteral("Cancelling..."));
         return;
+    }
     QDialog::reject();
 }
 
@@ -315,15 +340,22 @@ void Tf_distribute::closeEvent(QCloseEvent* event)
 {
     if (m_run && m_run->FDistributing) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);
 }
 
+void Tf_distribute::closeIfAsked()
+{
+    if (std::exchange(m_closeAsked, false))
+        QDialog::reject();
+}
+
 void Tf_distribute::refresh()
 {
     const tdistributionrecord& d = m_core.project.distrib;
-    lbSummary->setText(Destinations::summaryText(d));
+    lbSummary->setText(d.lastdistributed == 0 ? m_texts.text("textNeverDistributed") : Destinations::summaryText(d));
     lbDestinations->clear();
     lbDestinations->addItems(Destinations::lines(d));
     clearFields();
@@ -334,7 +366,7 @@ void Tf_distribute::refreshSelection()
 {
     if (!m_run)
         return;
-    lbStatus->setText(m_run->statusText());
+    lbStatus->setText(m_texts(m_run->statusText()));
     meSelected->setPlainText(m_run->selection().join(u'\n'));
 }
 
@@ -392,7 +424,6 @@ void Tf_distribute::runningChanged(bool running)
     // input waits until it is over.
     m_panes->setEnabled(!running);
     btDistribute->setEnabled(!running);
-    btClose->setEnabled(!running);
     pbDestinations->SetPosition(0);
     pbDestinations->SetCaption(QString());
     pbFile->SetPosition(0);

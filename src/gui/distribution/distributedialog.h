@@ -7,6 +7,7 @@
 // list width and the two switches in the "distribute" section of
 // settings.ini.
 
+#include "components/language.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 
@@ -56,6 +57,7 @@ private:
     void runningChanged(bool running);
     void destinationOperation(bool changed);
     int destinationRow() const;
+    void closeIfAsked();
 
     VellumCore& m_core;
     std::unique_ptr<Distribution> m_run;
@@ -76,10 +78,12 @@ private:
     TOrb_checkbox* cbIncludeNotes;
     TOrb_checkbox* cbIncludeSubFolders;
     QLabel* lbStatus;
+    TOrb_texts m_texts{this};
     TOrb_progressbar* pbDestinations;
     TOrb_progressbar* pbFile;
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
-    int m_listWidth = 0; // the stored width, applied at the first showing
+    int m_listWidth = 0;       // the stored width, applied at the first showing
+    bool m_closeAsked = false; // Close during a run: closes when it has stopped
 };

@@ -32,6 +32,12 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     setObjectName(QStringLiteral("Tf_comparefiles"));
     setWindowTitle(QStringLiteral("Compare Files"));
     setModal(true);
+    m_texts.add("textNotCompared", CompareFiles::notComparedText())
+        .add("textDifferences", QStringLiteral("%1 differences found."))
+        .add("textUnreadable", QStringLiteral("Failed to open source files for comparision."))
+        .add("textBinaryDiffer", QStringLiteral("Binary files \"%1\" and \"%2\" differ."))
+        .add("textBinarySame", QStringLiteral("Binary files \"%1\" and \"%2\" are identical."))
+        .add("textNotComparedBecause", QStringLiteral("The files are not compared: %1"));
     resize(820, 560);
 
     edFile1 = named(new QLineEdit, "edFile1");
@@ -67,7 +73,8 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     lbResult->followHeader(hdResult);
     lbResult->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    lbStatus = named(new QLabel(CompareFiles::notComparedText()), "lbStatus");
+    lbStatus = named(new QLabel(m_texts(CompareFiles::notComparedText())), "lbStatus");
+    TOrb_Language::SetTranslated(lbStatus, false);
     btNext = named(new QPushButton(QStringLiteral("Next")), "btNext");
     btNext->setAutoDefault(false);
     auto* statusRow = new QHBoxLayout;
@@ -125,7 +132,7 @@ void Tf_comparefiles::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     halveColumns();
-    lbStatus->setText(CompareFiles::notComparedText());
+    lbStatus->setText(m_texts(CompareFiles::notComparedText()));
     if (CompareFiles::bothExist(edFile1->text(), edFile2->text()))
         compare();
 }
@@ -184,20 +191,22 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
     delete m_worker;
     m_worker = nullptr;
     switch (comparison->result) {
-    case FileComparison::Result::Compared:
-        fdifferencesfound = comparison->outcome.differences;
+    case FileComparison::Result::Compared: fdifferencesfound = comparison->outcome.differences; break;
+    case FileComparison::Result::Unreadable:
+    case FileComparison::Result::TooLarge: m_core.prompt().error(comparison->message); break;
+    case FileComparison::Result::Binary:
+    case FileComparison::Result::Cancelled: break;
+    }
+    const QString status = CompareFiles::statusText(*comparison);
+    if (comparison->result == FileComparison::Result::Compared) {
         m_model->setComparison(std::move(*comparison));
         if (fdifferencesfound > 0)
             goToNextDifference();
-        break;
-    case FileComparison::Result::Unreadable:
-    case FileComparison::Result::TooDifferent: m_core.prompt().error(comparison->error); break;
-    case FileComparison::Result::Cancelled: break;
     }
     pbCompare->SetPosition(100);
     fcomparerunning = false;
     btCompare->setEnabled(true);
-    lbStatus->setText(CompareFiles::statusText(fdifferencesfound));
+    lbStatus->setText(m_texts(status));
     Q_EMIT compareFinished();
 }
 

@@ -8,6 +8,8 @@
 
 #include "inspect/filecomparison.h"
 
+#include "components/language.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -78,6 +80,7 @@ private:
     CompareResultView* lbResult;
     CompareResultModel* m_model;
     QLabel* lbStatus;
+    TOrb_texts m_texts{this};
     QPushButton* btNext;
     QMenu* pmResult;
     Tf_selectedlines* m_selectedLines;

@@ -58,12 +58,21 @@ Tf_filehistory::Tf_filehistory(VellumCore& core, QWidget* parent)
     lbPath->setTextFormat(Qt::PlainText);
     lbPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbStatus = named(new QLabel, "lbStatus");
+    TOrb_Language::SetTranslated(lbPath, false);
+    TOrb_Language::SetTranslated(lbStatus, false);
+    m_texts.add("textReading", QStringLiteral("Reading the revisions..."))
+        .add("textNoRevision", QStringLiteral("No revision holds this file."))
+        .add("textSummary", QStringLiteral("In %1 of %2 revisions, %3 changes."));
     lvVersions = named(new QTreeWidget, "lvVersions");
     lvVersions->setRootIsDecorated(false);
     lvVersions->setUniformRowHeights(true);
     lvVersions->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvVersions->setHeaderLabels({QStringLiteral("Revision"), QStringLiteral("Change"), QStringLiteral("Size"),
-                                 QStringLiteral("Date"), QStringLiteral("CRC")});
+    m_texts.add("textColumnRevision", QStringLiteral("Revision"))
+        .add("textColumnChange", QStringLiteral("Change"))
+        .add("textColumnSize", QStringLiteral("Size"))
+        .add("textColumnDate", QStringLiteral("Date"))
+        .add("textColumnCrc", QStringLiteral("CRC"));
+    showColumnCaptions();
     lvVersions->header()->setStretchLastSection(false);
     lvVersions->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
@@ -94,6 +103,13 @@ Tf_filehistory::Tf_filehistory(VellumCore& core, QWidget* parent)
     KeepPlacement(*this, m_core, QStringLiteral("filehistory"));
 }
 
+void Tf_filehistory::showColumnCaptions()
+{
+    lvVersions->setHeaderLabels({m_texts.text("textColumnRevision"), m_texts.text("textColumnChange"),
+                                 m_texts.text("textColumnSize"), m_texts.text("textColumnDate"),
+                                 m_texts.text("textColumnCrc")});
+}
+
 Tf_filehistory::~Tf_filehistory()
 {
     if (m_worker)
@@ -106,7 +122,8 @@ void Tf_filehistory::run(FileHistoryRequest& request)
     m_versions.clear();
     lbPath->setText(QDir::toNativeSeparators(PrintableText(m_path)));
     lvVersions->clear();
-    lbStatus->setText(QStringLiteral("Reading the revisions..."));
+    showColumnCaptions();
+    lbStatus->setText(m_texts.text("textReading"));
     updateButtons();
 
     auto result = std::make_shared<QVector<FileVersion>>();
@@ -149,10 +166,9 @@ void Tf_filehistory::readingFinished()
         changes += marked ? 1 : 0;
     }
     if (present == 0)
-        lbStatus->setText(QStringLiteral("No revision holds this file."));
+        lbStatus->setText(m_texts.text("textNoRevision"));
     else
-        lbStatus->setText(
-            QStringLiteral("In %1 of %2 revisions, %3 changes.").arg(present).arg(m_versions.size()).arg(changes));
+        lbStatus->setText(m_texts.text("textSummary").arg(present).arg(m_versions.size()).arg(changes));
     updateButtons();
 }
 

@@ -9,6 +9,8 @@
 
 #include "revision/filehistory.h"
 
+#include "components/language.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -33,6 +35,8 @@ public:
     void saveSelected();
 
 private:
+    // The column captions, in the language shown now.
+    void showColumnCaptions();
     void readingFinished();
     void updateButtons();
     // The selected versions, oldest first.
@@ -45,6 +49,7 @@ private:
 
     QLabel* lbPath;
     QLabel* lbStatus;
+    TOrb_texts m_texts{this};
     QTreeWidget* lvVersions;
     QPushButton* btCompare;
     QPushButton* btSaveFileAs;

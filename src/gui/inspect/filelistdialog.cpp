@@ -9,6 +9,7 @@
 #include "components/columnlistbox.h"
 #include "components/dialogkeys.h"
 #include "components/headercontrol.h"
+#include "components/language.h"
 #include "inspect/inspectcommands.h"
 #include "revision/revisionarchive.h"
 
@@ -56,6 +57,8 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     lbFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbFileSize = named(new QLabel, "lbFileSize");
     lbDateTime = named(new QLabel, "lbDateTime");
+    for (QLabel* value : {lbFileName, lbFileSize, lbDateTime})
+        TOrb_Language::SetTranslated(value, false);
     cbCompareWith = named(new QComboBox, "cbCompareWith");
     auto* facts = new QFormLayout;
     facts->addRow(named(new QLabel(QStringLiteral("Filename:")), "lbFileNameCaption"), lbFileName);

@@ -62,6 +62,15 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     setWindowTitle(QStringLiteral("New Revision"));
     setModal(true);
     resize(520, 480);
+    // The caption and the main button change with the mode.
+    m_texts.add("textNewRevision", QStringLiteral("New Revision"))
+        .add("textRevisionInformation", QStringLiteral("Revision Information"))
+        .add("textNewRelease", QStringLiteral("New Release"))
+        .add("textReleaseInformation", QStringLiteral("Release Information"))
+        .add("textCreate", QStringLiteral("Create"))
+        .add("textApply", QStringLiteral("Apply"))
+        .add("textRelease", QStringLiteral("Release"));
+    TOrb_Language::SetTranslated(this, false);
 
     edName = makeEdit("edName");
     edModifier = makeEdit("edModifier");
@@ -91,6 +100,8 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     splitter->addWidget(notesBox);
 
     btMain = makeButton(QStringLiteral("Create"), "btMain");
+    TOrb_Language::SetTranslated(btMain, false);
+    TOrb_Language::SetTranslated(lbDate, false);
     btCancel = makeButton(QStringLiteral("Cancel"), "btCancel");
 
     auto* fields = new QGridLayout;
@@ -159,8 +170,8 @@ void Tf_newrevision::Execute(RevisionDialogRequest& request)
 {
     m_request = &request;
     const RevisionFormFields f = RevisionFormOnShow(request, m_core.settings.user, Clock::now());
-    setWindowTitle(f.caption);
-    btMain->setText(f.button);
+    setWindowTitle(m_texts(f.caption));
+    btMain->setText(m_texts(f.button));
     edName->setText(f.name);
     edName->setEnabled(f.nameEnabled);
     edModifier->setText(f.modifier);
@@ -218,6 +229,12 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     auto* btDelete = makeButton(QStringLiteral("Delete"), "btDelete");
     auto* btExplore = makeButton(QStringLiteral("Explore"), "btExplore");
     auto* btBrowse = makeButton(QStringLiteral("Browse"), "btBrowse");
+    auto* btClose = makeButton(QStringLiteral("Close"), "btClose");
+    // A newcomer meets this dialog first, before any project.
+    auto* explain = named(new QLabel(QStringLiteral("A backup location is a folder, often on a shared drive, where "
+                                                    "Vellum keeps projects and the archives of their revisions.")),
+                          "lbExplain");
+    explain->setWordWrap(true);
 
     auto* field = new QHBoxLayout;
     field->addWidget(named(new QLabel(QStringLiteral("Location:")), "lbLocation"));
@@ -229,7 +246,9 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     buttons->addWidget(btDelete);
     buttons->addStretch(1);
     buttons->addWidget(btExplore);
+    buttons->addWidget(btClose);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(explain);
     layout->addWidget(lbLocations, 1);
     layout->addLayout(field);
     layout->addLayout(buttons);
@@ -257,8 +276,10 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
         if (!chosen.isEmpty())
             edLocation->setText(chosen);
     });
+    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
 
     SetDialogKeys(*this, btAdd);
+    KeepEnterOff(btDelete);
     KeepPlacement(*this, m_core, kLocationsSection);
 }
 

@@ -5,6 +5,8 @@
 // locations dialog. Both are created once, hidden, and remember their place
 // in "settings.ini"; what they do to the records lives in core.
 
+#include "components/language.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -53,6 +55,7 @@ private:
     TOrb_edit* edAcceptedBy;
     TOrb_grbutton* btMain;
     TOrb_grbutton* btCancel;
+    TOrb_texts m_texts{this};
 };
 
 class Tf_backuplocations : public QDialog

@@ -22,6 +22,15 @@ Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
     setWindowTitle(QStringLiteral("Verify Revisions"));
     lbArchive = named(new QLabel, "lbArchive");
     lbEntry = named(new QLabel, "lbEntry");
+    TOrb_Language::SetTranslated(lbArchive, false);
+    TOrb_Language::SetTranslated(lbEntry, false);
+    m_texts.add("textArchive", QStringLiteral("Revision \"%1\" (%2 of %3)"))
+        .add("textCancelled", QStringLiteral("Cancelled."))
+        .add("textIntact", QStringLiteral("All revisions are intact."))
+        .add("textProblems", QStringLiteral("Problems found."))
+        .add("textCancelling", QStringLiteral("Cancelling..."))
+        .add("textCancel", QStringLiteral("Cancel"))
+        .add("textClose", QStringLiteral("Close"));
     lbEntry->setTextFormat(Qt::PlainText);
     lbArchive->setTextFormat(Qt::PlainText);
     pbArchive = named(new QProgressBar, "pbArchive");
@@ -29,7 +38,8 @@ Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
     meReport = named(new QPlainTextEdit, "meReport");
     meReport->setReadOnly(true);
     meReport->setLineWrapMode(QPlainTextEdit::NoWrap);
-    btCancel = named(new QPushButton(QStringLiteral("Cancel")), "btCancel");
+    btCancel = named(new QPushButton(m_texts.text("textCancel")), "btCancel");
+    TOrb_Language::SetTranslated(btCancel, false);
     connect(btCancel, &QPushButton::clicked, this, [this] {
         if (m_running)
             cancel();
@@ -70,7 +80,7 @@ void Tf_verifyrevisions::Execute(VerifyRevisionsRequest& request)
     lbArchive->clear();
     lbEntry->clear();
     pbArchive->setValue(0);
-    btCancel->setText(QStringLiteral("Cancel"));
+    btCancel->setText(m_texts.text("textCancel"));
     btCancel->setEnabled(true);
     const RevisionVerifier* verifier = request.verifier;
     m_running = true;
@@ -99,10 +109,8 @@ void Tf_verifyrevisions::showProgress()
     }
     if (progress.archives == 0)
         return;
-    lbArchive->setText(QStringLiteral("Revision \"%1\" (%2 of %3)")
-                           .arg(progress.revision)
-                           .arg(progress.archive + 1)
-                           .arg(progress.archives));
+    lbArchive->setText(
+        m_texts.text("textArchive").arg(progress.revision).arg(progress.archive + 1).arg(progress.archives));
     lbEntry->setText(PrintableText(progress.entry));
     pbArchive->setValue(progress.percent);
 }
@@ -117,13 +125,13 @@ void Tf_verifyrevisions::finished()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         meReport->setPlainText(VerifyReportLines(m_report).join(QLatin1Char('\n')));
-        lbArchive->setText(m_report.cancelled       ? QStringLiteral("Cancelled.")
-                               : m_report.allGood() ? QStringLiteral("All revisions are intact.")
-                                                    : QStringLiteral("Problems found."));
+        lbArchive->setText(m_texts.text(m_report.cancelled       ? "textCancelled"
+                                            : m_report.allGood() ? "textIntact"
+                                                                 : "textProblems"));
     }
     lbEntry->clear();
     pbArchive->setValue(100);
-    btCancel->setText(QStringLiteral("Close"));
+    btCancel->setText(m_texts.text("textClose"));
     btCancel->setEnabled(true);
 }
 
@@ -131,7 +139,7 @@ void Tf_verifyrevisions::cancel()
 {
     m_cancel = true;
     btCancel->setEnabled(false);
-    lbEntry->setText(QStringLiteral("Cancelling..."));
+    lbEntry->setText(m_texts.text("textCancelling"));
 }
 
 void Tf_verifyrevisions::reject()

@@ -4,6 +4,7 @@
 // a progress bar while the check runs on a worker thread (so the window
 // keeps painting), Cancel to stop it, and the report when it is done.
 
+#include "components/language.h"
 #include "revision/revisionverify.h"
 
 #include <QDialog>
@@ -43,6 +44,7 @@ private:
     QProgressBar* pbArchive = nullptr;
     QPlainTextEdit* meReport = nullptr;
     QPushButton* btCancel = nullptr;
+    TOrb_texts m_texts{this};
     QTimer* m_timer = nullptr;
 
     QThread* m_worker = nullptr;

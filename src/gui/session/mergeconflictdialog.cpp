@@ -12,10 +12,16 @@
 Tf_mergeconflict::Tf_mergeconflict(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("Tf_mergeconflict"));
     setWindowTitle(QStringLiteral("Conflicting Changes"));
+    m_texts.add("textIntro",
+                QStringLiteral("%1 saved \"%2\" after you opened it and changed the same values as "
+                               "you. Everything else both of you changed is kept. Which values do you "
+                               "want to keep here?"));
     auto* layout = new QVBoxLayout(this);
     lbIntro = named(new QLabel, "lbIntro");
     lbIntro->setWordWrap(true);
+    TOrb_Language::SetTranslated(lbIntro, false);
     layout->addWidget(lbIntro);
     mmConflicts = named(new QPlainTextEdit, "mmConflicts");
     mmConflicts->setReadOnly(true);
@@ -46,9 +52,7 @@ Tf_mergeconflict::Tf_mergeconflict(QWidget* parent)
 
 void Tf_mergeconflict::run(MergeConflictRequest& request)
 {
-    lbIntro->setText(request.otherUser + QStringLiteral(" saved \"") + request.fileName
-                     + QStringLiteral("\" after you opened it and changed the same values as you. Everything else "
-                                      "both of you changed is kept. Which values do you want to keep here?"));
+    lbIntro->setText(m_texts.text("textIntro").arg(request.otherUser, request.fileName));
     QStringList lines;
     for (const MergeConflict& c : request.conflicts)
         lines << c.describe();

@@ -4,6 +4,7 @@
 // Lists each record and field with both values and asks which to keep;
 // Cancel keeps the project unsaved. The choice goes back in the request.
 
+#include "components/language.h"
 #include "session/mergeconflict.h"
 
 #include <QDialog>
@@ -27,4 +28,5 @@ private:
     QPushButton* btKeepTheirs;
     QPushButton* btCancel;
     MergeKeep m_choice = MergeKeep::Theirs;
+    TOrb_texts m_texts{this};
 };

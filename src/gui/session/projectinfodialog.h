@@ -3,20 +3,20 @@
 // Tf_newproject: the project information dialog of "New Project" and
 // "Project Information". The rules live in ProjectInfoForm (core); this
 // window shows its fields, hands edits back and keeps its place in the
-// "proform" section of settings.ini.
+// "proform" section of settings.ini. Its layout is projectinfodialog.ui.
 
+#include "components/language.h"
 #include "session/projectinfo.h"
 
 #include <QDialog>
 
-class TOrb_checkbox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
+#include <memory>
+
 class VellumCore;
+
+namespace Ui {
+class Tf_newproject;
+}
 
 class Tf_newproject : public QDialog
 {
@@ -24,6 +24,7 @@ class Tf_newproject : public QDialog
 
 public:
     Tf_newproject(VellumCore& core, QWidget* parent = nullptr);
+    ~Tf_newproject() override;
 
     // Shows the dialog modally for the request; its fields carry the outcome.
     void run(ProjectInfoRequest& request);
@@ -40,28 +41,9 @@ private:
     ProjectInfoForm m_form;
     ProjectInfoRequest* m_request = nullptr;
 
-    QComboBox* cbLocation;
-    QTabWidget* pages;
-    QLineEdit* edName;
-    QLineEdit* edPublisher;
-    QLineEdit* edCreator;
-    QLabel* lbDate;
-    QPlainTextEdit* meDescription;
-    QLineEdit* edShortDescr;
-    QLineEdit* edState;
-    QLineEdit* edComments;
-    TOrb_checkbox* cbAllowUpdate;
-    TOrb_checkbox* cbAllowDistRevisions;
-    TOrb_checkbox* cbRequireTested;
-    TOrb_checkbox* cbRequireAccepted;
-    TOrb_checkbox* cbAllowDelete;
-    QPlainTextEdit* meEmails;
-    QLineEdit* edSourceFolder;
-    QPushButton* btBrowse;
-    QPlainTextEdit* meExclude;
-    QPlainTextEdit* meNotes;
-    QPushButton* btMain;
-    QPushButton* btCancel;
+    // The layout, from projectinfodialog.ui.
+    std::unique_ptr<Ui::Tf_newproject> m_ui;
+    TOrb_texts m_texts;
 };
 
 // The lines of a multi-line edit as a memo holds them: none for an empty

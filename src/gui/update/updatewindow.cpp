@@ -3,6 +3,7 @@
 #include "app/dialogregistry.h"
 #include "app/shelldialogs.h"
 #include "components/gradientbutton.h"
+#include "components/language.h"
 #include "components/memo.h"
 #include "components/progressbar.h"
 #include "update/updateclient.h"
@@ -25,6 +26,8 @@ TF_Update::TF_Update(VellumCore& core, QWidget* parent)
     resize(460, 300);
 
     m_progress->setObjectName(QStringLiteral("updateProgress"));
+    // Its caption is the client's latest report line.
+    TOrb_Language::SetTranslated(m_progress, false);
     m_progress->setMinimumHeight(22);
     m_memo->setObjectName(QStringLiteral("updateLog"));
     m_memo->setReadOnly(true);

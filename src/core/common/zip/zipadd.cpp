@@ -1,5 +1,6 @@
 #include "common/zip/zipadd.h"
 
+#include "common/cancelflag.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipformat.h"
@@ -101,6 +102,9 @@ void ZipAddJob::skipped(const QString& item, const QString& reason)
 
 bool ZipAddJob::walk(const QString& absolute, const QString& relative, int& added)
 {
+    // A large tree takes a while to walk: a stop is seen at every folder.
+    if (m_owner.cancelled())
+        return false;
     QVector<DirScanEntry> list;
     QString reason;
     if (!ScanDirectory(absolute, list, reason)) {
@@ -200,7 +204,7 @@ zip_int64_t ZipAddJob::sourceCallback(void* userdata, void* data, zip_uint64_t l
 void ZipAddJob::sourceFailed(Source& source, int zipError, const QString& message)
 {
     zip_error_set(&source.error, zipError, 0);
-    if (m_sourceError.isEmpty())
+    if (m_sourceError.isEmpty() && !message.isEmpty())
         m_sourceError = message;
 }
 
@@ -235,6 +239,10 @@ int ZipAddJob::sourceStat(Source& source, zip_stat_t* st)
 
 zip_int64_t ZipAddJob::sourceRead(Source& source, unsigned char* out, zip_uint64_t length)
 {
+    if (m_owner.cancelled()) {
+        sourceFailed(source, ZIP_ER_CANCELLED, QString());
+        return -1;
+    }
     if (source.firstJob < 0) {
         // a large stored file, streamed as it is read
         const qint64 want = qMin<qint64>(qint64(length), source.size - source.position);
@@ -333,12 +341,17 @@ void ZipAddJob::reportSource(const Source& source)
 
 bool ZipAddJob::cancelled() const
 {
-    return !m_sourceError.isEmpty() || (m_deflater && m_deflater->anyFailure());
+    return m_owner.cancelled() || !m_sourceError.isEmpty() || (m_deflater && m_deflater->anyFailure());
 }
 
 int ZipAddJob::fail(int code, const QString& message)
 {
     return m_owner.fail(code, message);
+}
+
+int ZipAddJob::failCancelled()
+{
+    return fail(ZipErrCancelled, QStringLiteral("Adding to archive \"%1\" was cancelled.").arg(m_shownArchive));
 }
 
 int ZipAddJob::checkArguments()
@@ -374,8 +387,8 @@ int ZipAddJob::walkSource()
     m_progress.report(0, QDir::toNativeSeparators(m_owner.RootDir), 0, 0, true);
     int added = 0;
     if (!walk(QDir::cleanPath(rootInfo.absoluteFilePath()), QString(), added))
-        return fail(ZipErrRead, m_walkError);
-    return ZipOk;
+        return m_owner.cancelled() ? failCancelled() : fail(ZipErrRead, m_walkError);
+    return m_owner.cancelled() ? failCancelled() : ZipOk;
 }
 
 // An existing archive is updated: its entries stay, new and newer files are written.
@@ -425,6 +438,9 @@ std::vector<ZipAddJob::Planned> ZipAddJob::planEntries() const
 int ZipAddJob::openArchive(const QString& path, bool update, zip_t*& za)
 {
     m_archiveFile = std::make_unique<ZipArchiveFile>(path);
+    // Only the archive itself, never the delta of a merge.
+    if (path == m_owner.ZipFileName)
+        m_archiveFile->setTap(m_owner.OutputTap);
     zip_error_t openError;
     zip_error_init(&openError);
     if (zip_source_t* zs = m_archiveFile->createSource(true, &openError)) {
@@ -578,6 +594,8 @@ int ZipAddJob::writeArchive(zip_t*& za)
         za = nullptr; // closed: nothing left to discard
     m_deflater->stop();
     if (closed < 0) {
+        if (m_owner.cancelled())
+            return failCancelled();
         if (!m_sourceError.isEmpty())
             return fail(ZipErrRead, m_sourceError);
         if (m_deflater->anyFailure())
@@ -635,8 +653,11 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
     if (!MergeZipArchive(input, error, [this, share](qint64 done, qint64 total) {
             m_progress.report(int(share + (100 - share) * double(done) / double(qMax<qint64>(1, total))), QString(),
                               done, total);
+            return !m_owner.cancelled();
         }))
-        return fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
+        return m_owner.cancelled()
+            ? failCancelled()
+            : fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
     m_owner.m_count = int(m_existing.entries.size() + delta.entries.size())
         - int(std::count_if(plan.cbegin(), plan.cend(), [](const Planned& p) { return p.replace >= 0; }));
     return ZipOk;

@@ -74,6 +74,7 @@ private:
     };
 
     int fail(int code, const QString& message);
+    int failCancelled();
     int checkArguments();
     int walkSource();
     bool walk(const QString& absolute, const QString& relative, int& added);

@@ -1,10 +1,12 @@
 #include "common/zip/zipcomponent.h"
 
+#include "common/cancelflag.h"
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipextract.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipprogress.h"
+#include "common/zip/zipsource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +25,16 @@ int ZipComponent::fail(int code, const QString& message)
 
 void ZipComponent::finish()
 {
+    // An archive on a store was measured when it was read.
+    if (IsZipSourceScheme(ZipFileName))
+        return;
     const QFileInfo info(ZipFileName);
     m_zipFileSize = info.isFile() ? info.size() : 0;
+}
+
+bool ZipComponent::cancelled() const
+{
+    return Cancel && Cancel->requested();
 }
 
 int ZipComponent::workerCount() const
@@ -56,6 +66,7 @@ int ZipComponent::Extract()
 {
     m_errMessage.clear();
     m_count = 0;
+    m_written = 0;
     int result;
     {
         ZipExtractJob job(*this);
@@ -84,17 +95,21 @@ int ZipComponent::List()
     m_count = 0;
     m_entries.clear();
     m_archiveComment.clear();
+    m_zipFileSize = 0;
     int result = ZipOk;
     const QString shown = QDir::toNativeSeparators(ZipFileName);
     ZipCentralDirectory dir;
     QString reason;
     if (ZipFileName.isEmpty()) {
         result = fail(ZipErrArguments, QStringLiteral("No archive name given."));
-    } else if (!QFileInfo(ZipFileName).isFile()) {
+    } else if (!IsZipSourceScheme(ZipFileName) && !QFileInfo(ZipFileName).isFile()) {
         result = fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(shown));
     } else if (!ReadZipCentralDirectory(ZipFileName, dir, reason)) {
-        result = fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shown, reason));
+        result = reason == ZipSourceMissingReason()
+            ? fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(shown))
+            : fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shown, reason));
     } else {
+        m_zipFileSize = qint64(dir.fileSize);
         ZipProgressGate progress(OnProgress);
         progress.report(0, shown, 0, qint64(dir.fileSize), true);
         m_entries.reserve(dir.entries.size());

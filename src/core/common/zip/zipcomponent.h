@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class CancelFlag;
+
 struct ZipDirEntry
 {
     QString FileName;    // stored path, "/" separated; folders end with "/"
@@ -43,6 +45,7 @@ enum ZipResult {
     ZipErrNotFound = 7,    // no entry matches FSpecArgs
     ZipErrUnsupported = 8, // encrypted entries, unknown methods
     ZipErrLimit = 9,       // output above MaxExtractSize
+    ZipErrCancelled = 10,  // Cancel was requested: nothing changed (Add), or Written() files are there (Extract)
 };
 
 class ZipComponent
@@ -84,6 +87,15 @@ public:
     ZipExtrOptions ExtrOptions;
     ProgressHandler OnProgress;
     SkippedHandler OnSkipped;
+    // When set and requested, the operation stops at its next file (or
+    // block of a large one) with ZipErrCancelled. A cancelled Add leaves the
+    // archive as it was; a cancelled Extract leaves the files it completed
+    // and no partly written one.
+    const CancelFlag* Cancel = nullptr;
+    // Add only: follows the new archive as libzip writes it (see
+    // zipoutputtap.h). An archive put together otherwise (an empty one, an
+    // update merged from the old one) never reaches the tap.
+    class ZipOutputTap* OutputTap = nullptr;
 
     // Extraction stops with ZipErrLimit when the selected entries declare
     // more than this in total.
@@ -106,6 +118,8 @@ public:
 
     // Entries in the archive after the last operation.
     int Count() const { return m_count; }
+    // Files the last Extract wrote (all of them unless it stopped early).
+    int Written() const { return m_written; }
     // The entries read by List (and Extract), in archive order.
     ZipDirEntry DirEntry(int index) const;
     QString ErrMessage() const { return m_errMessage; }
@@ -119,7 +133,10 @@ private:
     void finish();
     int workerCount() const;
 
+    bool cancelled() const;
+
     int m_count = 0;
+    int m_written = 0;
     qint64 m_zipFileSize = 0;
     QString m_errMessage;
     QString m_archiveComment;

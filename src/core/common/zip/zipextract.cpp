@@ -1,11 +1,13 @@
 #include "common/zip/zipextract.h"
 
+#include "common/cancelflag.h"
 #include "common/textutils.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipentryreader.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipnames.h"
+#include "common/zip/zipsource.h"
 #include "platform/nativefile.h"
 
 #include <QDir>
@@ -69,11 +71,18 @@ int ZipExtractJob::checkArguments()
     if (archive.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No archive name given."));
     m_shownArchive = QDir::toNativeSeparators(archive);
-    if (!QFileInfo(archive).isFile())
+    if (!IsZipSourceScheme(archive) && !QFileInfo(archive).isFile())
         return fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(m_shownArchive));
     if (m_owner.ExtrBaseDir.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No target folder given."));
     return ZipOk;
+}
+
+int ZipExtractJob::cannotOpen(const QString& reason)
+{
+    if (reason == ZipSourceMissingReason())
+        return fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(m_shownArchive));
+    return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
 }
 
 int ZipExtractJob::readDirectory()
@@ -95,11 +104,11 @@ int ZipExtractJob::readDirectory()
     if (!wanted.isEmpty()) {
         // Named entries: the names of all the others need no decoding.
         if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason, wanted))
-            return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+            return cannotOpen(reason);
         read = !m_dir.entries.isEmpty() || !names.isEmpty();
     }
     if (!read && !ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason))
-        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+        return cannotOpen(reason);
     m_owner.m_count = int(m_dir.totalEntries);
     m_limits = ZipRecordLimits(m_dir);
     return ZipOk;
@@ -397,7 +406,8 @@ bool ZipExtractJob::writeThroughTemporary(const Task& task, ZipEntryReader& read
     bool writeFailed = false;
     qint64 done = 0;
     const auto sink = [&](const char* data, qint64 size) {
-        if (m_abort)
+        // A stop leaves no partly written file: this one goes with its temporary name.
+        if (m_abort || m_owner.cancelled())
             return false;
         writeFailed = !file.write(data, size);
         done += size;
@@ -413,7 +423,7 @@ bool ZipExtractJob::writeThroughTemporary(const Task& task, ZipEntryReader& read
             error = cannotWrite(task, reason);
     } else if (writeFailed) {
         error = cannotWrite(task, file.errorString());
-    } else if (!m_abort) {
+    } else if (!m_abort && !m_owner.cancelled()) {
         error = cannotExtract(task, reason);
     }
     file.close();
@@ -426,14 +436,18 @@ void ZipExtractJob::extractOne(ZipEntryReader& reader, const Task& task)
     QString error;
     int code = ZipOk;
     if (!ZipEntryReader::readsWhole(m_dir.entries[task.entry])) {
-        if (!writeThroughTemporary(task, reader, error, code) && !error.isEmpty())
+        if (writeThroughTemporary(task, reader, error, code))
+            ++m_filesWritten;
+        else if (!error.isEmpty())
             setFailure(code, error);
         return;
     }
     QString reason;
     code = reader.read(
         task.entry, [&](const char* data, qint64 size) { return writeWhole(task, data, size, error); }, reason);
-    if (code != ZipOk && !error.isEmpty())
+    if (code == ZipOk)
+        ++m_filesWritten;
+    else if (!error.isEmpty())
         setFailure(code, error);
     else if (code != ZipOk)
         setFailure(code, cannotExtract(task, reason));
@@ -481,12 +495,20 @@ int ZipExtractJob::runTasks()
     QString error;
     const bool opened = ZipReadInParallel(
         m_owner.ZipFileName, m_dir, m_limits, m_tasks.size(), threads,
-        [&](ZipEntryReader& reader, size_t k) { extractOne(reader, m_tasks[k]); }, [this] { return bool(m_abort); },
-        [this] { reportCurrent(); }, error);
+        [&](ZipEntryReader& reader, size_t k) { extractOne(reader, m_tasks[k]); },
+        [this] { return m_abort || m_owner.cancelled(); }, [this] { reportCurrent(); }, error);
+    m_owner.m_written = m_filesWritten;
     if (!opened)
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, error));
     if (m_failureCode != ZipOk)
         return fail(m_failureCode, m_failure);
+    if (m_owner.cancelled() && m_filesWritten < int(m_tasks.size()))
+        return fail(ZipErrCancelled,
+                    QStringLiteral("Extracting from archive \"%1\" was cancelled: %2 of %3 files "
+                                   "were written.")
+                        .arg(m_shownArchive)
+                        .arg(m_filesWritten.load())
+                        .arg(m_tasks.size()));
     m_progress.report(100, QString(), m_total, m_total, true);
     return ZipOk;
 }

@@ -55,6 +55,7 @@ private:
     int fail(int code, const QString& message);
     int checkArguments();
     int readDirectory();
+    int cannotOpen(const QString& reason);
     int selectEntries();
     int checkEntries();
     int selectAndCheck();
@@ -98,6 +99,7 @@ private:
     qint64 m_currentWritten = 0;       // its bytes written so far
     bool m_reportWhileWriting = false; // alone on this thread: the writing reports
     std::atomic<bool> m_abort{false};
+    std::atomic<int> m_filesWritten{0};
     std::mutex m_mutex;
     int m_failureCode = ZipOk;
     QString m_failure;

@@ -79,7 +79,7 @@ bool ZipMergeFits(const ZipCentralDirectory& old, quint64 addedBytes, int addedE
 }
 
 bool MergeZipArchive(const ZipMergeInput& input, QString& error,
-                     const std::function<void(qint64 done, qint64 total)>& progress)
+                     const std::function<bool(qint64 done, qint64 total)>& progress)
 {
     Source sources[2];
     if (!sources[0].open(input.archive, input.old, error))
@@ -137,7 +137,8 @@ bool MergeZipArchive(const ZipMergeInput& input, QString& error,
             if (!out.copyFrom(sources[first.file].file, first.offset + done, n))
                 return failed(out.errorString());
             written += n;
-            progress(written, total);
+            if (!progress(written, total))
+                return failed(QStringLiteral("stopped"));
         }
         i = j;
     }

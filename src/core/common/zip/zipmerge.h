@@ -34,6 +34,7 @@ bool ZipMergeFits(const ZipCentralDirectory& old, quint64 addedBytes, int addedE
 
 // Writes the merged archive in place of input.archive. False with a message
 // (without the archive's name) on failure; `progress` gets the bytes
-// written so far and the total.
+// written so far and the total, and stops the merge by returning false
+// (the archive then stays as it was).
 bool MergeZipArchive(const ZipMergeInput& input, QString& error,
-                     const std::function<void(qint64 done, qint64 total)>& progress);
+                     const std::function<bool(qint64 done, qint64 total)>& progress);

@@ -57,14 +57,15 @@ bool startProject(const CliFolders& folders, int sourceFiles, int fileSize)
         if (!writeFile(folders.source + QStringLiteral("/f%1.bin").arg(i), data))
             return false;
     }
-    CliRun run = runCli(folders.data, {"project", "new", folders.project, "--name", "Tool", "--source", folders.source,
-                                       "--user", "alice"});
+    CliRun run =
+        runCli(folders.data,
+               {"project", "new", folders.project, "--name", "Tool", "--source", folders.source, "--user", "alice"});
     if (run.exitCode != 0) {
         qWarning().noquote() << run.err;
         return false;
     }
-    run = runCli(folders.data, {"revision", "new", folders.project, "--name", "base", "--tested-by", "tess", "--user",
-                                "alice"});
+    run = runCli(folders.data,
+                 {"revision", "new", folders.project, "--name", "base", "--tested-by", "tess", "--user", "alice"});
     if (run.exitCode != 0)
         qWarning().noquote() << run.err;
     return run.exitCode == 0;
@@ -121,8 +122,8 @@ bool stagedArchiveAppears(const QString& folder, const QString& archiveName, QPr
     while (waited.elapsed() < 30000) {
         if (writer.state() == QProcess::NotRunning || writer.waitForFinished(0))
             return false;
-        const QStringList hidden = QDir(folder).entryList({u'.' + archiveName + QStringLiteral(".*")},
-                                                          QDir::Files | QDir::Hidden);
+        const QStringList hidden =
+            QDir(folder).entryList({u'.' + archiveName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
         if (!hidden.isEmpty())
             return true;
         QThread::usleep(500);
@@ -177,15 +178,14 @@ void TestMachinesCli::containersWithOneHostNameLoseNothing()
                 o.release = r % 3 == 2;
                 o.name = (o.release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
                 const QString user = QStringLiteral("user%1").arg(c);
-                o.run = o.release
-                    ? runCliWith(folders.data,
-                                 {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user",
-                                  user},
-                                 prefix)
-                    : runCliWith(folders.data,
-                                 {"revision", "new", folders.project, "--name", o.name, "--tested-by", "tess",
-                                  "--user", user},
-                                 prefix);
+                o.run = o.release ? runCliWith(
+                            folders.data,
+                            {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user", user},
+                            prefix)
+                                  : runCliWith(folders.data,
+                                               {"revision", "new", folders.project, "--name", o.name, "--tested-by",
+                                                "tess", "--user", user},
+                                               prefix);
                 const QMutexLocker lock(&mutex);
                 outcomes << o;
             }
@@ -235,9 +235,10 @@ void TestMachinesCli::stoppedHolderMergesAfterLosingItsLock()
     for (int attempt = 1;; ++attempt) {
         QVERIFY2(attempt <= 6, "never caught writing its archive");
         name = QStringLiteral("big%1").arg(attempt);
-        holder.start(folders.data, {"-v", "revision", "new", folders.project, "--name", name, "--tested-by", "tess",
-                                    "--user", "alice"},
-                     {kStale});
+        holder.start(
+            folders.data,
+            {"-v", "revision", "new", folders.project, "--name", name, "--tested-by", "tess", "--user", "alice"},
+            {kStale});
         if (stagedArchiveAppears(projectFolder(folders), QStringLiteral("Tool") + name + QStringLiteral(".zip"),
                                  holder.process))
             break;
@@ -248,8 +249,8 @@ void TestMachinesCli::stoppedHolderMergesAfterLosingItsLock()
     QElapsedTimer waited;
     waited.start();
     const CliRun other = runCliWith(folders.data,
-                                    {"-v", "release", "new", folders.project, "--revision", "base", "--name",
-                                     "R-bob", "--user", "bob", "--wait", "30"},
+                                    {"-v", "release", "new", folders.project, "--revision", "base", "--name", "R-bob",
+                                     "--user", "bob", "--wait", "30"},
                                     {}, {kStale});
     const qint64 otherTook = waited.elapsed();
     QVERIFY(::kill(pid_t(holder.process.processId()), SIGCONT) == 0);
@@ -315,8 +316,8 @@ void TestMachinesCli::trueConflictIsRefused()
     const CliRun held = holder.finish();
 
     QCOMPARE(held.exitCode, 1);
-    const QString conflict = QStringLiteral("revision \"%1\", description: \"alice's^\" here, \"bob's^\" in the file")
-                                 .arg(name);
+    const QString conflict =
+        QStringLiteral("revision \"%1\", description: \"alice's^\" here, \"bob's^\" in the file").arg(name);
     QVERIFY2(held.err.contains(conflict), qPrintable(held.err));
     QVERIFY2(held.err.contains(QLatin1String("--keep")), qPrintable(held.err));
     QCOMPARE(readFile(folders.project), bobs);
@@ -355,10 +356,10 @@ void TestMachinesCli::waiterWithItsClockOffLeavesALiveLock()
     ProjectFileLock::setTimings(1500, 150);
     auto holder = std::make_unique<ProjectFileLock>(folders.project);
     QCOMPARE(holder->tryAcquire(QStringLiteral("carl")), ProjectFileLock::Outcome::Acquired);
-    const CliRun refused = runCliWith(folders.data,
-                                      {"release", "new", folders.project, "--revision", "base", "--name", "R1",
-                                       "--user", "bob", "--wait", "4"},
-                                      faked, {kStale});
+    const CliRun refused = runCliWith(
+        folders.data,
+        {"release", "new", folders.project, "--revision", "base", "--name", "R1", "--user", "bob", "--wait", "4"},
+        faked, {kStale});
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(QLatin1String("is in use by carl")), qPrintable(refused.err));
     QVERIFY(holder->stillHeld());
@@ -368,10 +369,10 @@ void TestMachinesCli::waiterWithItsClockOffLeavesALiveLock()
         holder.reset();
     });
     releaser->start();
-    const CliRun through = runCliWith(folders.data,
-                                      {"release", "new", folders.project, "--revision", "base", "--name", "R2",
-                                       "--user", "bob", "--wait", "20"},
-                                      faked, {kStale});
+    const CliRun through = runCliWith(
+        folders.data,
+        {"release", "new", folders.project, "--revision", "base", "--name", "R2", "--user", "bob", "--wait", "20"},
+        faked, {kStale});
     releaser->wait();
     delete releaser;
     QVERIFY2(through.exitCode == 0, qPrintable(through.err));
@@ -399,9 +400,9 @@ void TestMachinesCli::twoUsersAddingRecordsAreNotAsked()
     QThread* alice = QThread::create([&] {
         for (int r = 0; r < kRounds; ++r) {
             Outcome o{false, QStringLiteral("a%1").arg(r), {}};
-            o.run = runCli(folders.data,
-                           {"revision", "new", folders.project, "--name", o.name, "--tested-by", "tess", "--user",
-                            "alice"});
+            o.run = runCli(
+                folders.data,
+                {"revision", "new", folders.project, "--name", o.name, "--tested-by", "tess", "--user", "alice"});
             const QMutexLocker lock(&mutex);
             outcomes << o;
         }
@@ -409,8 +410,9 @@ void TestMachinesCli::twoUsersAddingRecordsAreNotAsked()
     QThread* bob = QThread::create([&] {
         for (int r = 0; r < kRounds; ++r) {
             Outcome o{true, QStringLiteral("Rb%1").arg(r), {}};
-            o.run = runCli(folders.data,
-                           {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user", "bob"});
+            o.run =
+                runCli(folders.data,
+                       {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user", "bob"});
             const QMutexLocker lock(&mutex);
             outcomes << o;
         }

@@ -6,6 +6,7 @@
 #include "clirun.h"
 #include "common/inifile.h"
 #include "common/localeformat.h"
+#include "common/textutils.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
 #include "distribution/remotesession.h"
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void refusesWithoutSelection();
     void toFolders();
     void hostileEntryNames();
+    void folderLinksNotFollowed();
+    void controlCharactersInNames();
     void damagedEntry();
     void largeEntryWhileExtracted();
     void toFtpServer_data();
@@ -443,6 +446,62 @@ void TestDistribution::hostileEntryNames()
 // One damaged entry among good ones: the good ones still arrive, whichever
 // batch of the extraction ahead they shared with it, and the damaged one is
 // reported by the archive component for each destination and arrives nowhere.
+// A link inside a folder destination is never followed: a folder level that
+// is one refuses the file, naming the link; a file of that name is replaced
+// by the copy, not written through.
+void TestDistribution::folderLinksNotFollowed()
+{
+    const QString elsewhere = m_f->root + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(writeFile(elsewhere + QStringLiteral("/secret.txt"), "keep\n"));
+    QVERIFY(QFile::link(elsewhere, m_target + QStringLiteral("/docs")));
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("/secret.txt"), m_target + QStringLiteral("/readme.txt")));
+    setDestinations({folderDestination(m_target)});
+    auto run = open();
+    run->setSelection({QStringLiteral("docs/ref/index.html"), QStringLiteral("readme.txt")});
+    run->includeSubFolders = true;
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QCOMPARE(treeEntries(elsewhere), QStringList{QStringLiteral("secret.txt")});
+    QCOMPARE(readFile(elsewhere + QStringLiteral("/secret.txt")), QByteArray("keep\n"));
+    QVERIFY(!QFileInfo(m_target + QStringLiteral("/readme.txt")).isSymLink());
+    QCOMPARE(readFile(m_target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    QVERIFY(m_f->logged(QStringLiteral("\"") + m_target + QStringLiteral("/docs\" is a symbolic link; ")
+                            + QStringLiteral("\"docs/ref/index.html\" is not copied through it."),
+                        75));
+    QVERIFY(m_f->logged(
+        QStringLiteral("Failed to copy file \"docs/ref/index.html\" to ") + m_target + QStringLiteral("."), 75));
+    QCOMPARE(run->counters().filesSent, 1);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 1/2 files.\n1/1 destinations."));
+}
+
+// An entry whose name holds a line break writes one log line, with the
+// break written out, not a line of its own.
+void TestDistribution::controlCharactersInNames()
+{
+    // Made by another tool: this program does not store such names.
+    const QString archive = m_f->root + QStringLiteral("/crlf.zip");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                 "    z.writestr('two\\r\\nlines.txt', 'x')\n"),
+                  archive});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    setDestinations({folderDestination(m_target)});
+    auto run = open(archive);
+    run->setSelection({QStringLiteral("two\r\nlines.txt")});
+    QCOMPARE(run->selection().size(), 1);
+    m_f->prompt.answer(true);
+    // Extraction refuses such a name; its log line shows the name as it is.
+    QVERIFY(!run->distribute());
+    QVERIFY(m_f->logged(QStringLiteral("Failed to extract file \"two\\r\\nlines.txt\" from archive."), 75));
+    for (const QString& line : m_f->logLines())
+        QVERIFY2(!line.contains(u'\r') && !line.contains(u'\n'), qPrintable(line));
+    QCOMPARE(EscapeControlCharacters(QStringLiteral("a\tb\x1b[31m\u2028")), QStringLiteral("a\\tb\\x1B[31m\\u2028"));
+}
+
 void TestDistribution::damagedEntry()
 {
     QVERIFY(damageEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));

@@ -13,6 +13,7 @@
 #include "distribution/extractahead.h"
 #include "model/filenames.h"
 #include "model/projectrecords.h"
+#include "platform/confinedcopy.h"
 #include "platform/lockfiles.h"
 #include "revision/revisionarchive.h"
 #include "session/projectsession.h"
@@ -44,12 +45,6 @@ QString quoted(const QString& text)
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString withSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()) ? folder
-                                                                                   : folder + QDir::separator();
 }
 
 // The remote folder for an entry: the destination folder, then the
@@ -683,7 +678,8 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
 {
     const QString folder = destination.folder;
     if (!QFileInfo(folder).isDir()) {
-        const QString text = QStringLiteral("Folder ") + folder + QStringLiteral(" does not exist.");
+        const QString text =
+            QStringLiteral("Folder ") + EscapeControlCharacters(folder) + QStringLiteral(" does not exist.");
         m_core.addtolog(text, LogType::Failure);
         m_core.prompt().warning(text);
         return;
@@ -691,49 +687,77 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
+    const QString shown = EscapeControlCharacters(folder);
+    const auto cancelCheck = [this] { return m_cancel.requested() || m_core.longWorkCancelled(); };
     ExtractAhead ahead(m_archive, m_selection, selectionSizes(), aheadFolder());
     for (int k = 0; k < m_selection.size(); ++k) {
         const QString& entry = m_selection.at(k);
+        if (cancelCheck()) {
+            ++m_counters.filesAttempted;
+            m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + shown
+                                + QLatin1Char('.'),
+                            LogType::Failure);
+            continue;
+        }
         const QString extracted = fetch(ahead, k);
         if (extracted.isEmpty())
             continue;
         QString subFolder;
         QString refusal;
-        if (subFolderOf(entry, subFolder, refusal)) {
-            const QString targetFolder = native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
-            const QString target = withSeparator(targetFolder) + QFileInfo(extracted).fileName();
-            if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
-                const QString text = QStringLiteral("Failed to create target folder ") + targetFolder + u'.';
-                m_core.prompt().error(text);
-                m_core.addtolog(text, LogType::Failure);
-            } else {
-                bool copied = false;
-                runWork([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
-                if (copied) {
-                    m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + folder
+        const QString failed =
+            QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + shown + QLatin1Char('.');
+        if (!subFolderOf(entry, subFolder, refusal)) {
+            m_core.addtolog(refusal, LogType::Failure);
+            m_core.addtolog(failed, LogType::Failure);
+            QFile::remove(extracted);
+            continue;
+        }
+        const QString bare = QFileInfo(extracted).fileName();
+        const QString relative = subFolder.isEmpty() ? bare : subFolder + u'/' + bare;
+        QString where;
+        QString error;
+        ConfinedCopy copied = ConfinedCopy::CopyFailed;
+        runWork([&] { copied = CopyConfined(extracted, folder, relative, where, error, cancelCheck); });
+        switch (copied) {
+        case ConfinedCopy::Copied:
+            m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + shown
+                                + QStringLiteral(" succesfully."),
+                            LogType::Normal);
+            ++m_counters.filesSent;
+            if (!notes.isEmpty()) {
+                // Into the destination folder itself; a failure is not reported.
+                ConfinedCopy notesCopied = ConfinedCopy::CopyFailed;
+                runWork([&] {
+                    QString w;
+                    QString e;
+                    notesCopied = CopyConfined(notes, folder, QFileInfo(notes).fileName(), w, e, cancelCheck);
+                });
+                if (notesCopied == ConfinedCopy::Copied)
+                    m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ") + shown
                                         + QStringLiteral(" succesfully."),
                                     LogType::Normal);
-                    ++m_counters.filesSent;
-                    if (!notes.isEmpty()) {
-                        const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
-                        bool notesCopied = false;
-                        runWork([&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
-                        if (notesCopied)
-                            m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")
-                                                + folder + QStringLiteral(" succesfully."),
-                                            LogType::Normal);
-                    }
-                } else {
-                    m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ")
-                                        + folder + QLatin1Char('.'),
-                                    LogType::Failure);
-                }
             }
-        } else {
-            m_core.addtolog(refusal, LogType::Failure);
-            m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + folder
-                                + QLatin1Char('.'),
+            break;
+        case ConfinedCopy::FolderFailed: {
+            const QString text =
+                QStringLiteral("Failed to create target folder ") + EscapeControlCharacters(native(where)) + u'.';
+            m_core.prompt().error(text);
+            m_core.addtolog(text, LogType::Failure);
+            break;
+        }
+        case ConfinedCopy::LinkRefused:
+            // A link inside the destination could lead anywhere: never followed.
+            m_core.addtolog(quoted(native(where)) + QStringLiteral(" is a symbolic link; ") + quoted(entry)
+                                + QStringLiteral(" is not copied through it."),
                             LogType::Failure);
+            m_core.addtolog(failed, LogType::Failure);
+            break;
+        case ConfinedCopy::CopyFailed:
+        case ConfinedCopy::Cancelled:
+            if (!error.isEmpty())
+                m_core.addtolog(EscapeControlCharacters(native(where)) + QStringLiteral(": ") + error, LogType::Detail);
+            m_core.addtolog(failed, LogType::Failure);
+            break;
         }
         QFile::remove(extracted);
     }

@@ -112,9 +112,9 @@ ConfinedCopy CopyConfined(const QString& source, const QString& root, const QStr
         return ConfinedCopy::CopyFailed;
     }
     const QByteArray target = QFile::encodeName(parts.constLast());
-    const QByteArray temporary = QFile::encodeName(u'.' + parts.constLast() + u'.' + ProcessTag() + u'.'
-                                                   + QString::number(QRandomGenerator::global()->generate(), 36)
-                                                   + QStringLiteral(".tmp"));
+    const QByteArray temporary =
+        QFile::encodeName(u'.' + parts.constLast() + u'.' + ProcessTag() + u'.'
+                          + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
     Fd out(::openat(folder.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         error = systemError(errno);

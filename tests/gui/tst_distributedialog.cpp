@@ -35,6 +35,7 @@ private Q_SLOTS:
     void keepsPaintingWhileWaiting();
     void barsNameTheirUnits();
     void listWidthKept();
+    void tabOrder();
     void closeStopsTheRun_data();
     void closeStopsTheRun();
 
@@ -197,6 +198,24 @@ void TestDistributeDialog::barsNameTheirUnits()
         dialog.reject();
     });
     dialog.Execute(shown);
+}
+
+// Tab walks the lists, the destination pane, the switches and the buttons.
+void TestDistributeDialog::tabOrder()
+{
+    Tf_distribute dialog(m_f->core);
+    QStringList order;
+    QWidget* first = child<QListWidget>(&dialog, "lbEntries");
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() && !w->objectName().startsWith(u'q'))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && order.size() < 40);
+    QCOMPARE(order,
+             (QStringList{"lbEntries", "meSelected", "lbDestinations", "edHost", "edPort", "edUsername", "edPassword",
+                          "edFolder", "btBrowse", "btAdd", "btModify", "btDelete", "btImport", "btExport",
+                          "btDistributeSel", "cbIncludeNotes", "cbIncludeSubFolders", "btDistribute", "btClose"}));
 }
 
 // The entry list comes back as wide as it was left, start after start.

@@ -254,10 +254,15 @@ bool IniFile::save()
     return write(serialize());
 }
 
-bool IniFile::write(const QByteArray& data)
+bool IniFile::save(const std::function<bool(QString* why)>& beforeReplace)
+{
+    return write(serialize(), beforeReplace);
+}
+
+bool IniFile::write(const QByteArray& data, const std::function<bool(QString* why)>& beforeReplace)
 {
     m_error.clear();
-    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly))
+    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly, beforeReplace))
         return false;
     m_loaded = data;
     m_loadedFrom = m_fileName;

@@ -741,8 +741,7 @@ void TestInspectDialogs::fileListFillsTheWidth()
     QVERIFY(writeFile(f.source + QLatin1Char('/') + deep, "x\n", kArchived));
     QVERIFY(f.makeRevision(QStringLiteral("1.0")));
     QVERIFY(writeFile(f.source + QLatin1Char('/') + deep, "x\n", kArchived.addSecs(-3600)));
-    auto dialogHolder = std::make_unique<Tf_filelist>(f.core);
-    Tf_filelist& dialog = *dialogHolder;
+    Tf_filelist dialog(f.core);
     dialog.resize(1200, 500);
     FileListRequest request;
     request.filename = f.archive(QStringLiteral("1.0"));
@@ -755,16 +754,14 @@ void TestInspectDialogs::fileListFillsTheWidth()
         const QString note = list->GetColValue(0, RevisionFileList::Notes);
         QVERIFY(note.startsWith(QLatin1String("Later in archive (")));
         QVERIFY(header->sectionSize(3) >= QFontMetrics(list->font()).horizontalAdvance(note));
-        // Narrow, the names are shortened rather than scrolled.
-        dialog.resize(500, 400);
-        QTRY_VERIFY(header->sectionSize(0) < QFontMetrics(list->font()).horizontalAdvance(deep));
+        // At the size it opens with, the names give way so the notes still show whole.
+        dialog.resize(800, 460);
+        QTRY_COMPARE(header->sectionSize(0), list->viewport()->width() - others);
+        QVERIFY(header->sectionSize(0) < QFontMetrics(list->font()).horizontalAdvance(deep));
         QCOMPARE(list->itemTextWidth(0), header->length());
         dialog.reject();
     });
     dialog.run(request);
-    dialogHolder.reset();
-    // The width kept is the person's, not the share of a wide window.
-    QCOMPARE(IniFile(settingsFile()).readInteger(QStringLiteral("filelist"), QStringLiteral("hc1w0"), -1), 200);
 }
 
 void TestInspectDialogs::differencesOnly()

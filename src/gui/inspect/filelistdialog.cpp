@@ -25,6 +25,8 @@ const QString kSection = QStringLiteral("filelist");
 const QString kDifferencesOnlyKey = QStringLiteral("differencesonly");
 // Only the first three column widths are kept; "Notes" keeps its designed width.
 constexpr int kStoredWidths = 3;
+// The file names give way to the other columns down to this.
+constexpr int kLeastFilenameWidth = 120;
 
 QString widthKey(int section)
 {
@@ -81,18 +83,14 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
             i < kStoredWidths ? m_core.windows().readInteger(kSection, widthKey(i), widths.at(i)) : widths.at(i);
         m_ui->hdFiles->AddSection(captions.at(i), width);
     }
-    m_filenameWidth = m_ui->hdFiles->sectionSize(RevisionFileList::Filename);
     list->FormatColumns(m_ui->hdFiles);
     m_ui->cbDifferencesOnly->setChecked(m_core.windows().readBool(kSection, kDifferencesOnlyKey, false));
 
     connect(m_ui->hdFiles, &QHeaderView::sectionClicked, this, &Tf_filelist::sortByColumn);
     connect(m_ui->hdFiles, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         m_ui->lbFiles->SetColWidth(section, size);
-        if (m_fitting)
-            return;
-        if (section == RevisionFileList::Filename)
-            m_filenameWidth = size;
-        fitFilenames();
+        if (!m_fitting)
+            fitFilenames();
     });
     connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         m_ui->lbFiles->setCurrentItem(item);
@@ -112,10 +110,8 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
 
 Tf_filelist::~Tf_filelist()
 {
-    // The file names' own width, not the share of the window they had.
     for (int i = 0; i < kStoredWidths && i < m_ui->hdFiles->count(); ++i)
-        m_core.windows().writeInteger(
-            kSection, widthKey(i), i == RevisionFileList::Filename ? m_filenameWidth : m_ui->hdFiles->sectionSize(i));
+        m_core.windows().writeInteger(kSection, widthKey(i), m_ui->hdFiles->sectionSize(i));
     m_core.windows().writeBool(kSection, kDifferencesOnlyKey, m_ui->cbDifferencesOnly->isChecked());
 }
 
@@ -145,13 +141,14 @@ void Tf_filelist::showEvent(QShowEvent* event)
 
 void Tf_filelist::fitFilenames()
 {
+    // Hidden, the list has no width of its own yet.
     TOrb_headercontrol* header = m_ui->hdFiles;
-    if (header->count() == 0)
+    if (!isVisible() || header->count() == 0)
         return;
     int others = 0;
     for (int i = 1; i < header->count(); ++i)
         others += header->sectionSize(i);
-    const int width = std::max(m_filenameWidth, m_ui->lbFiles->viewport()->width() - others);
+    const int width = std::max(kLeastFilenameWidth, m_ui->lbFiles->viewport()->width() - others);
     if (header->sectionSize(RevisionFileList::Filename) == width)
         return;
     m_fitting = true;

@@ -69,8 +69,7 @@ private:
     void showChosen();
     void showListing(const FileListing& listing);
     void updateButtons();
-    // The file names take what the other columns leave, and never less
-    // than the width the person gave them.
+    // The file names take what the other columns leave.
     void fitFilenames();
     const FileListEntry* selectedListEntry() const;
     // An entry of the working copy only is in no archive: says so.
@@ -84,7 +83,6 @@ private:
     bool m_workingCopyOnlyRead = false;
     FileListing m_listing; // as shown
     QHash<QString, int> m_entryOfLine;
-    int m_filenameWidth = 0;
     bool m_fitting = false;
 
     QMenu* pmFiles;

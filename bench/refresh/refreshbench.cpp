@@ -29,7 +29,7 @@ public:
     void error(const QString&) override {}
     void warning(const QString&) override {}
     void information(const QString&) override {}
-    bool question(const QString&) override { return false; }
+    bool question(const QString&, DefaultButton) override { return false; }
     QString browseForFolder(const QString&, const QString&, bool) override { return {}; }
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }

@@ -33,7 +33,7 @@ public:
     void error(const QString& text) override { report("error", text); }
     void warning(const QString& text) override { report("warning", text); }
     void information(const QString& text) override { report("information", text); }
-    bool question(const QString& text) override
+    bool question(const QString& text, DefaultButton) override
     {
         report("question", text);
         return false;

@@ -54,26 +54,28 @@ void CliPrompt::information(const QString& text)
         m_out << oneLine(text) << Qt::endl;
 }
 
-bool CliPrompt::question(const QString& text)
+bool CliPrompt::question(const QString& text, DefaultButton enter)
 {
+    // Named for whoever reads the transcript: this Yes replaces or removes something.
+    const char* const asked = enter == DefaultButton::No ? "question (default no): " : "question: ";
     if (m_aside) {
-        m_err << "question: " << oneLine(text) << " -> no" << Qt::endl;
+        m_err << asked << oneLine(text) << " -> no" << Qt::endl;
         return false;
     }
     switch (m_answer) {
     case Answer::Yes: {
         const int given = m_yesGiven.value(text);
         if (given >= MaxYesPerQuestion) {
-            m_err << "question: " << oneLine(text) << " -> no (answered yes " << given << " times already)" << Qt::endl;
+            m_err << asked << oneLine(text) << " -> no (answered yes " << given << " times already)" << Qt::endl;
             return false;
         }
         if (given > 0)
             QThread::msleep(ulong(m_repeatDelayMs) * ulong(given));
         m_yesGiven.insert(text, given + 1);
-        m_err << "question: " << oneLine(text) << " -> yes" << Qt::endl;
+        m_err << asked << oneLine(text) << " -> yes" << Qt::endl;
         return true;
     }
-    case Answer::No: m_err << "question: " << oneLine(text) << " -> no" << Qt::endl; return false;
+    case Answer::No: m_err << asked << oneLine(text) << " -> no" << Qt::endl; return false;
     case Answer::None: break;
     }
     m_failed = true;

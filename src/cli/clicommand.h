@@ -69,7 +69,8 @@ public:
     void errorAside(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool question(const QString& text) override;
+    using Prompt::question;
+    bool question(const QString& text, DefaultButton enter) override;
     QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;

@@ -30,7 +30,8 @@ private Q_SLOTS:
     void typedValuesRoundTrip();
     void badInputLoadsWithoutHarm_data();
     void badInputLoadsWithoutHarm();
-    void utf16FileWithByteOrderMarkReads();
+    void byteOrderMarksRead_data();
+    void byteOrderMarksRead();
     void saveReplacesFileAndReportsFailure();
     void saveIfChangedSparesAnUnchangedFile();
     void largeFileIsLinear();
@@ -234,14 +235,40 @@ void TestIniFile::badInputLoadsWithoutHarm()
     QCOMPARE(reread.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("v"));
 }
 
-void TestIniFile::utf16FileWithByteOrderMarkReads()
+void TestIniFile::byteOrderMarksRead_data()
 {
     const QString text = QStringLiteral("[a]\r\nk=Grüße\r\n");
-    QByteArray data("\xFF\xFE");
-    data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const auto utf16 = [&](const char* mark, bool bigEndian) {
+        QByteArray data(mark);
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xff);
+            data.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return data;
+    };
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("UTF-16 LE") << utf16("\xFF\xFE", false);
+    QTest::newRow("UTF-16 BE") << utf16("\xFE\xFF", true);
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF" + text.toUtf8());
+    // A mark repeated would otherwise stick to the first section's name, and
+    // be saved as a mark that the next read takes away.
+    QTest::newRow("UTF-16 BE, mark repeated") << utf16("\xFE\xFF\xFE\xFF\xFE\xFF", true);
+    QTest::newRow("UTF-16 LE, mark repeated") << utf16("\xFF\xFE\xFF\xFE\xFF\xFE", false);
+    QTest::newRow("UTF-8, mark repeated") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" + text.toUtf8());
+}
+
+void TestIniFile::byteOrderMarksRead()
+{
+    QFETCH(QByteArray, data);
     IniFile ini;
     ini.parse(data);
     QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("Grüße"));
+    // What is saved reads back to the same bytes.
+    const QByteArray saved = ini.serialize();
+    IniFile again;
+    again.parse(saved);
+    QCOMPARE(again.serialize(), saved);
 }
 
 void TestIniFile::saveReplacesFileAndReportsFailure()
@@ -333,6 +360,8 @@ void TestIniFile::scannerReadsAsTheDocumentDoes_data()
     }());
     QTest::newRow("windows code page") << QByteArray("[a]\nk=caf\xe9\n\xa0x\xa0=nbsp\n");
     QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf[a]\nk=\xc3\xa9\n");
+    QTest::newRow("mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf[a]\nk=v\n");
+    QTest::newRow("UTF-16 mark twice") << QByteArray("\xff\xfe\xff\xfe[\0a\0]\0\n\0k\0=\0v\0", 20);
     QTest::newRow("UTF-16 mark") << QByteArray("\xff\xfe[\0a\0]\0\n\0k\0=\0v\0", 18);
     QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x'));
     for (const QString& name : QDir(QStringLiteral(VELLUM_TEST_DATA "/corpus_ini")).entryList(QDir::Files)) {

@@ -191,6 +191,11 @@ void TestDialogKeys::everyDialogHasOneDefaultButton()
         for (QPushButton* button : buttons)
             defaults += button->window() == dialog && button->isDefault() ? 1 : 0;
         QVERIFY2(defaults == 1, qPrintable(dialog->objectName()));
+        // A button that deletes without asking never takes Enter, focused or not.
+        for (QPushButton* button : buttons) {
+            if (button->objectName() == QLatin1String("btDelete"))
+                QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(dialog->objectName()));
+        }
     }
 }
 

@@ -72,6 +72,10 @@ void TestRevisionCli::questionsNeedAnAnswer()
     // --no asks the dialog again, which the options answer only once.
     run = cli({"revision", "new", m_project, "--name", "1.0", "--no", "--user", "alice"});
     QCOMPARE(run.exitCode, 1);
+    // The transcript names the questions whose Yes replaces something.
+    QVERIFY2(run.err.contains(QStringLiteral("question (default no): Revision with same name exists already, Continue "
+                                             "anyway? -> no")),
+             qPrintable(run.err));
     QCOMPARE(readFile(archive), before);
     QCOMPARE(stored().revisions, 1);
 

@@ -113,6 +113,10 @@ void TestS3Client::roundTripWithAwkwardKeys()
     QCOMPARE(info.etag, etag);
     QCOMPARE(info.size, qint64(data.size()));
     QCOMPARE(info.metadata.value(QStringLiteral("writer")), QStringLiteral("ä b/c"));
+    QVERIFY(info.lastModified.isValid());
+    // The store's clock, read from its answer: ages are measured on it.
+    QVERIFY(client.serverTime().isValid());
+    QVERIFY(qAbs(client.serverTime().secsTo(info.lastModified)) < 60);
 
     QVector<S3ListedObject> listed;
     const QString prefix = key.left(key.size() - 3);
@@ -402,7 +406,7 @@ void TestS3Client::cancelStopsAWaitingRequest()
 {
     ScriptedHttpServer silent({ScriptedHttpServer::Action::silence()});
     S3Client client(scriptedConfig(silent));
-    std::atomic<bool> cancel{false};
+    CancelFlag cancel;
     client.setCancelFlag(&cancel);
     S3Result result;
     QElapsedTimer timer;
@@ -412,7 +416,7 @@ void TestS3Client::cancelStopsAWaitingRequest()
         result = client.get(QStringLiteral("team"), QStringLiteral("big.zip"), 1 << 20, data);
     });
     QTRY_VERIFY(silent.connections() >= 1);
-    cancel = true;
+    cancel.request();
     worker.join();
     QCOMPARE(int(result.code), int(S3Result::Code::Cancelled));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));

@@ -62,9 +62,19 @@ void ScriptedPrompt::information(const QString& text)
     m_entries.append({Kind::Information, text});
 }
 
-bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text)
+QStringList ScriptedPrompt::defaultNoQuestions() const
 {
-    m_entries.append({kind, text});
+    QStringList result;
+    for (const Entry& e : m_entries) {
+        if (e.defaultNo)
+            result << e.text;
+    }
+    return result;
+}
+
+bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text, DefaultButton enter)
+{
+    m_entries.append({kind, text, enter == DefaultButton::No});
     if (m_answers.isEmpty()) {
         ++m_unexpected;
         qWarning().noquote() << "unscripted question:" << text;
@@ -73,14 +83,14 @@ bool ScriptedPrompt::nextAnswer(Kind kind, const QString& text)
     return m_answers.dequeue();
 }
 
-bool ScriptedPrompt::question(const QString& text)
+bool ScriptedPrompt::question(const QString& text, DefaultButton enter)
 {
-    return nextAnswer(Kind::Question, text);
+    return nextAnswer(Kind::Question, text, enter);
 }
 
-bool ScriptedPrompt::warningQuestion(const QString& text)
+bool ScriptedPrompt::warningQuestion(const QString& text, DefaultButton enter)
 {
-    return nextAnswer(Kind::WarningQuestion, text);
+    return nextAnswer(Kind::WarningQuestion, text, enter);
 }
 
 QString ScriptedPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)

@@ -19,6 +19,8 @@ public:
     {
         Kind kind;
         QString text;
+        // For questions: No is the default button.
+        bool defaultNo = false;
     };
     using DialogScript = std::function<void(DialogRequest&)>;
 
@@ -40,6 +42,8 @@ public:
     QStringList texts(Kind kind) const;
     QString lastText() const { return m_entries.isEmpty() ? QString() : m_entries.last().text; }
     bool has(Kind kind, const QString& text) const;
+    // The questions asked with No as the default button, in order.
+    QStringList defaultNoQuestions() const;
     int unexpected() const { return m_unexpected; }
     bool allAnswersUsed() const;
     int progressUpdates() const { return m_progressUpdates; }
@@ -50,8 +54,10 @@ public:
     void error(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool warningQuestion(const QString& text) override;
+    using Prompt::question;
+    using Prompt::warningQuestion;
+    bool question(const QString& text, DefaultButton enter) override;
+    bool warningQuestion(const QString& text, DefaultButton enter) override;
     QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
@@ -66,7 +72,7 @@ public:
     QString lastFolderStart;
 
 private:
-    bool nextAnswer(Kind kind, const QString& text);
+    bool nextAnswer(Kind kind, const QString& text, DefaultButton enter);
 
     QList<Entry> m_entries;
     QQueue<bool> m_answers;

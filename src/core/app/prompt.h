@@ -31,6 +31,11 @@ struct FileDialogRequest
     QString filter;
 };
 
+// The button Enter presses in a question: No for every question whose Yes
+// replaces, deletes or discards stored work, so that a key pressed once
+// too often never costs a revision.
+enum class DefaultButton { Yes, No };
+
 class Prompt
 {
 public:
@@ -43,8 +48,13 @@ public:
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
     // Yes/No; true for Yes. A warning question carries a warning icon.
-    virtual bool question(const QString& text) = 0;
-    virtual bool warningQuestion(const QString& text) { return question(text); }
+    // `enter` is the default button; a front end that shows no buttons says
+    // which one it is.
+    virtual bool question(const QString& text, DefaultButton enter) = 0;
+    virtual bool warningQuestion(const QString& text, DefaultButton enter) { return question(text, enter); }
+    // Questions with Yes as the default button.
+    bool question(const QString& text) { return question(text, DefaultButton::Yes); }
+    bool warningQuestion(const QString& text) { return warningQuestion(text, DefaultButton::Yes); }
 
     // Empty when cancelled.
     virtual QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) = 0;

@@ -110,7 +110,7 @@ bool CloseQuery(VellumCore& core, bool shuttingDown)
         // Ending at the system's request: keeping the program running for a
         // question nobody answers is not an option.
         if (!core.prompt().unattended()
-            && !core.prompt().question(QStringLiteral("Last project is not saved, exit anyway?")))
+            && !core.prompt().question(QStringLiteral("Last project is not saved, exit anyway?"), DefaultButton::No))
             return false;
         core.addtolog(QStringLiteral("Project ") + project.name + QStringLiteral(" Exit without saving the changes."),
                       LogType::Normal);

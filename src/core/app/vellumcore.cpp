@@ -2,6 +2,7 @@
 
 #include "app/prompt.h"
 #include "platform/desktopservices.h"
+#include "storage/s3/s3archivesource.h"
 
 VellumCore::VellumCore(Prompt& prompt, QObject* parent)
     : QObject(parent)
@@ -10,6 +11,7 @@ VellumCore::VellumCore(Prompt& prompt, QObject* parent)
     , m_windows(settings)
 {
     ResetProject(project);
+    RegisterObjectStoreArchives();
 }
 
 DesktopServices& VellumCore::desktop() const

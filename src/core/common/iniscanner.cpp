@@ -29,6 +29,7 @@ IniScanner::Item IniScanner::next()
         qsizetype next = 0;
         const qsizetype end = IniSyntax::lineEnd(bytes, length, m_pos, next);
         const QByteArrayView raw(bytes + m_pos, end - m_pos);
+        const bool first = m_pos == m_start;
         m_pos = next;
         if (m_utf8)
             m_line = QString::fromUtf8(raw);
@@ -36,6 +37,13 @@ IniScanner::Item IniScanner::next()
             m_line = m_windows.decode(raw);
         else
             m_line = QString::fromLatin1(raw);
+        // Marks written more than once: IniFile passes over the extra ones too.
+        if (first) {
+            qsizetype marks = 0;
+            while (marks < m_line.size() && m_line.at(marks) == QChar(0xFEFF))
+                ++marks;
+            m_line.remove(0, marks);
+        }
         if (IniSyntax::isBlank(m_line))
             continue;
         const QStringView header = IniSyntax::sectionName(m_line);

@@ -363,7 +363,8 @@ void ReadProjectData(tprojectrecord& project, const QByteArray& data)
     project.lastupdated = Clock::now();
 }
 
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written,
+                      const std::function<bool(QString* why)>& beforeReplace)
 {
     if (QFileInfo::exists(fileName))
         keepPreviousVersion(fileName);
@@ -373,7 +374,7 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
     IniFile ini;
     ini.load(fileName);
     writeContent(project, ini);
-    if (!ini.save()) {
+    if (!(beforeReplace ? ini.save(beforeReplace) : ini.save())) {
         if (error)
             *error = ini.errorString();
         return false;

@@ -152,7 +152,7 @@ bool RevisionCommands::backupArchive(const QString& archive, const QString& copy
     }
     m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
                     LogType::Failure);
-    if (!m_core.prompt().question(question))
+    if (!m_core.prompt().question(question, DefaultButton::No))
         return false;
     m_core.addtolog(QStringLiteral("Accepted to continue anyway."), LogType::Normal);
     return true;
@@ -250,7 +250,8 @@ bool RevisionCommands::newRevision()
             prompt.error(QStringLiteral("Existing revisions are not allowed to update."));
             return false;
         }
-        if (prompt.question(QStringLiteral("Revision with same name exists already,\nContinue anyway?"))) {
+        if (prompt.question(QStringLiteral("Revision with same name exists already,\nContinue anyway?"),
+                            DefaultButton::No)) {
             m_core.addtolog(QStringLiteral("Overwriting revision ") + quoted(name) + QStringLiteral("."),
                             LogType::Normal);
             break;
@@ -350,9 +351,30 @@ bool RevisionCommands::newRevision()
     }
     if (staged) {
         QString why;
+        bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
+        if (!lockKept) {
+            // Stopped longer than a lock lives: take the lock again, and
+            // while the record is not saved yet, bring in what was saved
+            // meanwhile before the archive goes in place.
+            m_core.addtolog(QStringLiteral("Revision ") + quoted(revision.name) + QStringLiteral(": ") + why
+                                + QStringLiteral(" while this copy was stopped."),
+                            LogType::Failure);
+            const bool unsaved = HasUnsavedChanges(p);
+            lockKept = ProjectFileHold::retake(m_core, p.filename) && (!unsaved || ProjectSession(m_core).catchUp());
+            if (!lockKept && unsaved) {
+                p = before;
+                staged->restoreOld();
+                staged.reset();
+                const QString text = QStringLiteral("Revision ") + quoted(revision.name)
+                    + QStringLiteral(" was not created: ") + why + QStringLiteral(".\nIts archive was removed.");
+                prompt.error(text);
+                m_core.addtolog(text, LogType::Failure);
+                m_core.refresh();
+                return false;
+            }
+        }
         // The record is saved: an archive not placed now is placed by the
         // next command that holds the lock (see SettleStagedArchives).
-        const bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
         if (!lockKept)
             staged->keep();
         if (!lockKept || !staged->place(&why)) {
@@ -454,7 +476,8 @@ bool RevisionCommands::viewModifyRevision()
     p.revision[index] = request.revision;
 
     if (!s.nosourcebackup
-        && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"))) {
+        && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"),
+                           DefaultButton::No)) {
         m_core.addtolog(QStringLiteral("Updating files in revision ") + quoted(name) + QStringLiteral(" backup."),
                         LogType::Normal);
         QDir().mkpath(folder);
@@ -554,7 +577,8 @@ bool RevisionCommands::release()
             return false;
         if (FindRelease(p, request.release.name) < 0)
             break;
-        if (prompt.question(QStringLiteral("Release with same name exists already,\nContinue anyway?"))) {
+        if (prompt.question(QStringLiteral("Release with same name exists already,\nContinue anyway?"),
+                            DefaultButton::No)) {
             m_core.addtolog(QStringLiteral("Overwriting release ") + quoted(request.release.name) + QStringLiteral("."),
                             LogType::Normal);
             break;
@@ -656,7 +680,8 @@ bool RevisionCommands::deleteRelease()
     if (selected < 0)
         return false;
     const QString name = p.release[selected].name;
-    if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?")))
+    if (!prompt.question(QStringLiteral("Are you sure to delete ") + quoted(name) + QStringLiteral("?"),
+                         DefaultButton::No))
         return false;
     std::optional<ProjectFileHold> hold;
     if (!holdProject(hold))
@@ -765,7 +790,8 @@ bool RevisionCommands::extractTo()
             m_core.addtolog(text, LogType::Normal);
         } else if (!ShellDeleteFolder(chosen, true, false, true)
                    && !prompt.question(QStringLiteral("All files in previous folder couldn't be removed,\nContinue "
-                                                      "extracting to specified location anyway?"))) {
+                                                      "extracting to specified location anyway?"),
+                                       DefaultButton::No)) {
             return false;
         }
         QDir().mkpath(chosen);
@@ -812,7 +838,8 @@ bool RevisionCommands::deleteRevision()
         return false;
     const QString name = p.revision[selected].name;
     if (!prompt.question(QStringLiteral("Are you sure to delete\n") + p.name + QStringLiteral(" revision ")
-                         + quoted(name) + QStringLiteral("?")))
+                             + quoted(name) + QStringLiteral("?"),
+                         DefaultButton::No))
         return false;
 
     const QString refused = QStringLiteral("Failed to delete revision ") + quoted(name) + QStringLiteral(".");
@@ -836,7 +863,7 @@ bool RevisionCommands::deleteRevision()
     if (!s.saveprojectonrevision) {
         // The record leaves only the open project; the file keeps it until saved.
         if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
-            if (!prompt.question(trashRefusal)) {
+            if (!prompt.question(trashRefusal, DefaultButton::No)) {
                 prompt.error(QStringLiteral("Failed to delete backup file."));
                 m_core.addtolog(trashFailed, LogType::Failure);
                 return false;
@@ -867,7 +894,7 @@ bool RevisionCommands::deleteRevision()
         return false;
     }
     if (hadArchive && !removal.trash()) {
-        if (!prompt.question(trashRefusal)) {
+        if (!prompt.question(trashRefusal, DefaultButton::No)) {
             // The person keeps the revision: its record goes back.
             p = before;
             p.modified = Clock::now();
@@ -912,7 +939,8 @@ bool RevisionCommands::exportHistory()
     const QString file = prompt.saveFileName(dialog);
     if (file.isEmpty())
         return false;
-    if (QFileInfo::exists(file) && !prompt.question(QStringLiteral("Are you sure to overwrite existing file?")))
+    if (QFileInfo::exists(file)
+        && !prompt.question(QStringLiteral("Are you sure to overwrite existing file?"), DefaultButton::No))
         return false;
 
     if (!SaveStringsRetry(file, RevisionHistoryLines(p, s.user, Clock::now()), false)) {

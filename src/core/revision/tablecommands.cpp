@@ -29,8 +29,10 @@ TableCommands::TableCommands(VellumCore& core)
 {
 }
 
-bool TableCommands::find(const QString& text)
+bool TableCommands::find(const QString& text, QString* notFound)
 {
+    if (notFound)
+        notFound->clear();
     const Page page = m_core.view.activePage;
     if (!isTable(page))
         return false;
@@ -38,8 +40,9 @@ bool TableCommands::find(const QString& text)
     const bool revisions = page == Page::Revisions;
     const int count = int(revisions ? p.revision.size() : p.release.size());
     int& selected = revisions ? m_core.view.revisionRow : m_core.view.releaseRow;
+    const bool byDefault = revisions ? m_core.view.revisionRowByDefault : m_core.view.releaseRowByDefault;
 
-    for (int row = std::max(0, selected + 1); row < count; ++row) {
+    for (int row = byDefault ? 0 : std::max(0, selected + 1); row < count; ++row) {
         const int index = count - 1 - row;
         const QStringList cells =
             revisions ? RevisionRowTexts(p.revision.at(index)) : ReleaseRowTexts(p.release.at(index));
@@ -51,9 +54,12 @@ bool TableCommands::find(const QString& text)
             }
         }
     }
-    m_core.prompt().warning(
-        QStringLiteral("Couldn't locate ") + quoted(text)
-        + (revisions ? QStringLiteral(" from the revision list.") : QStringLiteral(" from the releases list.")));
+    const QString message = QStringLiteral("Couldn't locate ") + quoted(text)
+        + (revisions ? QStringLiteral(" from the revision list.") : QStringLiteral(" from the releases list."));
+    if (notFound)
+        *notFound = message;
+    else
+        m_core.prompt().warning(message);
     return false;
 }
 

@@ -79,7 +79,7 @@ bool ProjectSession::askBeforeReplacing(int logType)
     // else's changes) must not let the changes go unasked.
     if (m_core.settings.saveprojectonrevision && save())
         return true;
-    if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?")))
+    if (!m_core.prompt().question(QStringLiteral("Last project is not saved, continue anyway?"), DefaultButton::No))
         return false;
     if (logType >= 0)
         m_core.addtolog(QStringLiteral("Project closed without saving."), logType);
@@ -223,10 +223,20 @@ int ProjectSession::moveProjectFiles(const QString& source, const QString& targe
     return int(archives.size());
 }
 
-bool ProjectSession::writeProject(const QString& fileName, QString* error)
+bool ProjectSession::writeProject(const QString& fileName, QString* error, bool* lockLost)
 {
     QByteArray written;
-    if (!WriteProjectFile(m_core.project, fileName, error, &written))
+    bool lost = false;
+    // The last moment before the file is replaced: a copy stopped longer
+    // than a lock lives must not write over what the lock's new holder saved.
+    const auto stillOurs = [&](QString* why) {
+        lost = !ProjectFileHold::stillHeld(m_core, fileName, why);
+        return !lost;
+    };
+    const bool ok = WriteProjectFile(m_core.project, fileName, error, &written, stillOurs);
+    if (lockLost)
+        *lockLost = lost;
+    if (!ok)
         return false;
     noteBase(StampOfBytes(fileName, written), m_core.project);
     return true;
@@ -317,7 +327,9 @@ bool ProjectSession::save()
                 if (!catchUp())
                     return false;
                 QString why;
-                if (!ProjectFileHold::stillHeld(m_core, file, &why)) {
+                bool lockLost = false;
+                const bool written = writeProject(file, &why, &lockLost);
+                if (lockLost) {
                     // Stopped longer than a lock lives (a laptop closed):
                     // whoever took the lock over may have saved; merge again.
                     const QString text = QStringLiteral("Project file ") + quoted(bareName(file))
@@ -328,7 +340,7 @@ bool ProjectSession::save()
                     prompt.error(text);
                     return false;
                 }
-                if (writeProject(file, nullptr)) {
+                if (written) {
                     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
                                     LogType::Normal);
                     m_core.saveSettings();
@@ -381,7 +393,8 @@ bool ProjectSession::saveProjectAs()
     chosen = GetUniversalName(QFileInfo(chosen).absoluteFilePath());
     if (QFileInfo::exists(chosen)) {
         if (!prompt.question(QStringLiteral("File \"") + chosen
-                             + QStringLiteral("\" already exists.\nOverwrite existing file?")))
+                                 + QStringLiteral("\" already exists.\nOverwrite existing file?"),
+                             DefaultButton::No))
             return false;
         m_core.addtolog(QStringLiteral("Overwriting \"") + chosen + QStringLiteral("\"."), LogType::Normal);
     }
@@ -389,14 +402,6 @@ bool ProjectSession::saveProjectAs()
     const ProjectFileHold hold(m_core, chosen);
     if (!hold.ok())
         return false;
-    QString why;
-    if (!ProjectFileHold::stillHeld(m_core, chosen, &why)) {
-        const QString text = QStringLiteral("Project file ") + quoted(bareName(chosen))
-            + QStringLiteral(" was not written: ") + why + u'.';
-        prompt.error(text);
-        m_core.addtolog(text, LogType::Failure);
-        return false;
-    }
     project.filename = chosen;
     settings.projectpath = QFileInfo(chosen).absolutePath();
     if (writeProject(chosen, nullptr)) {

@@ -58,7 +58,8 @@ private:
     // The step before the open project is replaced; `logType` < 0 logs nothing.
     bool askBeforeReplacing(int logType);
     bool save();
-    bool writeProject(const QString& fileName, QString* error);
+    // `lockLost`: refused because this core's lock of the file was taken over.
+    bool writeProject(const QString& fileName, QString* error, bool* lockLost = nullptr);
     void noteBase(const FileStamp& stamp, const tprojectrecord& base);
 
     VellumCore& m_core;

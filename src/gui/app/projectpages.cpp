@@ -10,6 +10,26 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariant>
+
+namespace {
+
+const char* const kDescriptionWanted = "vellumDescriptionWanted";
+
+struct FlagGuard
+{
+    explicit FlagGuard(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+    bool& m_flag;
+};
+
+} // namespace
 
 ProjectPages::ProjectPages(QWidget* parent)
     : TOrb_PageControl(parent)
@@ -74,10 +94,13 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
     grid->SetMultilineCells(true);
     grid->SetWordWrap(true);
     grid->SetFontFixed(palette().color(QPalette::WindowText));
-    grid->SetFontFocused(QColor(128, 0, 128));
-    grid->SetFontSelected(QColor(0, 0, 128));
-    grid->SetColorFocused(QColor(192, 192, 192));
-    grid->SetColorSelected(palette().color(QPalette::Button));
+    // The selected rows decide which commands and icons are offered, so they
+    // must stand out from the others: yellow on navy, as in the program's
+    // lists, the current cell included (the whole row is the selection).
+    grid->SetFontFocused(QColor(255, 255, 0));
+    grid->SetFontSelected(QColor(255, 255, 0));
+    grid->SetColorFocused(QColor(0, 0, 128));
+    grid->SetColorSelected(QColor(0, 0, 128));
     grid->SetVerAlign(TOrb_stringgrid::taAlignTop);
     grid->SetHorAlign(TOrb_stringgrid::taLeftJustify);
     grid->SetColCount(int(columns.size()));
@@ -86,6 +109,14 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
     TOrb_stringgrid* target = grid;
     TOrb_headercontrol* source = header;
     connect(header, &QHeaderView::sectionResized, grid, [source, target]() { target->FormatColumns(source); });
+    // The width the person (or the stored layout) gave Description; the
+    // table shows less of it only while there is no room.
+    header->setProperty(kDescriptionWanted, header->sectionSize(header->count() - 2));
+    connect(header, &QHeaderView::sectionResized, this, [this, source](int section, int, int width) {
+        if (!m_fitting && section == source->count() - 2)
+            source->setProperty(kDescriptionWanted, width);
+    });
+    grid->viewport()->installEventFilter(this);
     layout->addWidget(header);
     layout->addWidget(grid, 1);
     grid->FormatColumns(header);
@@ -128,8 +159,10 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
          [&project](qsizetype i) { return ReleaseRowTexts(project.release.at(i)); });
     fitShortColumns();
 
-    const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : -1;
-    const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : -1;
+    // Without a row of its own choosing the person sees the newest record
+    // selected, and the commands and icons that go with it.
+    const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : revisions > 0 ? 0 : -1;
+    const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : releases > 0 ? 0 : -1;
     if (keptRevision >= 0)
         m_revisionGrid->SetRow(keptRevision);
     if (keptRelease >= 0)
@@ -163,6 +196,43 @@ void ProjectPages::fitShortColumns()
     };
     fit(m_revisionHeader, m_revisionGrid, {0, 1, 2});
     fit(m_releaseHeader, m_releaseGrid, {0, 1, 2, 3});
+    fitToRoom();
+}
+
+// Columns wider together than the table yield in the Description column,
+// the one that wraps, so that Notes (the last) is not cut while there is
+// room; with more room it comes back to the width the person gave it.
+void ProjectPages::fitToRoom()
+{
+    constexpr int kDescriptionMinimum = 140;
+    const FlagGuard fitting(m_fitting);
+    for (auto [header, grid] :
+         {std::pair{m_revisionHeader, m_revisionGrid}, std::pair{m_releaseHeader, m_releaseGrid}}) {
+        // Description comes just before Notes in both tables.
+        const int column = header->count() - 2;
+        const int room = grid->viewport()->width();
+        if (column < 0 || room <= 0)
+            continue;
+        const int wanted = header->property(kDescriptionWanted).toInt();
+        const int others = header->length() - header->sectionSize(column);
+        const int width = std::min(wanted, std::max(kDescriptionMinimum, room - others));
+        if (wanted > 0 && width != header->sectionSize(column))
+            header->resizeSection(column, width);
+    }
+}
+
+int ProjectPages::widthToKeep(const TOrb_headercontrol* header, int section) const
+{
+    const int wanted = header->property(kDescriptionWanted).toInt();
+    return section == header->count() - 2 && wanted > 0 ? wanted : header->sectionSize(section);
+}
+
+bool ProjectPages::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize
+        && (watched == m_revisionGrid->viewport() || watched == m_releaseGrid->viewport()))
+        fitToRoom();
+    return TOrb_PageControl::eventFilter(watched, event);
 }
 
 void ProjectPages::showRow(int page, int row)

@@ -56,13 +56,16 @@ QWidget* WidgetPrompt::parentWidget() const
     return QApplication::activeWindow();
 }
 
-int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo)
+int WidgetPrompt::messageBox(int icon, const QString& title, const QString& text, bool yesNo, DefaultButton enter)
 {
     if (unattended())
         return yesNo ? QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(QMessageBox::Icon(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     parentWidget());
-    box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    if (!yesNo)
+        box.setDefaultButton(QMessageBox::Ok);
+    else
+        box.setDefaultButton(enter == DefaultButton::No ? QMessageBox::No : QMessageBox::Yes);
     if (yesNo)
         box.setEscapeButton(QMessageBox::No);
     // A message may arrive while the hourglass is up; the person must be able to answer.
@@ -95,18 +98,18 @@ void WidgetPrompt::information(const QString& text)
     messageBox(QMessageBox::Information, QStringLiteral("Information"), text, false);
 }
 
-bool WidgetPrompt::question(const QString& text)
+bool WidgetPrompt::question(const QString& text, DefaultButton enter)
 {
     if (!onUiThread())
-        return fromUiThread([&] { return question(text); });
-    return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true) == QMessageBox::Yes;
+        return fromUiThread([&] { return question(text, enter); });
+    return messageBox(QMessageBox::Question, QStringLiteral("Confirm"), text, true, enter) == QMessageBox::Yes;
 }
 
-bool WidgetPrompt::warningQuestion(const QString& text)
+bool WidgetPrompt::warningQuestion(const QString& text, DefaultButton enter)
 {
     if (!onUiThread())
-        return fromUiThread([&] { return warningQuestion(text); });
-    return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true) == QMessageBox::Yes;
+        return fromUiThread([&] { return warningQuestion(text, enter); });
+    return messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, true, enter) == QMessageBox::Yes;
 }
 
 QString WidgetPrompt::browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton)

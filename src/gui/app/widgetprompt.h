@@ -30,8 +30,10 @@ public:
     void error(const QString& text) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
-    bool question(const QString& text) override;
-    bool warningQuestion(const QString& text) override;
+    using Prompt::question;
+    using Prompt::warningQuestion;
+    bool question(const QString& text, DefaultButton enter) override;
+    bool warningQuestion(const QString& text, DefaultButton enter) override;
 
     QString browseForFolder(const QString& title, const QString& startFolder, bool newFolderButton) override;
     QString saveFileName(const FileDialogRequest& request) override;
@@ -57,7 +59,8 @@ public:
 
 private:
     QWidget* parentWidget() const;
-    int messageBox(int icon, const QString& title, const QString& text, bool yesNo);
+    int messageBox(int icon, const QString& title, const QString& text, bool yesNo,
+                   DefaultButton enter = DefaultButton::Yes);
 
     QPointer<QWidget> m_parent;
     const DialogRegistry* m_registry = nullptr;

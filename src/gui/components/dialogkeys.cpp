@@ -8,8 +8,11 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QVariant>
 
 namespace {
+
+const char* const kEnterOff = "vellumKeepEnterOff";
 
 bool isEnter(const QKeyEvent* key)
 {
@@ -121,7 +124,7 @@ void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton)
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         if (button->window() != &dialog)
             continue; // a dialog this one holds has keys of its own
-        button->setAutoDefault(true);
+        button->setAutoDefault(!button->property(kEnterOff).toBool());
         button->setDefault(button == defaultButton);
     }
     dialog.installEventFilter(new FreshFocus(&dialog));
@@ -139,6 +142,13 @@ void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton)
                 defaultButton->click();
         });
     }
+}
+
+void KeepEnterOff(QPushButton* button)
+{
+    button->setProperty(kEnterOff, true);
+    button->setAutoDefault(false);
+    button->setDefault(false);
 }
 
 void EnterMovesFocus(QLineEdit* field, QWidget* next)

@@ -21,6 +21,13 @@ void SetDialogKeys(QDialog& dialog, QPushButton* defaultButton);
 // QTextEdit) outside a dialog.
 void SetMultilineKeys(QWidget* field);
 
+// Enter never presses `button`, even while it has the focus: a button that
+// deletes at once (no question follows) would otherwise take the next
+// destination or location along with a key pressed once too often. Enter
+// then presses the dialog's default button. Call before or after
+// SetDialogKeys.
+void KeepEnterOff(QPushButton* button);
+
 // Enter in `field` moves the focus to `next` (bringing its tab page to the
 // front) instead of pressing the default button; while `next` is disabled,
 // Enter presses the default button.

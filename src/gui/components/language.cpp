@@ -350,6 +350,13 @@ TOrb_text::TOrb_text(const QString& name, const QString& english, QObject* windo
 
 namespace {
 
+// "%1" to "%9" in a declared text: where the core's values go.
+const QRegularExpression& placeMark()
+{
+    static const QRegularExpression mark(QStringLiteral("%([1-9])"));
+    return mark;
+}
+
 QStringList& undeclaredTexts()
 {
     static QStringList texts;
@@ -363,7 +370,7 @@ TOrb_texts& TOrb_texts::add(const char* name, const QString& english)
     auto* text = new TOrb_text(QLatin1String(name), english, m_window);
     m_byEnglish.insert(english, text);
     m_byName.insert(text->objectName(), text);
-    static const QRegularExpression place(QStringLiteral("%([1-9])"));
+    const QRegularExpression& place = placeMark();
     if (english.contains(place)) {
         Pattern pattern{QRegularExpression(), {}, text};
         QString expression = QStringLiteral("^");
@@ -393,8 +400,7 @@ QString TOrb_texts::translate(const QString& english) const
         QString shown = pattern.text->Caption();
         QString result;
         qsizetype from = 0;
-        static const QRegularExpression place(QStringLiteral("%([1-9])"));
-        for (const QRegularExpressionMatch& p : place.globalMatch(shown)) {
+        for (const QRegularExpressionMatch& p : placeMark().globalMatch(shown)) {
             result += shown.mid(from, p.capturedStart() - from);
             const int index = int(pattern.places.indexOf(p.captured(1).toInt()));
             result += index >= 0 ? m.captured(index + 1) : p.captured(0);

@@ -279,6 +279,7 @@ Tf_backuplocations::Tf_backuplocations(VellumCore& core, QWidget* parent)
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
 
     SetDialogKeys(*this, btAdd);
+    KeepEnterOff(btDelete);
     KeepPlacement(*this, m_core, kLocationsSection);
 }
 

@@ -438,6 +438,9 @@ std::vector<ZipAddJob::Planned> ZipAddJob::planEntries() const
 int ZipAddJob::openArchive(const QString& path, bool update, zip_t*& za)
 {
     m_archiveFile = std::make_unique<ZipArchiveFile>(path);
+    // Only the archive itself, never the delta of a merge.
+    if (path == m_owner.ZipFileName)
+        m_archiveFile->setTap(m_owner.OutputTap);
     zip_error_t openError;
     zip_error_init(&openError);
     if (zip_source_t* zs = m_archiveFile->createSource(true, &openError)) {

@@ -1,5 +1,7 @@
 #include "common/zip/ziparchivefile.h"
 
+#include "common/zip/zipoutputtap.h"
+
 #include "common/zip/zipformat.h"
 
 #include <QFileInfo>
@@ -40,6 +42,8 @@ ZipArchiveFile::ZipArchiveFile(const QString& path)
 
 ZipArchiveFile::~ZipArchiveFile()
 {
+    if (m_tapOpen)
+        m_tap->abandon();
     zip_error_fini(&m_error);
 }
 
@@ -196,6 +200,10 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         if (m_writeBuffer.empty())
             m_writeBuffer.resize(kWriteBuffer);
         m_writeBufferStart = m_writeBufferLength = m_writePosition = m_writeEnd = 0;
+        if (m_tap) {
+            m_tap->begin(int(m_out->handle()));
+            m_tapOpen = true;
+        }
         return 0;
     case ZIP_SOURCE_WRITE: {
         const char* in = static_cast<const char*>(data);
@@ -232,12 +240,26 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         if (to < 0)
             return -1;
         m_writePosition = to;
+        // libzip goes back only to finish the header of the entry it just
+        // wrote, and then returns to the end: from there on everything
+        // before the end stays, as far as it reached the file.
+        if (m_tapOpen && to == m_writeEnd)
+            m_tap->settled(m_writeBufferLength > 0 ? qMin(to, m_writeBufferStart) : to);
         return 0;
     }
     case ZIP_SOURCE_TELL_WRITE: return m_writePosition;
     case ZIP_SOURCE_COMMIT_WRITE: {
         if (!flushWrite())
             return -1;
+        if (m_tapOpen) {
+            m_tapOpen = false;
+            QString error;
+            if (!m_tap->finish(m_writeEnd, error)) {
+                m_out->cancelWriting();
+                m_out.reset();
+                return failed(ZIP_ER_WRITE, EIO, error);
+            }
+        }
         // the old file is read no more: let the new one take its place
         m_in.close();
         m_bufferLength = 0;
@@ -255,6 +277,10 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         return 0;
     }
     case ZIP_SOURCE_ROLLBACK_WRITE:
+        if (m_tapOpen) {
+            m_tapOpen = false;
+            m_tap->abandon();
+        }
         if (m_out)
             m_out->cancelWriting();
         m_out.reset(); // an uncommitted QSaveFile removes its temporary file

@@ -27,6 +27,8 @@ public:
 
     // A source for zip_open_from_source; this object must outlive the archive handle.
     zip_source_t* createSource(bool writable, zip_error_t* error);
+    // Told what is written, as it settles (see zipoutputtap.h).
+    void setTap(class ZipOutputTap* tap) { m_tap = tap; }
     // An entry name whose bytes are not UTF-8 although libzip takes them for
     // UTF-8 (an overlong form such as C0 AF): libzip refuses such a name as
     // code page 437 and flags it as UTF-8 otherwise. Its headers lose the
@@ -79,4 +81,7 @@ private:
     qint64 m_headerEnd = 0;
     int m_headerFlags = 0; // offset of the flags in it
     qint64 m_headerNameLength = 0;
+
+    class ZipOutputTap* m_tap = nullptr;
+    bool m_tapOpen = false;
 };

@@ -3,13 +3,14 @@
 #include "common/daycount.h"
 #include "common/utf8bytes.h"
 #include "common/zip/zipformat.h"
-#include "platform/nativefile.h"
+#include "common/zip/zipsource.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -296,19 +297,29 @@ bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QSt
 
 bool readFile(const QString& path, ZipCentralDirectory& out, QString& error, const QList<QByteArray>* names)
 {
-    NativeFile file;
-    const qint64 size = file.openRead(path) ? file.size() : -1;
-    if (size < 0) {
-        error = file.errorString();
+    bool missing = false;
+    const std::unique_ptr<ZipSource> source = OpenZipSource(path, error, &missing);
+    if (!source) {
+        if (missing)
+            error = ZipSourceMissingReason();
         return false;
     }
-    ReadAt readAt = [&file, size](quint64 offset, quint64 length, QByteArray& data) {
+    const qint64 size = source->size();
+    bool readFailed = false;
+    ReadAt readAt = [&source, size, &readFailed](quint64 offset, quint64 length, QByteArray& data) {
         if (offset > quint64(size) || length > quint64(size) - offset)
             return false;
         data.resize(qsizetype(length));
-        return file.readAt(qint64(offset), data.data(), qint64(length)) == qint64(length);
+        const qint64 got = source->readAt(qint64(offset), data.data(), qint64(length));
+        readFailed = readFailed || got < 0;
+        return got == qint64(length);
     };
-    return parse(quint64(size), readAt, out, error, names);
+    if (parse(quint64(size), readAt, out, error, names))
+        return true;
+    // A store that failed to answer says so, rather than the archive looking damaged.
+    if (readFailed)
+        error = source->errorString();
+    return false;
 }
 
 } // namespace
@@ -369,6 +380,24 @@ int ZipLocalOffsets::offsetAt(qint64 utc) const
 {
     const auto it = std::upper_bound(m_at.begin(), m_at.end(), utc);
     return it == m_at.begin() ? m_initial : m_offset[int(it - m_at.begin()) - 1];
+}
+
+QVector<double> ZipEntryDayCounts(const ZipCentralDirectory& dir)
+{
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const ZipCentralEntry& e : dir.entries) {
+        if (e.hasUnixTime) {
+            first = qMin(first, e.unixTime);
+            last = qMax(last, e.unixTime);
+        }
+    }
+    const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
+    QVector<double> days;
+    days.reserve(dir.entries.size());
+    for (const ZipCentralEntry& e : dir.entries)
+        days.append(e.dayCount(true, offsets));
+    return days;
 }
 
 qint64 ZipCentralEntry::modificationTime(bool preferUnixTime) const

@@ -6,6 +6,7 @@
 #include "common/zip/zipextract.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipprogress.h"
+#include "common/zip/zipsource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,9 @@ int ZipComponent::fail(int code, const QString& message)
 
 void ZipComponent::finish()
 {
+    // An archive on a store was measured when it was read.
+    if (IsZipSourceScheme(ZipFileName))
+        return;
     const QFileInfo info(ZipFileName);
     m_zipFileSize = info.isFile() ? info.size() : 0;
 }
@@ -91,33 +95,30 @@ int ZipComponent::List()
     m_count = 0;
     m_entries.clear();
     m_archiveComment.clear();
+    m_zipFileSize = 0;
     int result = ZipOk;
     const QString shown = QDir::toNativeSeparators(ZipFileName);
     ZipCentralDirectory dir;
     QString reason;
     if (ZipFileName.isEmpty()) {
         result = fail(ZipErrArguments, QStringLiteral("No archive name given."));
-    } else if (!QFileInfo(ZipFileName).isFile()) {
+    } else if (!IsZipSourceScheme(ZipFileName) && !QFileInfo(ZipFileName).isFile()) {
         result = fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(shown));
     } else if (!ReadZipCentralDirectory(ZipFileName, dir, reason)) {
-        result = fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shown, reason));
+        result = reason == ZipSourceMissingReason()
+            ? fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(shown))
+            : fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(shown, reason));
     } else {
+        m_zipFileSize = qint64(dir.fileSize);
         ZipProgressGate progress(OnProgress);
         progress.report(0, shown, 0, qint64(dir.fileSize), true);
         m_entries.reserve(dir.entries.size());
-        qint64 first = std::numeric_limits<qint64>::max();
-        qint64 last = std::numeric_limits<qint64>::min();
-        for (const ZipCentralEntry& e : dir.entries) {
-            if (e.hasUnixTime) {
-                first = qMin(first, e.unixTime);
-                last = qMax(last, e.unixTime);
-            }
-        }
-        const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
-        for (const ZipCentralEntry& e : dir.entries) {
+        const QVector<double> days = ZipEntryDayCounts(dir);
+        for (qsizetype i = 0; i < dir.entries.size(); ++i) {
+            const ZipCentralEntry& e = dir.entries.at(i);
             ZipDirEntry entry;
             entry.FileName = e.name;
-            entry.DateTime = e.dayCount(true, offsets);
+            entry.DateTime = days.at(i);
             entry.UncompressedSize = qint64(qMin<quint64>(e.size, quint64(std::numeric_limits<qint64>::max())));
             entry.IsDirOnly = e.isDirectory();
             m_entries.append(entry);

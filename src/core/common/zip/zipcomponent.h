@@ -92,6 +92,10 @@ public:
     // archive as it was; a cancelled Extract leaves the files it completed
     // and no partly written one.
     const CancelFlag* Cancel = nullptr;
+    // Add only: follows the new archive as libzip writes it (see
+    // zipoutputtap.h). An archive put together otherwise (an empty one, an
+    // update merged from the old one) never reaches the tap.
+    class ZipOutputTap* OutputTap = nullptr;
 
     // Extraction stops with ZipErrLimit when the selected entries declare
     // more than this in total.

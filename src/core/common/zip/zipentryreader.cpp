@@ -69,11 +69,11 @@ ZipEntryReader::~ZipEntryReader()
 
 bool ZipEntryReader::open(QString& error)
 {
-    if (!m_file.openRead(m_path)) {
-        error = m_file.errorString();
-        return false;
-    }
-    return true;
+    bool missing = false;
+    m_source = OpenZipSource(m_path, error, &missing);
+    if (!m_source && missing)
+        error = ZipSourceMissingReason();
+    return bool(m_source);
 }
 
 bool ZipEntryReader::readsWhole(const ZipCentralEntry& entry)
@@ -83,7 +83,7 @@ bool ZipEntryReader::readsWhole(const ZipCentralEntry& entry)
 
 int ZipEntryReader::readFailed(QString& reason)
 {
-    reason = QStringLiteral("the archive cannot be read: %1").arg(m_file.errorString());
+    reason = QStringLiteral("the archive cannot be read: %1").arg(m_source->errorString());
     return ZipErrRead;
 }
 
@@ -101,7 +101,7 @@ int ZipEntryReader::locate(int index, Located& where, QString& reason)
         quint64(Local::FixedSize) + e.rawNameLength + kExtraGuess + (readsWhole(e) ? e.compressedSize : 0);
     const qint64 length = qint64(std::min(wanted, limit - e.localOffset));
     where.head.resize(length);
-    const qint64 got = m_file.readAt(qint64(e.localOffset), where.head.data(), length);
+    const qint64 got = m_source->readAt(qint64(e.localOffset), where.head.data(), length);
     if (got < 0)
         return readFailed(reason);
     const char* p = where.head.constData();
@@ -166,7 +166,7 @@ int ZipEntryReader::readWhole(const ZipCentralEntry& e, const Located& where, co
         in = where.head.constData() + where.headDataStart;
     } else {
         in = room(m_input, e.compressedSize);
-        const qint64 got = m_file.readAt(where.dataOffset, m_input.data(), qint64(e.compressedSize));
+        const qint64 got = m_source->readAt(where.dataOffset, m_input.data(), qint64(e.compressedSize));
         if (got < 0)
             return readFailed(reason);
         if (quint64(got) != e.compressedSize) {
@@ -235,7 +235,7 @@ int ZipEntryReader::readInPieces(const ZipCentralEntry& e, const Located& where,
     bool streamEnded = !deflated;
     while (left > 0 && (!deflated || !streamEnded)) {
         const qint64 n = qint64(std::min<quint64>(left, quint64(kPiece)));
-        const qint64 got = m_file.readAt(offset, in, n);
+        const qint64 got = m_source->readAt(offset, in, n);
         if (got < 0)
             return readFailed(reason);
         if (got != n) {

@@ -7,12 +7,13 @@
 // checked. One reader per thread; the directory and limits are shared.
 
 #include "common/zip/zipcentraldir.h"
-#include "platform/nativefile.h"
+#include "common/zip/zipsource.h"
 
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class ZipEntryReader
@@ -54,7 +55,7 @@ private:
     QString m_path;
     const ZipCentralDirectory& m_dir;
     const QVector<quint64>& m_limits;
-    NativeFile m_file;
+    std::unique_ptr<ZipSource> m_source;
     void* m_decompressor = nullptr;
     std::vector<char> m_input;
     std::vector<char> m_output;

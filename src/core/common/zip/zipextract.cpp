@@ -7,6 +7,7 @@
 #include "common/zip/zipentryreader.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipnames.h"
+#include "common/zip/zipsource.h"
 #include "platform/nativefile.h"
 
 #include <QDir>
@@ -70,11 +71,18 @@ int ZipExtractJob::checkArguments()
     if (archive.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No archive name given."));
     m_shownArchive = QDir::toNativeSeparators(archive);
-    if (!QFileInfo(archive).isFile())
+    if (!IsZipSourceScheme(archive) && !QFileInfo(archive).isFile())
         return fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(m_shownArchive));
     if (m_owner.ExtrBaseDir.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No target folder given."));
     return ZipOk;
+}
+
+int ZipExtractJob::cannotOpen(const QString& reason)
+{
+    if (reason == ZipSourceMissingReason())
+        return fail(ZipErrOpen, QStringLiteral("Archive \"%1\" does not exist.").arg(m_shownArchive));
+    return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
 }
 
 int ZipExtractJob::readDirectory()
@@ -96,11 +104,11 @@ int ZipExtractJob::readDirectory()
     if (!wanted.isEmpty()) {
         // Named entries: the names of all the others need no decoding.
         if (!ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason, wanted))
-            return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+            return cannotOpen(reason);
         read = !m_dir.entries.isEmpty() || !names.isEmpty();
     }
     if (!read && !ReadZipCentralDirectory(m_owner.ZipFileName, m_dir, reason))
-        return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
+        return cannotOpen(reason);
     m_owner.m_count = int(m_dir.totalEntries);
     m_limits = ZipRecordLimits(m_dir);
     return ZipOk;

@@ -55,6 +55,7 @@ private:
     int fail(int code, const QString& message);
     int checkArguments();
     int readDirectory();
+    int cannotOpen(const QString& reason);
     int selectEntries();
     int checkEntries();
     int selectAndCheck();

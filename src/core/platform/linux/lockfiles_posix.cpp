@@ -71,7 +71,8 @@ bool FolderMakesHardLinks(const QString& folder)
     // A link made, and the file then counting two names: some file systems
     // answer a link with success but keep one name only.
     const QString base = key + QStringLiteral("/.vellum-link-probe");
-    // A probe stopped between its create and its unlink left its files.
+    // A copy killed between the probe's create and its unlink leaves a name
+    // that carries its tag: the next probe settles it as any temporary.
     RemoveAbandonedTemporaries(base);
     const QByteArray first = QFile::encodeName(TemporaryNameFor(base));
     const QByteArray second = QFile::encodeName(TemporaryNameFor(base));

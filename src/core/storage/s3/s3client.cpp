@@ -1,9 +1,11 @@
 #include "s3client.h"
 
+#include <QLocale>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -151,7 +153,7 @@ struct Transfer
     qint64* delivered = nullptr;
     int* status = nullptr;
     QHash<QByteArray, QByteArray>* headers = nullptr;
-    const std::atomic<bool>* cancel = nullptr;
+    const CancelFlag* cancel = nullptr;
 
     static size_t onRead(char* buffer, size_t size, size_t count, void* self)
     {
@@ -217,9 +219,20 @@ struct Transfer
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* t = static_cast<Transfer*>(self);
-        return t->cancel && t->cancel->load() ? 1 : 0;
+        return t->cancel && t->cancel->requested() ? 1 : 0;
     }
 };
+
+// "Sun, 03 Jan 2027 22:24:10 GMT", the date form of HTTP.
+QDateTime httpDate(const QByteArray& text)
+{
+    QDateTime time =
+        QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!time.isValid())
+        time = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    time.setTimeZone(QTimeZone::utc());
+    return time;
+}
 
 S3ObjectInfo infoFromHeaders(const QHash<QByteArray, QByteArray>& headers)
 {
@@ -233,7 +246,7 @@ S3ObjectInfo infoFromHeaders(const QHash<QByteArray, QByteArray>& headers)
             info.size = range.mid(slash + 1).toLongLong();
     }
     info.etag = S3BareEtag(QString::fromLatin1(headers.value("etag")));
-    info.lastModified = QDateTime::fromString(QString::fromLatin1(headers.value("last-modified")), Qt::RFC2822Date);
+    info.lastModified = httpDate(headers.value("last-modified"));
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (it.key().startsWith("x-amz-meta-"))
             info.metadata.insert(QString::fromLatin1(it.key().mid(11)), QUrl::fromPercentEncoding(it.value()));
@@ -330,6 +343,7 @@ S3Result S3Client::answerFailure(const Request& request, const Response& respons
     }
     if (response.tooLarge) {
         result.code = S3Result::Code::Failed;
+        result.tooLarge = true;
         result.message = front + QStringLiteral(": it is larger than this program reads there.");
         return result;
     }
@@ -455,7 +469,7 @@ S3Result S3Client::performOnce(Request& request, Response& response, bool& retry
     if (response.curlCode != CURLE_OK)
         response.curlError = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(response.curlCode));
     if (response.headers.contains("date"))
-        m_serverTime = QDateTime::fromString(QString::fromLatin1(response.headers.value("date")), Qt::RFC2822Date);
+        m_serverTime = httpDate(response.headers.value("date"));
 
     if (response.curlCode == CURLE_ABORTED_BY_CALLBACK || response.sinkStopped || response.tooLarge)
         return answerFailure(request, response);
@@ -533,15 +547,30 @@ S3Result S3Client::get(const QString& bucket, const QString& key, qint64 cap, QB
     return result;
 }
 
-S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data)
+S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data,
+                            S3ObjectInfo* info)
 {
     data.clear();
     if (length <= 0)
         return S3Result();
+    return getBytes(bucket, key, "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + length - 1),
+                    length, data, info);
+}
+
+S3Result S3Client::getTail(const QString& bucket, const QString& key, qint64 length, QByteArray& data,
+                           S3ObjectInfo* info)
+{
+    data.clear();
+    return getBytes(bucket, key, "bytes=-" + QByteArray::number(length), length, data, info);
+}
+
+S3Result S3Client::getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
+                            QByteArray& data, S3ObjectInfo* info)
+{
     Request request;
     request.bucket = bucket;
     request.key = key;
-    request.headers << "Range: bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + length - 1);
+    request.headers << "Range: " + range;
     request.cap = length;
     request.bulk = true;
     request.verb = QStringLiteral("read");
@@ -553,10 +582,16 @@ S3Result S3Client::getRange(const QString& bucket, const QString& key, qint64 of
         result.message = QStringLiteral("Cannot read \"") + displayPath(bucket, key)
             + QStringLiteral("\": the store does not answer ranged reads.");
     }
-    if (result.ok())
+    if (result.ok()) {
         data = response.body;
-    else if (response.status == 416)
-        result = S3Result(); // a range past the end: nothing there
+        if (info)
+            *info = infoFromHeaders(response.headers);
+    } else if (response.status == 416) {
+        // A range past the end: nothing there.
+        result = S3Result();
+        if (info)
+            *info = infoFromHeaders(response.headers);
+    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 // a result whose message names the object (and so the bucket) and what the
 // server answered; no message, log line or file ever holds a key.
 
+#include "common/cancelflag.h"
 #include "storage/s3/s3config.h"
 #include "storage/s3/s3xml.h"
 
@@ -21,7 +22,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -39,7 +39,8 @@ struct S3Result
     enum class Code { Ok, NotFound, PreconditionFailed, Failed, Cancelled };
     Code code = Code::Ok;
     int httpStatus = 0;
-    QString serverCode; // "AccessDenied", "NoSuchBucket", ...
+    QString serverCode;    // "AccessDenied", "NoSuchBucket", ...
+    bool tooLarge = false; // the answer was longer than the caller takes
     // For the person: what was tried, on which object, and what came back.
     QString message;
 
@@ -85,13 +86,18 @@ public:
     const S3Config& config() const { return m_config; }
 
     // Checked between attempts and during transfers; set from any thread.
-    void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    void setCancelFlag(const CancelFlag* cancel) { m_cancel = cancel; }
 
     S3Result head(const QString& bucket, const QString& key, S3ObjectInfo& info);
     // The whole object, refused when it is larger than `cap`.
     S3Result get(const QString& bucket, const QString& key, qint64 cap, QByteArray& data, S3ObjectInfo* info = nullptr);
-    // `length` bytes from `offset` (fewer at the end of the object).
-    S3Result getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data);
+    // `length` bytes from `offset` (fewer at the end of the object);
+    // `info` gets the whole object's size and its ETag.
+    S3Result getRange(const QString& bucket, const QString& key, qint64 offset, qint64 length, QByteArray& data,
+                      S3ObjectInfo* info = nullptr);
+    // The last `length` bytes (all of a smaller object), with `info` as above.
+    S3Result getTail(const QString& bucket, const QString& key, qint64 length, QByteArray& data,
+                     S3ObjectInfo* info = nullptr);
     // The whole object into `sink`, as it arrives.
     S3Result getInto(const QString& bucket, const QString& key, const Sink& sink, S3ObjectInfo* info = nullptr);
 
@@ -135,12 +141,14 @@ private:
     S3Result perform(Request& request, Response& response);
     S3Result performOnce(Request& request, Response& response, bool& retry);
     S3Result answerFailure(const Request& request, const Response& response);
+    S3Result getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
+                      QByteArray& data, S3ObjectInfo* info);
     QByteArray urlFor(const QString& bucket, const QString& key, const QList<QPair<QString, QString>>& query) const;
-    bool cancelled() const { return m_cancel && m_cancel->load(); }
+    bool cancelled() const { return m_cancel && m_cancel->requested(); }
     bool pause(int attempt);
 
     S3Config m_config;
     void* m_curl = nullptr;
-    const std::atomic<bool>* m_cancel = nullptr;
+    const CancelFlag* m_cancel = nullptr;
     QDateTime m_serverTime;
 };

@@ -13,6 +13,7 @@
 #include "platform/textencoding.h"
 #include "projectargs.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -170,7 +171,7 @@ int revisionChanges(CliContext& ctx)
         if (!selectRevision(ctx, name))
             return Exit::Refused;
         const QString archive = RevisionArchivePath(ctx.core.settings, p.name, name);
-        if (!QFileInfo(archive).isFile()) {
+        if (!StoreFor(archive)->stat(archive).exists) {
             ctx.prompt.error(QStringLiteral("Failed to locate file\n") + archive);
             return Exit::Refused;
         }

@@ -13,16 +13,6 @@
 
 namespace {
 
-// A private folder, removed when the run ends.
-QString scratchFile()
-{
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        std::abort();
-    static const QString path = dir.filePath(QStringLiteral("input.hrp"));
-    return path;
-}
-
 void check(bool condition)
 {
     if (!condition)
@@ -47,12 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.parse(once);
     check(again.serialize() == once);
 
-    QFile file(scratchFile());
+    // A folder per input: a static one would be removed at exit, after Qt's
+    // own globals are gone.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        std::abort();
+    const QString path = dir.filePath(QStringLiteral("input.hrp"));
+    QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
         file.close();
         tprojectrecord project;
-        ReadProjectFile(project, scratchFile());
+        ReadProjectFile(project, path);
         check(project.revisions == project.revision.size());
         check(project.releases == project.release.size());
         check(project.custom_locations == project.custom_location.size());

@@ -13,22 +13,32 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 constexpr qint64 kLimit = qint64(4) << 20;
 
-QTemporaryDir& workDir()
+// A folder per input: a static one would be removed at exit, after Qt's own
+// globals are gone, and free what they already freed. Removed by its bytes,
+// since an archive may name a file in bytes that are no UTF-8.
+struct WorkFolder
 {
-    static QTemporaryDir dir;
-    return dir;
-}
+    QTemporaryDir dir;
+    WorkFolder() { dir.setAutoRemove(false); }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(dir.path()).toStdString(), ignored);
+    }
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QTemporaryDir& work = workDir();
+    WorkFolder folder;
+    QTemporaryDir& work = folder.dir;
     if (!work.isValid())
         std::abort();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -90,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // two extractions may each write up to the limit
     if (written > 2 * kLimit)
         std::abort();
-    QDir(work.filePath(QStringLiteral("target"))).removeRecursively();
     return 0;
 }

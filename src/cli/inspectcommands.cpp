@@ -10,7 +10,6 @@
 #include "inspect/revisionchanges.h"
 #include "inspect/revisionfilelist.h"
 #include "model/projectrecords.h"
-#include "platform/textencoding.h"
 #include "projectargs.h"
 #include "revision/revisionarchive.h"
 #include "storage/backupstore.h"
@@ -19,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 
 #include <cstdio>
 
@@ -32,32 +30,35 @@ constexpr int Different = 1;
 constexpr int Trouble = 2;
 } // namespace DiffExit
 
-// The result lines go out in large encoded blocks: a comparison of long
-// files prints every line of both.
+// The result lines go out in large blocks of the files' own bytes (UTF-8
+// for every encoding the files were in): a comparison of long files prints
+// every line of both.
 void printResult(QTextStream& out, const FileComparison& comparison)
 {
     out.flush();
-    QStringEncoder encode(LocaleTextEncoding());
-    QString block;
+    QByteArray block;
     constexpr qsizetype kBlock = qsizetype(1) << 18;
-    block.reserve(kBlock + 1024);
+    block.reserve(kBlock + 4096);
     const auto flush = [&] {
-        const QByteArray bytes = encode(block);
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fwrite(block.constData(), 1, size_t(block.size()), stdout);
         block.clear();
     };
     for (const DiffStep& step : comparison.outcome.steps) {
-        if (step.isCommon())
-            block += QLatin1Char('0') + comparison.first.at(step.first);
-        else if (step.onlyInFirst())
-            block += QLatin1Char('1') + comparison.first.at(step.first);
-        else
-            block += QLatin1Char('2') + comparison.second.at(step.second);
-        block += QLatin1Char('\n');
+        if (step.isCommon()) {
+            block += '0';
+            block += comparison.first.bytes(step.first);
+        } else if (step.onlyInFirst()) {
+            block += '1';
+            block += comparison.first.bytes(step.first);
+        } else {
+            block += '2';
+            block += comparison.second.bytes(step.second);
+        }
+        block += '\n';
         if (block.size() >= kBlock)
             flush();
     }
-    block += QString::number(comparison.outcome.differences) + QLatin1Char('\n');
+    block += QByteArray::number(comparison.outcome.differences) + '\n';
     flush();
     std::fflush(stdout);
 }
@@ -78,7 +79,8 @@ int diffFiles(CliContext& ctx)
     parser.setApplicationDescription(
         QStringLiteral("Compares two text files line by line as \"Compare Files\" does. Prints every line of both, "
                        "each after \"0\" (in both), \"1\" (only in FILE1) or \"2\" (only in FILE2), then the number "
-                       "of differing lines. Exit status: 0 equal, 1 different, 2 trouble."));
+                       "of differing lines; for a binary file (a NUL byte in its first block) only whether the two "
+                       "differ. Exit status: 0 equal, 1 different, 2 trouble."));
     parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("The first file."));
     parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("The second file."));
     int code = Exit::Ok;
@@ -86,8 +88,12 @@ int diffFiles(CliContext& ctx)
     if (!ctx.parse(parser, code) || !ctx.positional(parser, 2, files, code))
         return code == Exit::Ok ? code : DiffExit::Trouble;
     const FileComparison comparison = CompareFiles::compare(files.at(0), files.at(1));
+    if (comparison.result == FileComparison::Result::Binary) {
+        ctx.out << comparison.message << Qt::endl;
+        return comparison.identical ? DiffExit::Equal : DiffExit::Different;
+    }
     if (comparison.result != FileComparison::Result::Compared) {
-        ctx.prompt.error(comparison.error);
+        ctx.prompt.error(comparison.message);
         return DiffExit::Trouble;
     }
     printResult(ctx.out, comparison);

@@ -384,6 +384,41 @@ private Q_SLOTS:
         QVERIFY(b.files == a.files);
     }
 
+    // One mask against one file, through each of the matcher's shortcuts.
+    void maskMatches_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("plain name") << "notes.txt"
+                                    << "sub/NOTES.TXT" << true;
+        QTest::newRow("plain name, other") << "notes.txt"
+                                           << "notes.txt.old" << false;
+        QTest::newRow("head and tail overlap") << "AB*BA"
+                                               << "ABA" << false;
+        QTest::newRow("head and tail meet") << "AB*BA"
+                                            << "ABBA" << true;
+        QTest::newRow("head and tail apart") << "ab*ba"
+                                             << "abXba" << true;
+        QTest::newRow("star alone in the middle") << "a*a"
+                                                  << "a" << false;
+        QTest::newRow("two stars, overlap") << "ab*b*ba"
+                                            << "abba" << false;
+        QTest::newRow("question marks, overlap") << "a?*?a"
+                                                 << "aba" << false;
+        QTest::newRow("path mask, overlap") << "d/ab*ba"
+                                            << "d/aba" << false;
+    }
+
+    void maskMatches()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QString, path);
+        QFETCH(bool, expected);
+        const ZipMaskList masks(mask + QLatin1Char('|'));
+        QCOMPARE(masks.matches(path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)), expected);
+    }
+
     void exclusionMasks_data()
     {
         QTest::addColumn<QString>("masks");

@@ -29,7 +29,8 @@ private Q_SLOTS:
     void typedValuesRoundTrip();
     void badInputLoadsWithoutHarm_data();
     void badInputLoadsWithoutHarm();
-    void utf16FileWithByteOrderMarkReads();
+    void byteOrderMarksRead_data();
+    void byteOrderMarksRead();
     void saveReplacesFileAndReportsFailure();
     void saveIfChangedSparesAnUnchangedFile();
     void largeFileIsLinear();
@@ -231,14 +232,40 @@ void TestIniFile::badInputLoadsWithoutHarm()
     QCOMPARE(reread.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("v"));
 }
 
-void TestIniFile::utf16FileWithByteOrderMarkReads()
+void TestIniFile::byteOrderMarksRead_data()
 {
     const QString text = QStringLiteral("[a]\r\nk=Grüße\r\n");
-    QByteArray data("\xFF\xFE");
-    data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const auto utf16 = [&](const char* mark, bool bigEndian) {
+        QByteArray data(mark);
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xff);
+            data.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return data;
+    };
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("UTF-16 LE") << utf16("\xFF\xFE", false);
+    QTest::newRow("UTF-16 BE") << utf16("\xFE\xFF", true);
+    QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF" + text.toUtf8());
+    // A mark repeated would otherwise stick to the first section's name, and
+    // be saved as a mark that the next read takes away.
+    QTest::newRow("UTF-16 BE, mark repeated") << utf16("\xFE\xFF\xFE\xFF\xFE\xFF", true);
+    QTest::newRow("UTF-16 LE, mark repeated") << utf16("\xFF\xFE\xFF\xFE\xFF\xFE", false);
+    QTest::newRow("UTF-8, mark repeated") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" + text.toUtf8());
+}
+
+void TestIniFile::byteOrderMarksRead()
+{
+    QFETCH(QByteArray, data);
     IniFile ini;
     ini.parse(data);
     QCOMPARE(ini.readString(QStringLiteral("a"), QStringLiteral("k")), QStringLiteral("Grüße"));
+    // What is saved reads back to the same bytes.
+    const QByteArray saved = ini.serialize();
+    IniFile again;
+    again.parse(saved);
+    QCOMPARE(again.serialize(), saved);
 }
 
 void TestIniFile::saveReplacesFileAndReportsFailure()

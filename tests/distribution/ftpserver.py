@@ -7,6 +7,11 @@
 #   nodata    accepts PORT/EPRT but never opens the data connection
 #   drop      closes everything after the first 64 KiB of an upload
 #   norename  refuses RNFR
+#   nocwd     logs in, then never answers CWD (a server that hangs)
+#   stalldata stops reading an upload after its first 64 KiB
+#   full      answers every STOR with 552 (a full disk)
+# Every upload that arrives is printed as "stored <name>" (the name it was
+# sent under), so a test sees the names as the server saw them.
 import os
 import socket
 import sys
@@ -49,7 +54,26 @@ class DroppingDTP(DTPHandler):
     handle_read_event = handle_read  # the base class binds it to its own reader
 
 
+class StallingDTP(DTPHandler):
+    def readable(self):
+        return self.tot_bytes_received < 64 * 1024 and super().readable()
+
+
 class Handler(FTPHandler):
+    def on_file_received(self, file):
+        print("stored " + os.path.basename(file), flush=True)
+
+    def on_incomplete_file_received(self, file):
+        print("stored " + os.path.basename(file), flush=True)
+
+    if mode == "nocwd":
+        def ftp_CWD(self, path):
+            pass
+
+    if mode == "full":
+        def ftp_STOR(self, file, mode="w"):
+            self.respond("552 Requested file action aborted: no space left on the disk.")
+
     if mode == "nodata":
         def ftp_PORT(self, line):
             self.respond("200 Active data connection established.")
@@ -64,6 +88,8 @@ class Handler(FTPHandler):
 
 if mode == "drop":
     Handler.dtp_handler = DroppingDTP
+if mode == "stalldata":
+    Handler.dtp_handler = StallingDTP
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")

@@ -3,21 +3,29 @@
 // project's summary and history, and every way a server can fail.
 
 #include "../revision/revisiontesthelpers.h"
+#include "clirun.h"
 #include "common/inifile.h"
 #include "common/localeformat.h"
+#include "common/textutils.h"
 #include "distribution/destinations.h"
 #include "distribution/distribution.h"
+#include "distribution/remotesession.h"
+#include "endedprocess.h"
 #include "loopbackservers.h"
 #include "model/projectfile.h"
 #include "revision/revisionarchive.h"
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
 
+#include <csignal>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace RevisionTest;
@@ -87,6 +95,8 @@ private Q_SLOTS:
     void refusesWithoutSelection();
     void toFolders();
     void hostileEntryNames();
+    void folderLinksNotFollowed();
+    void controlCharactersInNames();
     void damagedEntry();
     void largeEntryWhileExtracted();
     void toFtpServer_data();
@@ -99,11 +109,21 @@ private Q_SLOTS:
     void largeEntriesWithoutRename();
     void largeEntryServerDrops();
     void selectedDestinationOnly();
+    void stalledServerFailsOnce();
+    void cancelRemovesPartialUpload();
+    void realReason_data();
+    void realReason();
+    void temporaryNameAsServerSeesIt();
+    void leftoversRemoved();
+    void abandonedWorkFoldersRemoved();
+    void cliStopsOnSignal_data();
+    void cliStopsOnSignal();
     void commands();
     void sftpServerKey();
     void ftpsCertificate();
 
 private:
+    QStringList manyEntries(int count);
     void setDestinations(const QVector<tdestinationrecord>& list)
     {
         m_f->core.project.distrib.destination = list;
@@ -426,6 +446,62 @@ void TestDistribution::hostileEntryNames()
 // One damaged entry among good ones: the good ones still arrive, whichever
 // batch of the extraction ahead they shared with it, and the damaged one is
 // reported by the archive component for each destination and arrives nowhere.
+// A link inside a folder destination is never followed: a folder level that
+// is one refuses the file, naming the link; a file of that name is replaced
+// by the copy, not written through.
+void TestDistribution::folderLinksNotFollowed()
+{
+    const QString elsewhere = m_f->root + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(writeFile(elsewhere + QStringLiteral("/secret.txt"), "keep\n"));
+    QVERIFY(QFile::link(elsewhere, m_target + QStringLiteral("/docs")));
+    QVERIFY(QFile::link(elsewhere + QStringLiteral("/secret.txt"), m_target + QStringLiteral("/readme.txt")));
+    setDestinations({folderDestination(m_target)});
+    auto run = open();
+    run->setSelection({QStringLiteral("docs/ref/index.html"), QStringLiteral("readme.txt")});
+    run->includeSubFolders = true;
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    QCOMPARE(treeEntries(elsewhere), QStringList{QStringLiteral("secret.txt")});
+    QCOMPARE(readFile(elsewhere + QStringLiteral("/secret.txt")), QByteArray("keep\n"));
+    QVERIFY(!QFileInfo(m_target + QStringLiteral("/readme.txt")).isSymLink());
+    QCOMPARE(readFile(m_target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
+    QVERIFY(m_f->logged(QStringLiteral("\"") + m_target + QStringLiteral("/docs\" is a symbolic link; ")
+                            + QStringLiteral("\"docs/ref/index.html\" is not copied through it."),
+                        75));
+    QVERIFY(m_f->logged(
+        QStringLiteral("Failed to copy file \"docs/ref/index.html\" to ") + m_target + QStringLiteral("."), 75));
+    QCOMPARE(run->counters().filesSent, 1);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 1/2 files.\n1/1 destinations."));
+}
+
+// An entry whose name holds a line break writes one log line, with the
+// break written out, not a line of its own.
+void TestDistribution::controlCharactersInNames()
+{
+    // Made by another tool: this program does not store such names.
+    const QString archive = m_f->root + QStringLiteral("/crlf.zip");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                 "    z.writestr('two\\r\\nlines.txt', 'x')\n"),
+                  archive});
+    QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    setDestinations({folderDestination(m_target)});
+    auto run = open(archive);
+    run->setSelection({QStringLiteral("two\r\nlines.txt")});
+    QCOMPARE(run->selection().size(), 1);
+    m_f->prompt.answer(true);
+    // Extraction refuses such a name; its log line shows the name as it is.
+    QVERIFY(!run->distribute());
+    QVERIFY(m_f->logged(QStringLiteral("Failed to extract file \"two\\r\\nlines.txt\" from archive."), 75));
+    for (const QString& line : m_f->logLines())
+        QVERIFY2(!line.contains(u'\r') && !line.contains(u'\n'), qPrintable(line));
+    QCOMPARE(EscapeControlCharacters(QStringLiteral("a\tb\x1b[31m\u2028")), QStringLiteral("a\\tb\\x1B[31m\\u2028"));
+}
+
 void TestDistribution::damagedEntry()
 {
     QVERIFY(damageEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
@@ -637,9 +713,10 @@ void TestDistribution::manySmallFiles_data()
     QTest::newRow("one upload's connection dropped") << "drop";
 }
 
-// A connection lost in the middle of a run costs that file only: the next
-// one goes up over a new connection, and the log gives each file its line
-// in list order, the failure with its own reason.
+// A connection lost in the middle of a run ends that destination once: the
+// files after it are reported as not sent, rather than each waiting for a
+// connection of its own, and the log gives each file its line in list
+// order, the failure with its own reason.
 void TestDistribution::manySmallFiles()
 {
     QFETCH(QString, mode);
@@ -678,19 +755,18 @@ void TestDistribution::manySmallFiles()
             reported << line.mid(first + 1, line.indexOf(u'"', first + 1) - first - 1);
     }
     QCOMPARE(reported, names);
-    for (const QString& name : std::as_const(names)) {
-        const QString bare = name.mid(5);
-        const QString atServer = m_serverRoot + QStringLiteral("/pub/") + bare;
-        if (dropped && bare == QLatin1String("f09.bin")) {
-            QVERIFY(m_f->logged(QStringLiteral("Failed to send \"many/f09.bin\"."), 75));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString atServer = m_serverRoot + QStringLiteral("/pub/") + names.at(i).mid(5);
+        if (dropped && i >= 9) {
+            QVERIFY(m_f->logged(QStringLiteral("Failed to send \"") + names.at(i) + QStringLiteral("\"."), 75));
             QVERIFY(!QFileInfo::exists(atServer));
         } else {
-            QCOMPARE(readFile(atServer), readFile(m_f->source + QLatin1Char('/') + name));
+            QCOMPARE(readFile(atServer), readFile(m_f->source + QLatin1Char('/') + names.at(i)));
         }
     }
-    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")).size(), names.size() - (dropped ? 1 : 0));
+    QCOMPARE(treeEntries(m_serverRoot + QStringLiteral("/pub")).size(), dropped ? 9 : names.size());
     QCOMPARE(m_f->prompt.lastText(),
-             dropped ? QStringLiteral("Distributed 23/24 files.\n1/1 destinations.")
+             dropped ? QStringLiteral("Distributed 9/24 files.\n1/1 destinations.")
                      : QStringLiteral("Distributed 24 files succesfully."));
 }
 
@@ -725,7 +801,8 @@ void TestDistribution::largeEntriesWithoutRename()
 }
 
 // A server that drops the connection while a large entry is on its way: the
-// extraction that feeds it stops, and the run goes on with the next entry.
+// extraction that feeds it stops, the entries after it are not sent there,
+// and the run goes on with the next destination.
 void TestDistribution::largeEntryServerDrops()
 {
     QVERIFY(writeFile(m_f->source + QStringLiteral("/large.bin"), binaryPayload(17 << 20)));
@@ -744,9 +821,10 @@ void TestDistribution::largeEntryServerDrops()
     QVERIFY(!QFileInfo::exists(m_serverRoot + QStringLiteral("/pub/large.bin")));
     QVERIFY(readFile(m_target + QStringLiteral("/large.bin")) == binaryPayload(17 << 20));
     QCOMPARE(readFile(m_target + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
-    // The next entry goes up on a new connection: small enough for this server.
-    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
-    QCOMPARE(run->counters().filesSent, 3);
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"readme.txt\"."), 75));
+    QCOMPARE(treeEntries(m_serverRoot), QStringList{QStringLiteral("pub/")});
+    QCOMPARE(run->counters().filesAttempted, 4);
+    QCOMPARE(run->counters().filesSent, 2);
 }
 
 void TestDistribution::selectedDestinationOnly()
@@ -769,6 +847,282 @@ void TestDistribution::selectedDestinationOnly()
     QVERIFY(run->distribute());
     QVERIFY(QFileInfo::exists(m_target + QStringLiteral("/readme.txt")));
     QCOMPARE(run->counters().destinationsAttempted, 2);
+}
+
+// Entries many/f00.txt ... of revision 2.0.
+QStringList TestDistribution::manyEntries(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("many/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        if (!writeFile(m_f->source + u'/' + name, QByteArray(100 + i, char('a' + i % 26))))
+            return {};
+        names << name;
+    }
+    return m_f->makeRevision(QStringLiteral("2.0")) ? names : QStringList();
+}
+
+// A server that logs in and then never answers holds the run for one wait,
+// not for one wait per entry; the next destination still gets everything.
+void TestDistribution::stalledServerFailsOnce()
+{
+    const QStringList names = manyEntries(20);
+    QCOMPARE(names.size(), 20);
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("nocwd"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")), folderDestination(m_target)});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection(names);
+    m_f->prompt.answer(true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!run->distribute());
+    // One reply time-out (2 s) and the log-in; 20 waits would take 40 s.
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run->counters().filesAttempted, 40);
+    QCOMPARE(run->counters().filesSent, 20);
+    QCOMPARE(m_f->logLines().filter(QStringLiteral("75 Failed to send")).size(), 20);
+    QCOMPARE(m_f->logLines().filter(QStringLiteral("0 127.0.0.1: ")).size(), 1);
+    QCOMPARE(treeEntries(m_target).size(), 20);
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 20/40 files.\n2/2 destinations."));
+}
+
+// Cancelling while a server holds an upload ends the run at once and takes
+// the part it holds away again.
+void TestDistribution::cancelRemovesPartialUpload()
+{
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(8 << 20)));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"),
+                          {QStringLiteral("stalldata"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")), folderDestination(m_target)});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->timeouts = {2, 2, 20, 20};
+    run->setSelection({QStringLiteral("big.bin"), QStringLiteral("readme.txt")});
+    QStringList statuses;
+    run->onStatus = [&](const QString& text) { statuses << text; };
+    // The work runs off this thread, as in the window, so the timer can cancel it.
+    m_f->prompt.setLongWorkOffThread(true);
+    QElapsedTimer sinceCancel;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QDir pub(m_serverRoot + QStringLiteral("/pub"));
+        for (const QFileInfo& file : pub.entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (file.size() >= 64 * 1024 && !sinceCancel.isValid()) {
+                sinceCancel.start();
+                run->cancel();
+            }
+        }
+    });
+    poll.start(20);
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    poll.stop();
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < 1500, qPrintable(QString::number(sinceCancel.elapsed())));
+    QVERIFY2(treeEntries(m_serverRoot + QStringLiteral("/pub")).isEmpty(),
+             qPrintable(treeEntries(m_serverRoot + QStringLiteral("/pub")).join(u' ')));
+    // The run stopped: the next destination was not begun.
+    QVERIFY(treeEntries(m_target).isEmpty());
+    QVERIFY(m_f->logged(QStringLiteral("Distribution cancelled."), 75));
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"big.bin\"."), 75));
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"readme.txt\"."), 75));
+    QVERIFY(statuses.contains(QStringLiteral("Sending \"big.bin\" to 127.0.0.1 /pub")));
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 0/2 files.\n1/1 destinations."));
+    QVERIFY(QDir(m_f->core.settings.mainpath + QStringLiteral("distribute"))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
+}
+
+void TestDistribution::realReason_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("reason"); // a part of the one reason logged
+    QTest::newRow("full disk") << "full"
+                               << "(the server said: 552 Requested file action aborted: no space left on the disk.)";
+    QTest::newRow("connection dropped") << "drop"
+                                        << "the peer";
+    QTest::newRow("transfer stalls") << "stalldata"
+                                     << "Timeout was reached";
+}
+
+// In active mode the library's error text holds an early, harmless note;
+// the log says what happened, from the result and the server's reply.
+void TestDistribution::realReason()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, reason);
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(4 << 20)));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {mode, m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    auto run = open(m_f->archive(QStringLiteral("2.0")));
+    run->setSelection({QStringLiteral("big.bin")});
+    m_f->prompt.answer(true);
+    QVERIFY(!run->distribute());
+    const QStringList reasons = m_f->logLines().filter(QStringLiteral("0 127.0.0.1: "));
+    QCOMPARE(reasons.size(), 1);
+    QVERIFY2(reasons.first().contains(reason), qPrintable(reasons.first()));
+    QVERIFY(m_f->logLines().filter(QStringLiteral("inet_ntop")).isEmpty());
+    QVERIFY(m_f->logged(QStringLiteral("Failed to send \"big.bin\"."), 75));
+}
+
+// The server sees an upload under a name that is hidden, marked as this
+// program's, and new for every upload.
+void TestDistribution::temporaryNameAsServerSeesIt()
+{
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub")),
+                     ftpDestination(server.port(), QStringLiteral("/pub2"))});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QStringList seen;
+    for (int i = 0; i < 2; ++i)
+        seen << server.line().mid(7);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen.at(0) != seen.at(1));
+    for (const QString& name : std::as_const(seen)) {
+        QVERIFY2(name.startsWith(QStringLiteral(".readme.txt.")) && name.endsWith(QStringLiteral(".vellum.part")),
+                 qPrintable(name));
+        QString tag;
+        QVERIFY(RemoteSession::ParseTemporaryName(name, tag));
+        QVERIFY2(tag.endsWith(u'-' + QString::number(QCoreApplication::applicationPid())), qPrintable(tag));
+    }
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
+}
+
+// What cut-off uploads left is removed by the next run to that folder:
+// those of this process and of ended processes of this machine at once,
+// another machine's once the server has not changed them for an hour.
+void TestDistribution::leftoversRemoved()
+{
+    QString tag;
+    QVERIFY(RemoteSession::ParseTemporaryName(RemoteSession::TemporaryName(QStringLiteral("x")), tag));
+    const QString machine = tag.left(tag.lastIndexOf(u'-'));
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForFinished());
+    const QString deadPid = QString::number(ended.processId() ? ended.processId() : 999999);
+    const QString pub = m_serverRoot + QStringLiteral("/pub");
+    const QString mine = QStringLiteral(".big.bin.") + tag + QStringLiteral(".0000abcd.vellum.part");
+    const QString ofEnded =
+        QStringLiteral(".big.bin.") + machine + u'-' + deadPid + QStringLiteral(".0000abce.vellum.part");
+    const QString foreignFresh = QStringLiteral(".a.bin.elsewhere-12.0000abcf.vellum.part");
+    const QString foreignOld = QStringLiteral(".b.bin.elsewhere-12.0000abd0.vellum.part");
+    const QString notOurs = QStringLiteral(".c.bin.part");
+    for (const QString& name : {mine, ofEnded, foreignFresh, foreignOld, notOurs})
+        QVERIFY(writeFile(pub + u'/' + name, "partial"));
+    QVERIFY(setModified(pub + u'/' + foreignOld, QDateTime::currentDateTime().addSecs(-2 * 3600)));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QCOMPARE(treeEntries(pub), QStringList({foreignFresh, notOurs, QStringLiteral("readme.txt")}));
+    QVERIFY(m_f->logged(QStringLiteral("127.0.0.1: removed \"") + foreignOld
+                            + QStringLiteral("\", left by an upload that did not end."),
+                        0));
+}
+
+// What a killed run left in the work folder goes at the next run; a run of
+// a process that still works keeps its folder.
+void TestDistribution::abandonedWorkFoldersRemoved()
+{
+    QString tag;
+    QVERIFY(RemoteSession::ParseTemporaryName(RemoteSession::TemporaryName(QStringLiteral("x")), tag));
+    const QString machine = tag.left(tag.lastIndexOf(u'-'));
+    const QString base = m_f->core.settings.mainpath + QStringLiteral("distribute/");
+    const QString killed =
+        base + QStringLiteral("run-") + machine + u'-' + QString::number(endedProcess()) + QStringLiteral(".a1b2c3");
+    const QString older = base + QStringLiteral("run-Q1w2E3");
+    const QString working = base + QStringLiteral("run-") + tag + QStringLiteral(".d4e5f6");
+    QVERIFY(writeFile(killed + QStringLiteral("/ahead/big.bin"), "partial"));
+    QVERIFY(writeFile(older + QStringLiteral("/ahead/big.bin"), "partial"));
+    const struct timeval twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    QVERIFY(::utimes(QFile::encodeName(older).constData(), twoDaysAgo) == 0);
+    QVERIFY(writeFile(working + QStringLiteral("/ahead/big.bin"), "in use"));
+    setDestinations({folderDestination(m_target)});
+    auto run = open();
+    run->setSelection({QStringLiteral("readme.txt")});
+    m_f->prompt.answer(true);
+    QVERIFY(run->distribute());
+    QVERIFY(!QFileInfo::exists(killed));
+    QVERIFY(!QFileInfo::exists(older));
+    QVERIFY(QFileInfo::exists(working + QStringLiteral("/ahead/big.bin")));
+}
+
+void TestDistribution::cliStopsOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// vellum-cli distribute stops on SIGINT and SIGTERM as the window's Close
+// does: at once, with nothing left on the server or in its work folder.
+void TestDistribution::cliStopsOnSignal()
+{
+    QFETCH(int, signal);
+    CliFolders f;
+    QVERIFY(makeCliFolders(m_f->root + QStringLiteral("/cli"), f));
+    QVERIFY(writeFile(f.source + QStringLiteral("/big.bin"), binaryPayload(8 << 20)));
+    QVERIFY(writeFile(f.source + QStringLiteral("/readme.txt"), "read me\n"));
+    QCOMPARE(
+        runCli(f.data, {"project", "new", f.project, "--name", "Tool", "--source", f.source, "--user", "bob"}).exitCode,
+        0);
+    QCOMPARE(runCli(f.data, {"revision", "new", f.project, "--name", "1", "--user", "bob"}).exitCode, 0);
+    LoopbackServer server(QStringLiteral("ftpserver.py"),
+                          {QStringLiteral("stalldata"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUM_DATA_DIR"), f.data);
+    QProcess add;
+    add.setProcessEnvironment(env);
+    add.start(QStringLiteral(VELLUM_CLI_PATH),
+              {"destinations", "add", f.project, "--user", "bob", "--host", "127.0.0.1", "--port",
+               QString::number(server.port()), "--username", kUser, "--folder", "/pub", "--password-stdin"});
+    add.write(kPassword.toUtf8() + '\n');
+    add.closeWriteChannel();
+    QVERIFY(add.waitForFinished());
+    QCOMPARE(add.exitCode(), 0);
+    {
+        IniFile ini(f.project);
+        ini.writeBool(QStringLiteral("project"), QStringLiteral("allowdistrevisions"), true);
+        QVERIFY(ini.save());
+    }
+
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(VELLUM_CLI_PATH),
+              {"-v", "distribute", f.project, "--revision", "1", "--entry", "big.bin", "--entry", "readme.txt", "--yes",
+               "--user", "bob"});
+    const QString pub = m_serverRoot + QStringLiteral("/pub");
+    const auto partArrived = [&] {
+        const QFileInfoList files = QDir(pub).entryInfoList(QDir::Files | QDir::Hidden);
+        return std::any_of(files.cbegin(), files.cend(),
+                           [](const QFileInfo& file) { return file.size() >= 64 * 1024; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(partArrived() || run.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(run.state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(run.readAllStandardError() + run.readAllStandardOutput())));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
+    QVERIFY(run.waitForFinished(10000));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 1, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("Distribution cancelled.")), qPrintable(err));
+    QVERIFY2(treeEntries(pub).isEmpty(), qPrintable(treeEntries(pub).join(u' ')));
+    QVERIFY(QDir(f.data + QStringLiteral("/distribute")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestDistribution::commands()

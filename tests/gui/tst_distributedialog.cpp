@@ -12,6 +12,7 @@
 #include "guitestmain.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,9 @@ private Q_SLOTS:
     void keepsPaintingWhileWaiting();
     void barsNameTheirUnits();
     void listWidthKept();
+    void tabOrder();
+    void closeStopsTheRun_data();
+    void closeStopsTheRun();
 
 private:
     DistributeRequest request() const
@@ -163,9 +167,7 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
         QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
             ++ticks;
             barsShown = barsShown || child<TOrb_progressbar>(&dialog, "pbFile")->isVisible();
-            inputHeld = inputHeld || !child<QPushButton>(&dialog, "btClose")->isEnabled();
-            // A close request during the run is ignored.
-            dialog.reject();
+            inputHeld = inputHeld || !child<QListWidget>(&dialog, "lbEntries")->isEnabled();
         });
         ticker.start(50);
         m_f->prompt.answer(true);
@@ -198,6 +200,24 @@ void TestDistributeDialog::barsNameTheirUnits()
     dialog.Execute(shown);
 }
 
+// Tab walks the lists, the destination pane, the switches and the buttons.
+void TestDistributeDialog::tabOrder()
+{
+    Tf_distribute dialog(m_f->core);
+    QStringList order;
+    QWidget* first = child<QListWidget>(&dialog, "lbEntries");
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() && !w->objectName().startsWith(u'q'))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && order.size() < 40);
+    QCOMPARE(order,
+             (QStringList{"lbEntries", "meSelected", "lbDestinations", "edHost", "edPort", "edUsername", "edPassword",
+                          "edFolder", "btBrowse", "btAdd", "btModify", "btDelete", "btImport", "btExport",
+                          "btDistributeSel", "cbIncludeNotes", "cbIncludeSubFolders", "btDistribute", "btClose"}));
+}
+
 // The entry list comes back as wide as it was left, start after start.
 void TestDistributeDialog::listWidthKept()
 {
@@ -218,6 +238,76 @@ void TestDistributeDialog::listWidthKept()
     QCOMPARE(widths.size(), 3);
     QCOMPARE(widths.at(1), widths.at(0));
     QCOMPARE(widths.at(2), widths.at(0));
+}
+
+void TestDistributeDialog::closeStopsTheRun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close") << "Close";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("title bar") << "title bar";
+}
+
+// A server that keeps an upload waiting: the status line names what is being
+// sent, and Close stops the run at once and takes the part off the server.
+void TestDistributeDialog::closeStopsTheRun()
+{
+    QFETCH(QString, how);
+    QByteArray big(8 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((quint32(i) * 7919u) >> 3);
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), big));
+    QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
+    const QString root = m_f->root + QStringLiteral("/server");
+    QVERIFY(QDir().mkpath(root));
+    LoopbackServer server(QStringLiteral("ftpserver.py"),
+                          {QStringLiteral("stalldata"), root, QStringLiteral("u"), QStringLiteral("p")});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    tdestinationrecord ftp;
+    ftp.host = QStringLiteral("127.0.0.1");
+    ftp.port = server.port();
+    ftp.username = QStringLiteral("u");
+    ftp.password = QStringLiteral("p");
+    ftp.folder = QStringLiteral("/pub");
+    m_f->core.project.distrib.destination = {ftp};
+    m_f->core.project.distrib.destinations = 1;
+    m_f->core.project.distrib.filename = {QStringLiteral("big.bin")};
+    m_f->core.project.distrib.filenames = 1;
+
+    m_f->prompt.setLongWorkOffThread(true);
+    Tf_distribute dialog(m_f->core);
+    DistributeRequest shown;
+    shown.ProjectArchive = m_f->archive(QStringLiteral("2.0"));
+    shown.ProjectIndex = 1;
+    QString status;
+    QElapsedTimer sinceClose;
+    whileShown(&dialog, [&] {
+        dialog.distribution()->timeouts = {2, 2, 30, 30};
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            const QFileInfoList files = QDir(root + QStringLiteral("/pub")).entryInfoList(QDir::Files | QDir::Hidden);
+            if (sinceClose.isValid() || files.isEmpty() || files.first().size() < 64 * 1024)
+                return;
+            status = child<QLabel>(&dialog, "lbStatus")->text();
+            sinceClose.start();
+            if (how == QLatin1String("Close"))
+                QTest::mouseClick(child<QPushButton>(&dialog, "btClose"), Qt::LeftButton);
+            else if (how == QLatin1String("Escape"))
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+        });
+        poll.start(20);
+        m_f->prompt.answer(true);
+        QTest::mouseClick(child<QPushButton>(&dialog, "btDistribute"), Qt::LeftButton);
+    });
+    dialog.Execute(shown);
+    QVERIFY(sinceClose.isValid());
+    QVERIFY2(sinceClose.elapsed() < 1500, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(status, QStringLiteral("Sending \"big.bin\" to 127.0.0.1 /pub"));
+    QVERIFY(QDir(root + QStringLiteral("/pub")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 0/1 files.\n1/1 destinations."));
 }
 
 VELLUM_GUI_TEST_MAIN(TestDistributeDialog)

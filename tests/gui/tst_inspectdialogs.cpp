@@ -160,7 +160,8 @@ void TestInspectDialogs::identicalFilesAndTheEmptyWindow()
         QVERIFY(f.prompt.texts(Kind::Error)
                     .first()
                     .startsWith(QLatin1String("Failed to open source files for comparision.")));
-        QCOMPARE(status->text(), QStringLiteral("0 differences found."));
+        // Nothing was compared, so nothing reads as a result.
+        QCOMPARE(status->text(), QStringLiteral("Failed to open source files for comparision."));
 
         child<QLineEdit>(&dialog, "edFile2")->setText(f.root + QStringLiteral("/2.txt"));
         QTest::mouseClick(child<QPushButton>(&dialog, "btCompare"), Qt::LeftButton);

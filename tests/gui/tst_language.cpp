@@ -228,7 +228,7 @@ void TestLanguage::untranslatedTextsForTranslators()
     QVERIFY(language.AppendUnTranslated(file));
     QVERIFY(language.AppendUnTranslated(file));
     TextFileLines read;
-    QVERIFY(ReadTextLines(file, read));
+    QVERIFY(ReadTextLines(file, kMostStringsRead, read));
     QCOMPARE(read.format.marked, std::optional(QStringConverter::Utf16LE));
     QCOMPARE(read.format.lineBreak, QByteArray("\n"));
     const QStringList& lines = read.lines;

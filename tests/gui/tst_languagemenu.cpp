@@ -188,7 +188,7 @@ void TestLanguageMenu::savingUntranslatedTexts()
     m_prompt->answerFile(all);
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
     TextFileLines written;
-    QVERIFY(ReadTextLines(all, written));
+    QVERIFY(ReadTextLines(all, kMostStringsRead, written));
     QStringList lines = written.lines;
     QVERIFY(lines.contains(QStringLiteral("TFVellum.actionLogin.Caption=&Login")));
     QVERIFY(!lines.join(u'\n').contains(QStringLiteral("labelName")));
@@ -202,7 +202,7 @@ void TestLanguageMenu::savingUntranslatedTexts()
     QVERIFY(window.Languages()->choose(all));
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
     QCOMPARE(m_prompt->lastText(), QStringLiteral("1 untranslated text was added to \"") + all + QStringLiteral("\"."));
-    QVERIFY(ReadTextLines(all, written));
+    QVERIFY(ReadTextLines(all, kMostStringsRead, written));
     QCOMPARE(written.lines.constLast(), QStringLiteral("TFVellum.actionLogin.Caption=&Login"));
     window.Action(MainAction::SaveUntranslatedTexts)->trigger();
     QCOMPARE(m_prompt->lastText(),

@@ -264,11 +264,12 @@ void TestLongWork::newRevisionKeepsTheWindowAlive()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Action(MainAction::NewRevision)->trigger();
     QCOMPARE(core.project.revision.size(), 1);
-    // Saved, and nothing selected now, though the grid's cursor rests on the top row.
+    // Saved, and nothing selected now: the refresh selects the newest row.
     core.project.modified = 0;
     core.view.revisionRow = -1;
     window.RefreshView();
-    QVERIFY(!window.Action(MainAction::ExtractTo)->isEnabled());
+    QCOMPARE(core.view.revisionRow, 0);
+    QVERIFY(window.Action(MainAction::ExtractTo)->isEnabled());
     prompt.name = QStringLiteral("1.1");
 
     bool duringWork = false;

@@ -23,11 +23,13 @@
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
+#include "testfiles.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,6 +41,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -52,6 +56,18 @@ QString copyFixture(const QString& folder)
             return QString();
     }
     return folder + QStringLiteral("/Tool.hrp");
+}
+
+// WCAG contrast of two colours: 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 double day(int y, int m, int d, int h = 0, int min = 0, int s = 0)
@@ -102,6 +118,9 @@ private Q_SLOTS:
     void refreshShowsTheProject();
     void selectionSurvivesRefresh();
     void shortColumnsFitTheirTexts();
+    void selectionStandsOut();
+    void newestRowSelectedAfterRefresh();
+    void lastColumnAndHeaderNotCutWithRoom();
     void logBox();
     void logFileFailure();
     void closing_data();
@@ -441,6 +460,88 @@ void TestMainWindow::shortColumnsFitTheirTexts()
     }
     QVERIFY(window.ReleaseHeader()->sectionSize(1) > 20);
     QCOMPARE(window.RevisionHeader()->sectionSize(3), 20);
+}
+
+// The selected row of either table is seen at a glance: its band against
+// the other rows, and its text against its band, as painted.
+void TestMainWindow::selectionStandsOut()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    TFVellum window(*m_core);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const Page page : {Page::Revisions, Page::Releases}) {
+        window.Pages()->setCurrentIndex(int(page));
+        TOrb_stringgrid* grid = page == Page::Revisions ? window.RevisionGrid() : window.ReleaseGrid();
+        grid->setFocus();
+        grid->SetRow(0);
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect row = grid->visualRect(grid->model()->index(0, 1));
+        const QColor band = picture.pixelColor(row.right() - 2, row.bottom() - 2);
+        const QColor other = grid->RowCount() > 1
+            ? picture.pixelColor(row.right() - 2, grid->visualRect(grid->model()->index(1, 1)).bottom() - 2)
+            : picture.pixelColor(row.right() - 2, row.bottom() + 8);
+        QVERIFY2(contrast(band, other) >= 3, qPrintable(band.name() + u' ' + other.name()));
+        QVERIFY2(contrast(grid->FontSelected(), grid->ColorSelected()) >= 4.5, qPrintable(grid->objectName()));
+        QVERIFY2(contrast(grid->FontFocused(), grid->ColorFocused()) >= 4.5, qPrintable(grid->objectName()));
+    }
+}
+
+// After a start (or any refresh that finds no row selected) the newest
+// record is selected, with the icons and commands that go with it; a row
+// the person chose stays chosen.
+void TestMainWindow::newestRowSelectedAfterRefresh()
+{
+    const QString file = copyFixture(m_dir->path());
+    QVERIFY(ProjectSession(*m_core).openProject(file));
+    const QString archive = m_core->settings.projectpath + QStringLiteral("/Tool/Tool1.0.1.0.zip");
+    QVERIFY(writeFile(archive, "PK"));
+    TFVellum window(*m_core);
+    QCOMPARE(m_core->view.revisionRow, 0);
+    QCOMPARE(m_core->view.releaseRow, 0);
+    QCOMPARE(window.RevisionGrid()->Row(), 0);
+    QVERIFY(window.RevisionGrid()->selectionModel()->isRowSelected(0, {}));
+    QVERIFY(window.ReleaseGrid()->selectionModel()->isRowSelected(0, {}));
+    QVERIFY(window.Action(MainAction::ExtractTo)->isEnabled());
+    QVERIFY(!window.ExtractButton()->isHidden());
+    QVERIFY(!window.FileListButton()->isHidden());
+    window.RevisionGrid()->SetRow(2);
+    window.RefreshView();
+    QCOMPARE(m_core->view.revisionRow, 2);
+    // A project without revisions selects nothing.
+    m_core->project.modified = 0;
+    QVERIFY(ProjectSession(*m_core).closeProject());
+    window.RefreshView();
+    QCOMPARE(m_core->view.revisionRow, -1);
+    QVERIFY(window.ExtractButton()->isHidden());
+}
+
+// With room enough, the last column of each table ends inside the table,
+// the Description column giving way, and the header's values are whole.
+void TestMainWindow::lastColumnAndHeaderNotCutWithRoom()
+{
+    QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
+    TFVellum window(*m_core);
+    window.resize(860, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const Page page : {Page::Revisions, Page::Releases}) {
+        window.Pages()->setCurrentIndex(int(page));
+        TOrb_stringgrid* grid = page == Page::Revisions ? window.RevisionGrid() : window.ReleaseGrid();
+        TOrb_headercontrol* header = page == Page::Revisions ? window.RevisionHeader() : window.ReleaseHeader();
+        QTRY_VERIFY2(header->length() <= grid->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(grid->viewport()->width())));
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    }
+    for (const char* caption : {"Last Release", "Last Updated", "Location"}) {
+        QLabel* value = window.ValueLabel(QLatin1String(caption));
+        QTRY_VERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= value->contentsRect().width(), caption);
+    }
+    // At the smallest size the banner and the description give the values
+    // all the room they can.
+    window.resize(window.minimumSize());
+    QTRY_VERIFY(window.Header()->descriptionLabel()->width() < 200);
 }
 
 void TestMainWindow::logBox()

@@ -187,7 +187,7 @@ void TestUpdateWindow::everyOpeningRunsTheCheck()
 void TestUpdateWindow::closeEndsAStalledCheck()
 {
     writeSettings(30);
-    m_server.route(QStringLiteral("GETBUILD ") + kInstaller, QJsonArray{QJsonArray{QStringLiteral("stall"), 20}});
+    m_server.route(QStringLiteral("GETBUILD ") + kInstaller, UpdateServer::step({QStringLiteral("stall"), 20}));
     // The window paints while the server is silent.
     int paints = 0;
     PaintCounter counter(m_window->Memo()->viewport(), paints);
@@ -225,7 +225,7 @@ void TestUpdateWindow::downloadShowsProgressAndStartsTheInstaller()
     QVERIFY(m_key.sign(program));
     m_server.route(QStringLiteral("GETBUILD ") + kInstaller, buildReply(VELLUM_VERSION_BUILD + 1));
     m_server.route(QStringLiteral("GETFILE ") + kInstaller,
-                   QJsonArray{QJsonArray{QStringLiteral("trickle"), program, 16 * 1024, 0.05}});
+                   UpdateServer::step({QStringLiteral("trickle"), program, 16 * 1024, 0.05}));
     m_server.route(QStringLiteral("GETFILE ") + kInstaller + QStringLiteral(".minisig"),
                    UpdateServer::file(program + QStringLiteral(".minisig")));
 

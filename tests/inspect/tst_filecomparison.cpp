@@ -46,6 +46,11 @@ private Q_SLOTS:
     void encodingsAndLineBreaks();
     void itemsAndDifferences();
     void unreadableFile();
+    void bytesStayDistinct_data();
+    void bytesStayDistinct();
+    void binaryFiles_data();
+    void binaryFiles();
+    void largeFilesRefusedBeforeReading();
     void changedCharacters_data();
     void changedCharacters();
     void openDialogStartsBesideTheField();
@@ -115,12 +120,114 @@ void TestFileComparison::unreadableFile()
     const QString missing = dir.filePath(QStringLiteral("missing"));
     FileComparison comparison = CompareFiles::compare(dir.filePath(QStringLiteral("1")), missing);
     QCOMPARE(comparison.result, FileComparison::Result::Unreadable);
-    QVERIFY(comparison.error.startsWith(QLatin1String("Failed to open source files for comparision.\n")
-                                        + QDir::toNativeSeparators(missing) + QStringLiteral(": ")));
+    QVERIFY(comparison.message.startsWith(QLatin1String("Failed to open source files for comparision.\n")
+                                          + QDir::toNativeSeparators(missing) + QStringLiteral(": ")));
+    QCOMPARE(CompareFiles::statusText(comparison), QStringLiteral("Failed to open source files for comparision."));
     // A folder cannot be read as a text file either.
     comparison = CompareFiles::compare(dir.path(), dir.filePath(QStringLiteral("1")));
     QCOMPARE(comparison.result, FileComparison::Result::Unreadable);
     QVERIFY(!CompareFiles::bothExist(dir.path(), dir.filePath(QStringLiteral("1"))));
+}
+
+// Files without a byte-order mark are UTF-8 when they are valid UTF-8 and
+// Windows-1252 otherwise; a mark names UTF-8 or UTF-16 only. However the
+// bytes differ, the texts differ: nothing is dropped or replaced.
+void TestFileComparison::bytesStayDistinct_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("an incomplete sequence at the end")
+        << QByteArray("a\n\xC3") << QByteArray("a\n") << QStringList{"a||a||", "|--]\u00C3||||"};
+    QTest::newRow("a Windows-1252 letter")
+        << QByteArray("caf\xE9") << QByteArray("caf") << QStringList{"|--]||caf||", "|--]caf\u00E9||||"};
+    QTest::newRow("two Windows-1252 letters")
+        << QByteArray("caf\xE9") << QByteArray("caf\xE8") << QStringList{"|--]||caf\u00E8||", "|--]caf\u00E9||||"};
+    QTest::newRow("Windows-1252 against the same text in UTF-8")
+        << QByteArray("caf\xE9 \x80") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC")
+        << QStringList{"caf\u00E9 \u20AC||caf\u00E9 \u20AC||"};
+    QTest::newRow("bytes Windows-1252 leaves unassigned")
+        << QByteArray("x\x81") << QByteArray("x\x8D") << QStringList{"|--]||x\u008D||", "|--]x\u0081||||"};
+    QTest::newRow("a marked UTF-8 file with a broken byte")
+        << QByteArray("\xEF\xBB\xBFok \xFF") << QByteArray("\xEF\xBB\xBFok \xFE")
+        << QStringList{QStringLiteral("|--]||ok ") + QChar(0xDCFE) + QStringLiteral("||"),
+                       QStringLiteral("|--]ok ") + QChar(0xDCFF) + QStringLiteral("||||")};
+    // FF FE 00 00 starts UTF-16 (little-endian) with a NUL, not UTF-32.
+    QTest::newRow("no UTF-32 mark") << QByteArray("\xFF\xFE\0\0\n\0x\0", 8) << QByteArray("x")
+                                    << QStringList{QStringLiteral("|--]") + QChar(0) + QStringLiteral("||||"),
+                                                   "x||x||"};
+}
+
+void TestFileComparison::bytesStayDistinct()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, items);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
+    const FileComparison comparison =
+        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    QCOMPARE(comparison.result, FileComparison::Result::Compared);
+    QCOMPARE(::items(comparison), items);
+}
+
+// A NUL byte in the first block makes a file binary, as for diff and git:
+// the two are the same or not, never lines of garbage.
+void TestFileComparison::binaryFiles_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("identical");
+
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + QByteArray(300000, '\x7F');
+    QByteArray changedAtTheEnd = picture;
+    changedAtTheEnd[changedAtTheEnd.size() - 1] = 'x';
+    QTest::newRow("identical") << picture << picture << true;
+    QTest::newRow("one byte far in") << picture << changedAtTheEnd << false;
+    QTest::newRow("other sizes") << picture << picture + 'x' << false;
+    QTest::newRow("binary against text") << QByteArray("a\0b", 3) << QByteArray("a b") << false;
+}
+
+void TestFileComparison::binaryFiles()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, identical);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
+    const FileComparison comparison =
+        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")), DiffOptions(),
+                              QStringLiteral("1.0: logo.png"), QStringLiteral("Working copy"));
+    QCOMPARE(comparison.result, FileComparison::Result::Binary);
+    QCOMPARE(comparison.identical, identical);
+    QVERIFY(comparison.outcome.steps.isEmpty());
+    const QString expected = QStringLiteral("Binary files \"1.0: logo.png\" and \"Working copy\" ")
+        + (identical ? QStringLiteral("are identical.") : QStringLiteral("differ."));
+    QCOMPARE(comparison.message, expected);
+    QCOMPARE(CompareFiles::statusText(comparison), expected);
+}
+
+// A file past the limit is refused from its size, before either file is
+// read; the message says why and it never reads as a result.
+void TestFileComparison::largeFilesRefusedBeforeReading()
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.txt"));
+    const QString large = dir.filePath(QStringLiteral("large.txt"));
+    QVERIFY(writeFile(small, "text\n"));
+    QVERIFY(writeFile(large, QByteArray(8000, 'x') + '\n'));
+    // Sparse: the size is there, the disk holds a few blocks.
+    QVERIFY(QFile::resize(large, kMostBytesCompared + (qint64(44) << 20)));
+    const FileComparison comparison = CompareFiles::compare(small, large);
+    QCOMPARE(comparison.result, FileComparison::Result::TooLarge);
+    QCOMPARE(comparison.message,
+             QStringLiteral("The files are not compared: \"") + QDir::toNativeSeparators(large)
+                 + QStringLiteral("\" holds 300.00 MB, more than the 256.00 MB a comparison reads of each file."));
+    QVERIFY(comparison.first.isEmpty() && comparison.second.isEmpty());
+    QVERIFY(!CompareFiles::statusText(comparison).contains(QLatin1String("differences found")));
 }
 
 void TestFileComparison::changedCharacters_data()

@@ -19,6 +19,9 @@ private Q_SLOTS:
     void load();
     void saveAs_data();
     void saveAs();
+    void binaryShownAsSuch();
+    void tooLargeToShow();
+    void characterWithoutBytes();
 };
 
 void TestFileViewer::load_data()
@@ -34,6 +37,11 @@ void TestFileViewer::load_data()
                                  << QByteArray("\n");
     QTest::newRow("no mark, no final break") << QByteArray("x\ny") << QStringList{"x", "y"} << QByteArray("\n");
     QTest::newRow("empty") << QByteArray() << QStringList{} << QByteArray("\n");
+    QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\n\x80 5")
+                                  << QStringList{QStringLiteral("caf\u00E9"), QStringLiteral("\u20AC 5")}
+                                  << QByteArray("\r\n");
+    QTest::newRow("incomplete UTF-8 at the end")
+        << QByteArray("a\n\xC3") << QStringList{"a", QStringLiteral("\u00C3")} << QByteArray("\n");
 }
 
 void TestFileViewer::load()
@@ -73,6 +81,10 @@ void TestFileViewer::saveAs_data()
                                                                             "eins\r\nZWEI\r\n");
     QTest::newRow("replacing: yes") << QByteArray("a\n") << false << true << true << QByteArray("a\n");
     QTest::newRow("replacing: no") << QByteArray("a\n") << true << true << false << QByteArray("theirs");
+    QTest::newRow("edited Windows-1252: written back in Windows-1252")
+        << QByteArray("caf\xE9\r\nzwei") << true << false << true << QByteArray("caf\xE9\r\nZWEI\r\n");
+    QTest::newRow("edited UTF-16: written back in UTF-16") << QByteArray("\xFF\xFEx\0\n\0y\0", 8) << true << false
+                                                           << true << QByteArray("\xFF\xFEx\0\n\0Z\0W\0E\0I\0\n\0", 16);
     QTest::newRow("missing work copy: the error line")
         << QByteArray("<none>") << false << false << true << QByteArray("<error line>\n");
 }
@@ -122,6 +134,60 @@ void TestFileViewer::saveAs()
     f.prompt.answerFile(QString());
     QVERIFY(!FileViewer::saveAs(f.core, work, content.text, true));
     QVERIFY(f.prompt.texts(Kind::Information).isEmpty() && f.prompt.texts(Kind::Error).isEmpty());
+}
+
+// A NUL byte in the first block: the start as hexadecimal, not as text, and
+// Save copies the file itself.
+void TestFileViewer::binaryShownAsSuch()
+{
+    Fixture f;
+    const QString work = f.root + QStringLiteral("/view/logo.png");
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + QByteArray(70000, 'A');
+    QVERIFY(writeFile(work, bytes));
+    const FileViewer::Content content = FileViewer::load(work);
+    QVERIFY(content.loaded && content.binary);
+    QCOMPARE(content.text.lines.first(),
+             QStringLiteral("Binary file of 68.38 KB (70,016 bytes), its first 64.00 KB shown."));
+    QCOMPARE(content.text.lines.at(1),
+             QStringLiteral("00000000  89 50 4e 47 0d 0a 1a 0a  00 00 00 0d 49 48 44 52  |.PNG........IHDR|"));
+    QCOMPARE(content.text.lines.size(), 1 + 4096);
+
+    const QString target = f.root + QStringLiteral("/logo copy.png");
+    f.prompt.answerFile(target);
+    QVERIFY(FileViewer::saveAs(f.core, work, content.text, false));
+    QCOMPARE(readFile(target), bytes);
+}
+
+void TestFileViewer::tooLargeToShow()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("huge.log"));
+    // Text as far as the viewer looks for binary data, then a sparse rest.
+    QVERIFY(writeFile(file, QByteArray(FileViewer::kBinaryShown, 'x') + '\n'));
+    QVERIFY(QFile::resize(file, FileViewer::kMostViewed + 1));
+    const FileViewer::Content content = FileViewer::load(file);
+    QVERIFY(!content.loaded);
+    QCOMPARE(content.text.lines,
+             (QStringList{QStringLiteral("Error: Failed to load  \"") + file + QLatin1Char('"'),
+                          QStringLiteral("The file is larger than 16.00 MB, the most the viewer shows.")}));
+}
+
+// An edit the file's encoding cannot hold is refused, and nothing is written.
+void TestFileViewer::characterWithoutBytes()
+{
+    Fixture f;
+    const QString work = f.root + QStringLiteral("/view/file.txt");
+    QVERIFY(writeFile(work, "caf\xE9\n"));
+    FileViewer::Content content = FileViewer::load(work);
+    content.text.lines.first() += QStringLiteral(" \u2603");
+    const QString target = f.root + QStringLiteral("/chosen.txt");
+    f.prompt.answerFile(target);
+    QVERIFY(!FileViewer::saveAs(f.core, work, content.text, true));
+    QCOMPARE(f.prompt.texts(Kind::Error),
+             QStringList{QStringLiteral("Failed to save file.\nThe text holds characters that Windows-1252, the file's "
+                                        "encoding, has no bytes for.")});
+    QCOMPARE(readFile(work), QByteArray("caf\xE9\n"));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 VELLUM_TEST_MAIN(TestFileViewer)

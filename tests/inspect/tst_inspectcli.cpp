@@ -96,6 +96,15 @@ void TestInspectCli::diff_data()
                                                         6)
                                           << QByteArray("x\ny\n") << QStringLiteral("0x\n2y\n1\n") << 1;
     QTest::newRow("both empty") << QByteArray() << QByteArray() << QStringLiteral("0\n") << 0;
+    // Bytes that are not UTF-8 are Windows-1252, printed as UTF-8; nothing is dropped.
+    QTest::newRow("an incomplete sequence at the end")
+        << QByteArray("a\n\xC3") << QByteArray("a\n") << QStringLiteral("0a\n1\u00C3\n1\n") << 1;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xE9") << QByteArray("caf\xE8")
+                                  << QStringLiteral("2caf\u00E8\n1caf\u00E9\n2\n") << 1;
+    QTest::newRow("binary, different") << QByteArray("a\0b", 3) << QByteArray("a\0c", 3)
+                                       << QStringLiteral("Binary files \"%1\" and \"%2\" differ.\n") << 1;
+    QTest::newRow("binary, identical") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3)
+                                       << QStringLiteral("Binary files \"%1\" and \"%2\" are identical.\n") << 0;
 }
 
 void TestInspectCli::diff()
@@ -109,7 +118,7 @@ void TestInspectCli::diff()
     QVERIFY(writeFile(a, first));
     QVERIFY(writeFile(b, second));
     const CliRun run = cli({"diff", a, b});
-    QCOMPARE(run.out, out);
+    QCOMPARE(run.out, out.contains(QLatin1String("%1")) ? out.arg(a, b) : out);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, exitCode);
 
@@ -121,6 +130,17 @@ void TestInspectCli::diff()
     QCOMPARE(trouble.out, QString());
     trouble = cli({"diff", a});
     QCOMPARE(trouble.exitCode, 2);
+
+    // Too large to compare: refused from the size, as trouble.
+    const QString large = m_dir.filePath(QStringLiteral("large.txt"));
+    QVERIFY(writeFile(large, QByteArray(8000, 'x') + '\n'));
+    QVERIFY(QFile::resize(large, qint64(300) << 20));
+    QVERIFY(writeFile(a, "a\n"));
+    trouble = cli({"diff", a, large});
+    QFile::remove(large);
+    QCOMPARE(trouble.exitCode, 2);
+    QCOMPARE(trouble.out, QString());
+    QVERIFY2(trouble.err.startsWith(QLatin1String("error: The files are not compared: ")), qPrintable(trouble.err));
 }
 
 void TestInspectCli::revisionFiles()

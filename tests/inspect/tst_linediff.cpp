@@ -15,18 +15,36 @@ namespace {
 const QString kHashZeroA = QStringLiteral("\uFF21\u0DED,<@");
 const QString kHashZeroB = QStringLiteral("\uFF21\u0DED+L@");
 
-bool referenceEqual(const QString& a, const QString& b)
+// A line's normalised form and its hash, worked out once per line.
+struct ReferenceLine
 {
-    const QString na = NormalizeLine(a);
-    const QString nb = NormalizeLine(b);
-    if (na.isEmpty() || nb.isEmpty())
-        return na.isEmpty() && nb.isEmpty();
-    return HashLine(na) == HashLine(nb) && a == b;
+    QString text;
+    bool blank = false;
+    quint32 hash = 0;
+};
+
+QVector<ReferenceLine> referenceLines(const QStringList& lines)
+{
+    QVector<ReferenceLine> result;
+    for (const QString& line : lines) {
+        const QString normal = NormalizeLine(line);
+        result.append({line, normal.isEmpty(), HashLine(normal)});
+    }
+    return result;
+}
+
+bool referenceEqual(const ReferenceLine& a, const ReferenceLine& b)
+{
+    if (a.blank || b.blank)
+        return a.blank && b.blank;
+    return a.hash == b.hash && a.text == b.text;
 }
 
 // The plain table of suffix LCS lengths (wide cells) and the walk over it.
-int referenceDiff(const QStringList& first, const QStringList& second, QStringList& result)
+int referenceDiff(const QStringList& firstLines, const QStringList& secondLines, QStringList& result)
 {
+    const QVector<ReferenceLine> first = referenceLines(firstLines);
+    const QVector<ReferenceLine> second = referenceLines(secondLines);
     const qsizetype n = first.size();
     const qsizetype m = second.size();
     std::vector<int> cell(size_t((n + 1) * (m + 1)), 0);
@@ -42,20 +60,20 @@ int referenceDiff(const QStringList& first, const QStringList& second, QStringLi
     qsizetype j = 0;
     while (i < n && j < m) {
         if (referenceEqual(first[i], second[j])) {
-            result << QLatin1Char('0') + first[i++];
+            result << QLatin1Char('0') + first[i++].text;
             ++j;
             continue;
         }
         ++differences;
         if (at(i + 1, j) > at(i, j + 1))
-            result << QLatin1Char('1') + first[i++];
+            result << QLatin1Char('1') + first[i++].text;
         else
-            result << QLatin1Char('2') + second[j++];
+            result << QLatin1Char('2') + second[j++].text;
     }
     for (; i < n; ++i, ++differences)
-        result << QLatin1Char('1') + first[i];
+        result << QLatin1Char('1') + first[i].text;
     for (; j < m; ++j, ++differences)
-        result << QLatin1Char('2') + second[j];
+        result << QLatin1Char('2') + second[j].text;
     return differences;
 }
 
@@ -89,7 +107,10 @@ private Q_SLOTS:
     void equalToTheTableOnRandomInputs_data();
     void equalToTheTableOnRandomInputs();
     void largeInputsWithFewChanges();
-    void budgetAndCancel();
+    void largeInputsFarApartInLinearMemory();
+    void moreDifferencesThanAnyWaveStore();
+    void cancel();
+    void workLimit();
 };
 
 void TestLineDiff::examples_data()
@@ -145,45 +166,74 @@ void TestLineDiff::bothEmptyOrNoResultLeavesResultAlone()
 void TestLineDiff::equalToTheTableOnRandomInputs_data()
 {
     QTest::addColumn<QStringList>("alphabet");
+    QTest::addColumn<QStringList>("secondAlphabet");
     QTest::addColumn<int>("maxLength");
     QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("storeLimit");
+    QTest::addColumn<bool>("useBound");
 
     // Few distinct lines make many ties and long common runs; blank and
-    // whitespace-only lines make matches between different texts.
-    QTest::newRow("two lines") << QStringList{"a", "b"} << 10 << 4000;
-    QTest::newRow("blanks and look-alikes")
-        << QStringList{"a", "b", "", " ", "\t", "  \t ", "a ", " a", "x = y", "x=y", kHashZeroA, kHashZeroB} << 12
-        << 6000;
-    QTest::newRow("longer, mostly equal") << QStringList{"a", "b", "c", "", "}"} << 40 << 1500;
+    // whitespace-only lines make matches between different texts; lines of
+    // one input only are stepped over without the search.
+    const QStringList two{"a", "b"};
+    const QStringList lookAlikes{"a", "b", "", " ", "\t", "  \t ", "a ", " a", "x = y", "x=y", kHashZeroA, kHashZeroB};
+    const QStringList some{"a", "b", "c", "", "}"};
+    const QStringList mine{"a", "b", "c", "p", "q", "r", ""};
+    const QStringList theirs{"a", "b", "c", "x", "y", "z", " "};
+    // A store of a few entries divides every walk down to two differences.
+    for (const int store : {0, 1}) {
+        for (const bool bound : {true, false}) {
+            const QByteArray how = QByteArray(store ? ", divided" : ", stored") + (bound ? ", bounded" : "");
+            const auto row = [&how](const char* name) -> QTestData& {
+                return QTest::newRow(QByteArray(name + how).constData());
+            };
+            row("two lines") << two << two << 10 << 3000 << store << bound;
+            row("blanks and look-alikes") << lookAlikes << lookAlikes << 12 << 3000 << store << bound;
+            row("longer, mostly equal") << some << some << 40 << 800 << store << bound;
+            row("lines of one input only") << mine << theirs << 24 << 2000 << store << bound;
+        }
+    }
 }
 
 void TestLineDiff::equalToTheTableOnRandomInputs()
 {
     QFETCH(QStringList, alphabet);
+    QFETCH(QStringList, secondAlphabet);
     QFETCH(int, maxLength);
     QFETCH(int, rounds);
+    QFETCH(int, storeLimit);
+    QFETCH(bool, useBound);
+    DiffOptions options;
+    options.storeLimit = storeLimit;
+    options.useBound = useBound;
     QRandomGenerator random(20240314u + quint32(maxLength));
     for (int round = 0; round < rounds; ++round) {
         const QStringList first = randomLines(random, alphabet, maxLength);
-        QStringList second = randomLines(random, alphabet, maxLength);
+        QStringList second = randomLines(random, secondAlphabet, maxLength);
         if (round % 3 == 0) {
             // An edited copy, the usual case: a few lines replaced.
             second = first;
             for (qsizetype i = 0; i < second.size(); ++i) {
                 if (random.bounded(4) == 0)
-                    second[i] = alphabet.at(int(random.bounded(int(alphabet.size()))));
+                    second[i] = secondAlphabet.at(int(random.bounded(int(secondAlphabet.size()))));
             }
         }
         QStringList expected;
         const int expectedCount = referenceDiff(first, second, expected);
+        const DiffOutcome outcome = DiffLineLists(first, second, options);
         QStringList result;
-        const int count = DiffLines(first, second, &result);
-        if (first.isEmpty() && second.isEmpty())
-            continue;
-        if (result != expected || count != expectedCount) {
+        for (const DiffStep& step : outcome.steps) {
+            if (step.isCommon())
+                result << QLatin1Char('0') + first.at(step.first);
+            else if (step.onlyInFirst())
+                result << QLatin1Char('1') + first.at(step.first);
+            else
+                result << QLatin1Char('2') + second.at(step.second);
+        }
+        if (result != expected || outcome.differences != expectedCount) {
             qWarning() << "first" << first << "second" << second;
             QCOMPARE(result, expected);
-            QCOMPARE(count, expectedCount);
+            QCOMPARE(outcome.differences, expectedCount);
         }
     }
 }
@@ -227,38 +277,117 @@ void TestLineDiff::largeInputsWithFewChanges()
     QCOMPARE(differences, 2 * (changed - changedInBlock) + 2 * 300);
 }
 
-void TestLineDiff::budgetAndCancel()
+// Two inputs of 3,000 lines from a few texts, in another order: thousands
+// of differences, no line of one input only, and no anchor for the bound.
+// Once the whole table needed 9,000,000 cells and the waves of the search
+// hundreds of megabytes; the divided walk gives the table's result with a
+// store of a few thousand entries.
+void TestLineDiff::largeInputsFarApartInLinearMemory()
+{
+    QRandomGenerator random(7);
+    const QStringList alphabet{"{", "}", "", "return 0;", "x++;"};
+    QStringList first;
+    QStringList second;
+    for (int i = 0; i < 3000; ++i) {
+        first << alphabet.at(int(random.bounded(5)));
+        second << alphabet.at(int(random.bounded(5)));
+    }
+    QStringList expected;
+    const int expectedCount = referenceDiff(first, second, expected);
+    QVERIFY(expectedCount > 1500);
+    DiffOptions options;
+    options.storeLimit = 4096;
+    const DiffOutcome outcome = DiffLineLists(first, second, options);
+    QCOMPARE(outcome.status, DiffStatus::Ok);
+    QCOMPARE(outcome.differences, expectedCount);
+    QStringList result;
+    for (const DiffStep& step : outcome.steps)
+        result << QString::number(step.isCommon()          ? 0
+                                      : step.onlyInFirst() ? 1
+                                                           : 2)
+                + (step.onlyInSecond() ? second.at(step.second) : first.at(step.first));
+    QCOMPARE(result, expected);
+}
+
+// 14,000 differences between two inputs of 20,000 lines: the waves of a
+// search that kept them all would take about 400 MB (the old refusal came
+// at 256 MB). The result must still rebuild both inputs and keep the
+// longest common subsequence, measured here with two rows of the table.
+void TestLineDiff::moreDifferencesThanAnyWaveStore()
+{
+    QRandomGenerator random(11);
+    const QStringList alphabet{"{", "}", "return 0;", "x++;"};
+    QStringList first;
+    QStringList second;
+    std::vector<int> a;
+    std::vector<int> b;
+    for (int i = 0; i < 20000; ++i) {
+        a.push_back(int(random.bounded(4)));
+        b.push_back(int(random.bounded(4)));
+        first << alphabet.at(a.back());
+        second << alphabet.at(b.back());
+    }
+    const DiffOutcome outcome = DiffLineLists(first, second);
+    QCOMPARE(outcome.status, DiffStatus::Ok);
+    QStringList rebuiltFirst;
+    QStringList rebuiltSecond;
+    for (const DiffStep& step : outcome.steps) {
+        if (step.first >= 0)
+            rebuiltFirst << first.at(step.first);
+        if (step.second >= 0)
+            rebuiltSecond << second.at(step.second);
+        if (step.isCommon())
+            QCOMPARE(first.at(step.first), second.at(step.second));
+    }
+    QCOMPARE(rebuiltFirst, first);
+    QCOMPARE(rebuiltSecond, second);
+
+    std::vector<int> row(size_t(second.size()) + 1, 0);
+    std::vector<int> below(row);
+    for (qsizetype i = first.size() - 1; i >= 0; --i) {
+        for (qsizetype j = second.size() - 1; j >= 0; --j)
+            row[size_t(j)] = a[size_t(i)] == b[size_t(j)] ? below[size_t(j) + 1] + 1
+                                                          : std::max(row[size_t(j) + 1], below[size_t(j)]);
+        std::swap(row, below);
+    }
+    const int common = below[0];
+    QCOMPARE(outcome.differences, int(first.size() + second.size()) - 2 * common);
+    QVERIFY2(outcome.differences > 12000, qPrintable(QString::number(outcome.differences)));
+}
+
+void TestLineDiff::cancel()
 {
     const QStringList first = numbered(3000, QStringLiteral("a"));
-    const QStringList second = numbered(3000, QStringLiteral("b"));
-
-    DiffOptions tight;
-    tight.memoryBudget = qint64(1) << 20;
-    const DiffOutcome refused = DiffLineLists(first, second, tight);
-    QCOMPARE(refused.status, DiffStatus::TooDifferent);
-    QVERIFY(refused.steps.isEmpty());
-    QCOMPARE(DiffTooDifferentMessage(tight),
-             QStringLiteral("The files are too different to compare: the comparison would need more than 1.00 MB "
-                            "of memory."));
-
-    // The default budget holds 6,000 differences.
-    const DiffOutcome done = DiffLineLists(first, second);
-    QCOMPARE(done.status, DiffStatus::Ok);
-    QCOMPARE(done.differences, 6000);
-    QStringList result;
-    QCOMPARE(DiffLines(first, second, &result), 6000);
-
-    std::atomic<bool> cancel{false};
+    QStringList second = first;
+    for (qsizetype i = 0; i < second.size(); i += 2)
+        second[i] = first.at(second.size() - 1 - i);
+    std::atomic<bool> stop{false};
     DiffOptions cancellable;
     int reports = 0;
-    cancellable.cancel = &cancel;
+    cancellable.cancel = &stop;
     cancellable.progress = [&](int percent) {
         QVERIFY(percent >= 0 && percent <= 100);
         if (++reports == 3)
-            cancel = true;
+            stop = true;
     };
-    QCOMPARE(DiffLineLists(first, second, cancellable).status, DiffStatus::Cancelled);
+    const DiffOutcome outcome = DiffLineLists(first, second, cancellable);
+    QCOMPARE(outcome.status, DiffStatus::Cancelled);
+    QVERIFY(outcome.steps.isEmpty());
     QCOMPARE(reports, 3);
+}
+
+void TestLineDiff::workLimit()
+{
+    const QStringList first = numbered(2000, QStringLiteral("a"));
+    QStringList second = first;
+    std::reverse(second.begin(), second.end());
+    DiffOptions limited;
+    limited.workLimit = 10000;
+    QCOMPARE(DiffLineLists(first, second, limited).status, DiffStatus::TooDifferent);
+    limited.workLimit = 0;
+    const DiffOutcome done = DiffLineLists(first, second, limited);
+    QCOMPARE(done.status, DiffStatus::Ok);
+    QCOMPARE(done.differences, 2 * 1999);
 }
 
 VELLUM_TEST_MAIN(TestLineDiff)

@@ -9,6 +9,7 @@
 #include "clirun.h"
 #include "common/clock.h"
 #include "common/textutils.h"
+#include "model/projectrecords.h"
 #include "platform/desktopservices.h"
 #include "revision/revisioncommands.h"
 #include "revision/revisiondialog.h"
@@ -247,5 +248,26 @@ public:
     RecordingDesktopServices* desktop = nullptr;
     QStringList log;
 };
+
+// Checks the project folder against the project file: each record's
+// archive is there and sound, each archive has its record, nothing hidden
+// is left. Returns the number of archives checked.
+inline int checkArchivesMatchRecords(const tprojectrecord& p, const QString& folder)
+{
+    QStringList expected;
+    for (const trevisionrecord& r : p.revision)
+        expected << p.name + r.name + QStringLiteral(".zip");
+    QStringList found = QDir(folder).entryList({p.name + QStringLiteral("*.zip")}, QDir::Files);
+    expected.sort();
+    found.sort();
+    [&] { QCOMPARE(found, expected); }();
+    for (const QString& name : found) {
+        const ToolResult tested = runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), folder + u'/' + name});
+        [&] { QVERIFY2(tested.exitCode == 0, qPrintable(name + u' ' + tested.output)); }();
+    }
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    [&] { QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' '))); }();
+    return int(found.size());
+}
 
 } // namespace RevisionTest

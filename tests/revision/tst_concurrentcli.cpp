@@ -20,27 +20,6 @@ struct Outcome
     CliRun run;
 };
 
-// Checks the project folder against the project file: each record's
-// archive is there and sound, each archive has its record, nothing hidden
-// is left. Returns the number of archives checked.
-int checkArchivesMatchRecords(const tprojectrecord& p, const QString& folder)
-{
-    QStringList expected;
-    for (const trevisionrecord& r : p.revision)
-        expected << p.name + r.name + QStringLiteral(".zip");
-    QStringList found = QDir(folder).entryList({p.name + QStringLiteral("*.zip")}, QDir::Files);
-    expected.sort();
-    found.sort();
-    [&] { QCOMPARE(found, expected); }();
-    for (const QString& name : found) {
-        const ToolResult tested = runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), folder + u'/' + name});
-        [&] { QVERIFY2(tested.exitCode == 0, qPrintable(name + u' ' + tested.output)); }();
-    }
-    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-    [&] { QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' '))); }();
-    return int(found.size());
-}
-
 } // namespace
 
 class TestConcurrentCli : public QObject
@@ -58,7 +37,10 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
     QTemporaryDir dir;
     CliFolders folders;
     QVERIFY(makeCliFolders(dir.path(), folders));
-    const auto& [data, source, project] = folders;
+    // References, not a structured binding: clang 14 cannot capture bindings in a lambda.
+    const QString& data = folders.data;
+    const QString& source = folders.source;
+    const QString& project = folders.project;
     for (int i = 0; i < 8; ++i)
         QVERIFY(writeFile(source + QStringLiteral("/f%1.txt").arg(i), QByteArray(2000 + i, char('a' + i))));
     CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});

@@ -985,26 +985,35 @@ void TestRevisionCommands::extractClearsTargetOrKeepsIt()
 void TestRevisionCommands::extractNeverClearsStoredWork_data()
 {
     // {root} is the temporary folder holding src/, backup/ and a link "lnk"
-    // to backup/; {bind} is a second mount of backup/ (root only).
+    // to backup/; {bind} is a second mount of backup/ (root only). The
+    // project file is backup/Tool.hrp unless a row keeps it elsewhere.
     QTest::addColumn<QString>("target");
-    QTest::newRow("backup location") << "{root}/backup";
-    QTest::newRow("trailing slash") << "{root}/backup/";
-    QTest::newRow("project folder") << "{root}/backup/Tool";
-    QTest::newRow("dot") << "{root}/backup/Tool/./";
-    QTest::newRow("dot dot") << "{root}/src/../backup";
-    QTest::newRow("link") << "{root}/lnk";
-    QTest::newRow("through a link") << "{root}/lnk/Tool";
-    QTest::newRow("above") << "{root}";
-    QTest::newRow("bind") << "{bind}";
-    QTest::newRow("bind, project folder") << "{bind}/Tool";
+    QTest::addColumn<QString>("projectFile");
+    const QString inBackup = QStringLiteral("{root}/backup/Tool.hrp");
+    QTest::newRow("backup location") << "{root}/backup" << inBackup;
+    QTest::newRow("trailing slash") << "{root}/backup/" << inBackup;
+    QTest::newRow("project folder") << "{root}/backup/Tool" << inBackup;
+    QTest::newRow("dot") << "{root}/backup/Tool/./" << inBackup;
+    QTest::newRow("dot dot") << "{root}/src/../backup" << inBackup;
+    QTest::newRow("link") << "{root}/lnk" << inBackup;
+    QTest::newRow("through a link") << "{root}/lnk/Tool" << inBackup;
+    QTest::newRow("above") << "{root}" << inBackup;
+    QTest::newRow("bind") << "{bind}" << inBackup;
+    QTest::newRow("bind, project folder") << "{bind}/Tool" << inBackup;
+    QTest::newRow("project file only") << "{root}/projects"
+                                       << "{root}/projects/Tool.hrp";
+    QTest::newRow("project file below") << "{root}/projects"
+                                        << "{root}/projects/team/Tool.hrp";
 }
 
 void TestRevisionCommands::extractNeverClearsStoredWork()
 {
     QFETCH(QString, target);
+    QFETCH(QString, projectFile);
     Fixture f;
     makeSmallTree(f.source);
     QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    f.core.project.filename = QString(projectFile).replace(QStringLiteral("{root}"), f.root);
     QVERIFY(writeFile(f.core.project.filename, "[project]\nname=Tool\n"));
     QVERIFY(QFile::link(f.backup, f.root + QStringLiteral("/lnk")));
     const QString bind = f.root + QStringLiteral("/bind");
@@ -1040,6 +1049,7 @@ void TestRevisionCommands::extractNeverClearsStoredWork()
     QCOMPARE(treeEntries(trashFolder()), trashBefore);
     for (const QString& entry : stored)
         QVERIFY2(QFileInfo::exists(f.backup + u'/' + entry), qPrintable(entry));
+    QCOMPARE(readFile(f.core.project.filename), QByteArray("[project]\nname=Tool\n"));
     QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), f.archive(QStringLiteral("1.0"))}).exitCode, 0);
     QVERIFY(QFileInfo(target + QStringLiteral("/main.cpp")).isFile());
 }

@@ -14,6 +14,12 @@ struct CliRun
 };
 
 CliRun runCli(const QString& dataFolder, const QStringList& args);
+// The same, started through `prefix` (unshare, faketime: the program and
+// its arguments, vellum-cli's path follows) with `env` ("NAME=value") added.
+CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStringList& prefix,
+                  const QStringList& env = {});
+// The program runCli starts.
+QString cliPath();
 
 // A test's settings folder, the folder it archives and its project file,
 // all under one root.

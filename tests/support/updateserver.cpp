@@ -56,14 +56,22 @@ void UpdateServer::clearRoutes()
     writeScript();
 }
 
+QJsonArray UpdateServer::step(const QJsonArray& action)
+{
+    // Not QJsonArray{action}: clang takes that for a copy of the action.
+    QJsonArray route;
+    route.append(action);
+    return route;
+}
+
 QJsonArray UpdateServer::send(const QString& bytes)
 {
-    return QJsonArray{QJsonArray{QStringLiteral("send"), bytes}};
+    return step({QStringLiteral("send"), bytes});
 }
 
 QJsonArray UpdateServer::file(const QString& path)
 {
-    return QJsonArray{QJsonArray{QStringLiteral("file"), path}};
+    return step({QStringLiteral("file"), path});
 }
 
 void UpdateServer::writeScript()

@@ -27,7 +27,8 @@ public:
     void route(const QString& request, const QJsonArray& actions);
     void clearRoutes();
 
-    // Shorthands for the actions.
+    // Shorthands for the actions: a route of one step.
+    static QJsonArray step(const QJsonArray& action);
     static QJsonArray send(const QString& bytes);
     static QJsonArray file(const QString& path);
 

@@ -49,11 +49,11 @@ QJsonArray actions(std::initializer_list<QJsonArray> list)
     return all;
 }
 
-const QJsonArray kClose{QJsonArray{QStringLiteral("close")}};
+const QJsonArray kClose = UpdateServer::step({QStringLiteral("close")});
 
 QJsonArray stall(int seconds)
 {
-    return QJsonArray{QJsonArray{QStringLiteral("stall"), seconds}};
+    return UpdateServer::step({QStringLiteral("stall"), seconds});
 }
 
 } // namespace
@@ -234,7 +234,7 @@ void TestUpdateClient::retrieveBuild_data()
     QTest::newRow("closed before the build") << actions({UpdateServer::send(QStringLiteral("YES\r\n7")), kClose})
                                              << false << 0 << "Connection closed by server.";
     QTest::newRow("silent") << stall(4) << false << 0 << "No reply from server within 1 seconds.";
-    QTest::newRow("endless line") << QJsonArray{QJsonArray{QStringLiteral("endless")}} << false << 0
+    QTest::newRow("endless line") << UpdateServer::step({QStringLiteral("endless")}) << false << 0
                                   << "Reply line longer than 16384 characters.";
 }
 

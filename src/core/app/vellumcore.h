@@ -32,6 +32,11 @@ struct ViewState
     Page activePage = Page::Revisions;
     int revisionRow = -1; // -1: no row selected
     int releaseRow = -1;
+    // The window selected the row itself (the newest, after a refresh that
+    // found none selected), not the person or a command: Find still starts
+    // at the top.
+    bool revisionRowByDefault = false;
+    bool releaseRowByDefault = false;
     // The rows of a table's selection, top to bottom, as the window shows
     // them. Unset (no window): the selected row, or row 0, where a table's
     // cursor starts.

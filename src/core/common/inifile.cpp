@@ -131,6 +131,12 @@ void IniFile::parse(const QByteArray& data)
     } else {
         m_text = decodedText(data);
     }
+    // A mark written more than once has no meaning after the first; kept, it
+    // would stick to the first line and be saved as a mark a read takes away.
+    qsizetype marks = 0;
+    while (marks < m_text.size() && m_text.at(marks) == QChar(0xFEFF))
+        ++marks;
+    m_text.remove(0, marks);
 
     m_sections.append(Section()); // lines before the first section header
     int pendingBlank = 0;
@@ -248,10 +254,15 @@ bool IniFile::save()
     return write(serialize());
 }
 
-bool IniFile::write(const QByteArray& data)
+bool IniFile::save(const std::function<bool(QString* why)>& beforeReplace)
+{
+    return write(serialize(), beforeReplace);
+}
+
+bool IniFile::write(const QByteArray& data, const std::function<bool(QString* why)>& beforeReplace)
 {
     m_error.clear();
-    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly))
+    if (!WriteFileAtomically(m_fileName, data, &m_error, m_ownerOnly, beforeReplace))
         return false;
     m_loaded = data;
     m_loadedFrom = m_fileName;

@@ -17,8 +17,10 @@
 
 #include <QHash>
 #include <QString>
+
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 // A line points into the loaded text until it is changed; then it owns
 // its text. Loading 100,000+ lines therefore costs no allocation per line.
@@ -55,6 +57,8 @@ public:
     QByteArray serialize() const;
     // Writes the whole document to fileName() in one step.
     bool save();
+    // save(), with `beforeReplace` run right before the file is replaced (see WriteFileAtomically).
+    bool save(const std::function<bool(QString* why)>& beforeReplace);
     // Like save(), but leaves the file alone when it already holds exactly
     // what would be written (as loaded from fileName()).
     bool saveIfChanged();
@@ -108,7 +112,7 @@ private:
         mutable qsizetype indexedLines = 0;
     };
 
-    bool write(const QByteArray& data);
+    bool write(const QByteArray& data, const std::function<bool(QString* why)>& beforeReplace = {});
     QStringView textOf(const Line& line) const;
     QStringView keyOf(const Line& line) const;
     void setKeyInfo(Line& line) const;

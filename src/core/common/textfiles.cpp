@@ -1,12 +1,11 @@
 #include "textfiles.h"
 
+#include "common/boundedread.h"
 #include "platform/textencoding.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
 
@@ -32,7 +31,7 @@ QByteArray firstLineBreak(const QString& text)
 bool loadOnce(const QString& fileName, QStringList& list)
 {
     TextFileLines text;
-    const bool read = ReadTextLines(fileName, text);
+    const bool read = ReadTextLines(fileName, kMostStringsRead, text);
     list = std::move(text.lines);
     return read;
 }
@@ -53,9 +52,15 @@ bool saveOnce(const QString& fileName, const QByteArray& data)
 
 QString decodeText(const QByteArray& data, TextFormat& format)
 {
-    format.marked = QStringConverter::encodingForData(data);
-    QStringDecoder decode(format.marked.value_or(LocaleTextEncoding()));
-    QString text = decode(data);
+    format = TextFormat();
+    const DetectedEncoding detected = DetectTextEncoding(data);
+    if (detected.marked) {
+        format.marked = detected.encoding == TextEncoding::Utf16LE ? QStringConverter::Utf16LE
+            : detected.encoding == TextEncoding::Utf16BE           ? QStringConverter::Utf16BE
+                                                                   : QStringConverter::Utf8;
+    }
+    format.windows1252 = detected.encoding == TextEncoding::Windows1252;
+    QString text = DecodeText(QByteArrayView(data).sliced(detected.markLength), detected.encoding);
     format.lineBreak = firstLineBreak(text);
     return text;
 }
@@ -70,20 +75,26 @@ void splitLines(const QString& whole, QStringList& lines)
 
 } // namespace
 
-bool ReadTextFile(const QString& fileName, QString& text, TextFormat& format, QString* error)
+TextEncoding EncodingOf(const TextFormat& format)
+{
+    if (format.marked == QStringConverter::Utf16LE)
+        return TextEncoding::Utf16LE;
+    if (format.marked == QStringConverter::Utf16BE)
+        return TextEncoding::Utf16BE;
+    return !format.marked && format.windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+}
+
+bool ReadTextFile(const QString& fileName, qint64 cap, QString& text, TextFormat& format, QString* error)
 {
     text.clear();
     format = TextFormat();
-    QFile file(fileName);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    const BoundedRead read = readBounded(fileName, cap);
+    if (!read.ok()) {
         if (error)
-            *error = file.errorString();
+            *error = read.reason;
         return false;
     }
-    text = decodeText(data, format);
+    text = decodeText(read.data, format);
     return true;
 }
 
@@ -109,11 +120,11 @@ QVector<qsizetype> LineBounds(const QString& text)
     return bounds;
 }
 
-bool ReadTextLines(const QString& fileName, TextFileLines& text, QString* error)
+bool ReadTextLines(const QString& fileName, qint64 cap, TextFileLines& text, QString* error)
 {
     text = TextFileLines();
     QString whole;
-    if (!ReadTextFile(fileName, whole, text.format, error))
+    if (!ReadTextFile(fileName, cap, whole, text.format, error))
         return false;
     splitLines(whole, text.lines);
     return true;
@@ -126,16 +137,26 @@ TextFileLines DecodeTextLines(const QByteArray& data)
     return text;
 }
 
-bool WriteTextLines(const QString& fileName, const TextFileLines& text)
+bool WriteTextLines(const QString& fileName, const TextFileLines& text, QString* error)
 {
     const TextFormat& format = text.format;
-    QStringEncoder encode(format.marked.value_or(LocaleTextEncoding()),
-                          format.marked ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     const QString lineBreak = QString::fromLatin1(format.lineBreak);
     QString whole;
     for (const QString& line : text.lines)
         whole += line + lineBreak;
-    return saveOnce(fileName, encode(whole));
+    QByteArray data;
+    if (!EncodeText(whole, EncodingOf(format), data)) {
+        if (error)
+            *error =
+                QStringLiteral("The text holds characters that Windows-1252, the file's encoding, has no bytes for.");
+        return false;
+    }
+    if (format.marked) {
+        static const QByteArray marks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+        const TextEncoding encoding = EncodingOf(format);
+        data.prepend(marks[encoding == TextEncoding::Utf16LE ? 1 : encoding == TextEncoding::Utf16BE ? 2 : 0]);
+    }
+    return saveOnce(fileName, data);
 }
 
 bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, int timeoutMs)

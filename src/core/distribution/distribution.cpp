@@ -7,40 +7,46 @@
 #include "common/fileutils.h"
 #include "common/localeformat.h"
 #include "common/offthread.h"
+#include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipnames.h"
 #include "distribution/extractahead.h"
 #include "model/filenames.h"
 #include "model/projectrecords.h"
+#include "platform/confinedcopy.h"
+#include "platform/lockfiles.h"
 #include "platform/safefile.h"
 #include "revision/revisionarchive.h"
 #include "session/projectsession.h"
 #include "storage/backupstore.h"
 #include "update/filestream.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
 
 namespace {
 
+// A work folder that names no writer is abandoned after this long.
+constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+
+// A name in a log line or a message: quoted, and its control characters
+// written out, so that it cannot start a line of its own.
 QString quoted(const QString& text)
 {
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    return QLatin1Char('"') + EscapeControlCharacters(text) + QLatin1Char('"');
 }
 
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString withSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()) ? folder
-                                                                                   : folder + QDir::separator();
 }
 
 // The remote folder for an entry: the destination folder, then the
@@ -218,13 +224,34 @@ bool Distribution::distribute()
         return false;
     }
     m_counters = DistributionCounters();
+    m_cancel.clear();
     {
         RunScope scope(*this, prompt);
         runDestinations();
     }
+    if (m_cancel.requested())
+        m_core.addtolog(QStringLiteral("Distribution cancelled."), LogType::Failure);
     finishRun();
     return m_counters.filesAttempted > 0 && m_counters.filesSent == m_counters.filesAttempted
         && m_counters.destinationsReached == m_counters.destinationsAttempted;
+}
+
+// A run's work folder is "run-<machine>-<process>.<random>": what a run
+// stopped from outside (a kill, a crash) left there goes at the next run,
+// once its process no longer runs.
+void Distribution::removeAbandonedRuns(const QString& base)
+{
+    const QDir folder(base);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& run : folder.entryInfoList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString name = run.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        // Folders of the older "run-XXXXXX" form name no writer: a day old, they are abandoned.
+        const QString tag = dot > 4 ? name.mid(4, dot - 4) : QString();
+        if (tag.isEmpty() ? run.lastModified().msecsTo(now) > kDayMs
+                          : TaggedWriterGone(tag, run.absoluteFilePath(), kDayMs))
+            QDir(run.absoluteFilePath()).removeRecursively();
+    }
 }
 
 void Distribution::runDestinations()
@@ -233,7 +260,8 @@ void Distribution::runDestinations()
     // can pass for a fresh extraction, and two runs never meet.
     const QString base = m_core.settings.mainpath + QStringLiteral("distribute");
     QDir().mkpath(base);
-    QTemporaryDir work(base + QStringLiteral("/run-XXXXXX"));
+    removeAbandonedRuns(base);
+    QTemporaryDir work(base + QStringLiteral("/run-") + ProcessTag() + QStringLiteral(".XXXXXX"));
     m_workFolder = work.isValid() ? work.path() : QString();
 
     // The list may be edited while a run waits for a server; the run works
@@ -243,6 +271,8 @@ void Distribution::runDestinations()
     for (int i = 0; i < count; ++i) {
         if (FDistribSelected != -1 && i != FDistribSelected)
             continue;
+        if (m_cancel.requested())
+            break;
         ++m_counters.destinationsAttempted;
         if (onDestinationProgress)
             onDestinationProgress(i * 100 / count);
@@ -322,7 +352,7 @@ QString Distribution::extract(const QString& entry)
             zip.ExtrBaseDir = folder;
             zip.ExtrOptions = ZipExtrOption::Overwrite;
             m_core.prompt().progressShow();
-            m_core.runLongWork([&zip, &result] { result = zip.Extract(); });
+            runWork([&zip, &result] { result = zip.Extract(); });
             m_core.prompt().progressHide();
         }
         if (result != ZipOk)
@@ -356,7 +386,7 @@ QString Distribution::fetch(ExtractAhead& ahead, int index)
 {
     ++m_counters.filesAttempted;
     QString path;
-    m_core.runLongWork([&] { path = ahead.take(index); });
+    runWork([&] { path = ahead.take(index); });
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return extract(m_selection.at(index));
     return path;
@@ -380,32 +410,116 @@ bool Distribution::subFolderOf(const QString& entry, QString& folder, QString& r
     return true;
 }
 
-bool Distribution::uploadFile(RemoteSession& session, TOrb_filestream& stream)
+QString Distribution::extractAlone(const QString& entry, const QString& folder, QString& message)
 {
-    if (!stream.isOpen())
-        return false;
-    const qint64 size = stream.nominalSize();
-    // Every read would wake the caller's thread; without a file bar (vellum-cli) for nothing.
-    if (onFileProgress) {
-        ProgressRelay* relay = m_relay.get();
-        relay->report(0, size);
-        stream.OnProgress = [relay](const QString&, qint64 position, qint64 total, const QString&) {
-            relay->report(position, total);
-        };
-    }
-    return session.upload(stream, size, QFileInfo(stream.fileName()).fileName());
+    QString bare;
+    QString reason;
+    if (folder.isEmpty() || !SafeEntryBareName(entry, bare, reason) || !QDir().mkpath(folder))
+        return QString();
+    ZipComponent zip;
+    zip.ZipFileName = m_archive;
+    zip.FSpecNames = {entry};
+    zip.ExtrBaseDir = folder;
+    zip.ExtrOptions = ZipExtrOption::Overwrite;
+    if (zip.Extract() != ZipOk)
+        message = zip.ErrMessage();
+    const QString path = folder + QLatin1Char('/') + bare;
+    return QFileInfo(path).isFile() ? path : QString();
 }
+
+void Distribution::runWork(const std::function<void()>& work)
+{
+    m_core.runLongWork(work);
+    // The window's Cancel and the command line's Ctrl+C reach long work
+    // through the core; the run keeps the request for the steps after it.
+    if (m_core.longWorkCancelled())
+        m_cancel.request();
+}
+
+void Distribution::cancel()
+{
+    m_cancel.request();
+    m_core.cancelLongWork();
+}
+
+void Distribution::status(const QString& text)
+{
+    if (onStatus)
+        onStatus(text);
+}
+
+// What the worker tells the caller's thread about one entry, in list order.
+struct Distribution::EntryOutcome
+{
+    enum class Kind { Sent, Failed, NotExtracted, Status, LeftoverRemoved };
+    Kind kind = Kind::Failed;
+    int index = -1;
+    QString text;    // Sent: the folder; Failed: the reason; NotExtracted: the component's message
+    QString refusal; // an entry name that would leave the destination
+    bool notesSent = false;
+};
+
+// Outcomes cross from the worker to the caller's thread in order; the
+// caller takes whatever has gathered, so a run of small files costs one
+// wake-up for many files, not one round trip each.
+class Distribution::OutcomeQueue
+{
+public:
+    explicit OutcomeQueue(std::function<void(const EntryOutcome&)> handler)
+        : m_handler(std::move(handler))
+        , m_context(std::make_unique<QObject>())
+    {
+    }
+    void push(EntryOutcome outcome)
+    {
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pending.append(std::move(outcome));
+            post = !m_posted && QThread::currentThread() != m_context->thread();
+            m_posted = m_posted || post;
+        }
+        if (QThread::currentThread() == m_context->thread())
+            drain();
+        else if (post)
+            QMetaObject::invokeMethod(
+                m_context.get(), [this] { drain(); }, Qt::QueuedConnection);
+    }
+    // On the caller's thread.
+    void drain()
+    {
+        QVector<EntryOutcome> taken;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            taken.swap(m_pending);
+            m_posted = false;
+        }
+        for (const EntryOutcome& outcome : std::as_const(taken))
+            m_handler(outcome);
+    }
+
+private:
+    std::function<void(const EntryOutcome&)> m_handler;
+    std::unique_ptr<QObject> m_context;
+    std::mutex m_mutex;
+    QVector<EntryOutcome> m_pending;
+    bool m_posted = false;
+};
 
 void Distribution::sendToServer(int index, const tdestinationrecord& destination)
 {
     Prompt& prompt = m_core.prompt();
+    const QString host = EscapeControlCharacters(destination.host);
+    const auto cancelCheck = [this] { return m_cancel.requested() || m_core.longWorkCancelled(); };
     RemoteEndpoint endpoint = RemoteEndpointOf(destination);
     auto session = std::make_unique<RemoteSession>(endpoint, timeouts);
+    session->setCancelCheck(cancelCheck);
+    status(QStringLiteral("Connecting to ") + host + QStringLiteral("..."));
     bool connected = false;
-    m_core.runLongWork([&] { connected = session->connect(); });
-    if (!connected && !session->untrustedKey().isEmpty() && askToTrust) {
+    runWork([&] { connected = session->connect(); });
+    if (!connected && !session->untrustedKey().isEmpty() && askToTrust && !m_cancel.requested()) {
         const QString key = session->untrustedKey();
-        if (prompt.warningQuestion(QStringLiteral("The identity of ") + destination.host
+        if (prompt.warningQuestion(QStringLiteral("The identity of ") + host
                                        + QStringLiteral(" cannot be verified.\nThe server presents the key\n") + key
                                        + QStringLiteral("\nTrust this key for this destination from now on?"),
                                    DefaultButton::No)) {
@@ -417,110 +531,168 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             }
             endpoint.trust = key;
             session = std::make_unique<RemoteSession>(endpoint, timeouts);
-            m_core.runLongWork([&] { connected = session->connect(); });
+            session->setCancelCheck(cancelCheck);
+            runWork([&] { connected = session->connect(); });
         }
     }
     if (!connected) {
-        const QString text = QStringLiteral("Failed to connect to ") + destination.host + QLatin1Char('.');
+        const QString text = QStringLiteral("Failed to connect to ") + host + QLatin1Char('.');
         if (!session->untrustedKey().isEmpty())
-            m_core.addtolog(destination.host + QStringLiteral(": the server's key ") + session->untrustedKey()
+            m_core.addtolog(host + QStringLiteral(": the server's key ") + session->untrustedKey()
                                 + QStringLiteral(" is not trusted for this destination."),
                             LogType::Failure);
         else
-            m_core.addtolog(destination.host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
+            m_core.addtolog(host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
         m_core.addtolog(text, LogType::Failure);
-        prompt.warning(text);
+        if (!m_cancel.requested())
+            prompt.warning(text);
         return;
     }
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
     const QVector<qint64> sizes = selectionSizes();
-    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
-    for (int k = 0; k < m_selection.size(); ++k) {
-        const QString& entry = m_selection.at(k);
-        ++m_counters.filesAttempted;
-        QString subFolder;
-        QString refusal;
-        const bool safe = subFolderOf(entry, subFolder, refusal);
-        const QString folder = remoteFolder(destination.folder, subFolder);
-        // The usual way takes one trip to the worker thread: the entry
-        // extracted ahead (or streamed), the folder, the upload.
-        QString extracted;
-        bool ok = false;
-        bool streamed = false;
-        bool rewound = false;
-        m_core.runLongWork([&] {
-            if (ahead.stream(k)) {
-                streamed = true;
-                StreamedEntry stream(entry, sizes.at(k), ahead, k);
-                ok = safe && session->changeDirectory(folder) && uploadFile(*session, stream);
-                rewound = !ok && stream.rewindRefused();
-                return;
-            }
-            extracted = ahead.take(k);
-            if (extracted.isEmpty())
-                return;
-            TOrb_filestream stream(extracted, QIODevice::ReadOnly, 0, -1);
-            ok = stream.isOpen() && safe && session->changeDirectory(folder) && uploadFile(*session, stream);
-        });
-        if (extracted.isEmpty() && (!streamed || rewound)) {
-            extracted = extract(entry);
-            if (extracted.isEmpty())
-                continue;
-            m_core.runLongWork([&] {
-                TOrb_filestream stream(extracted, QIODevice::ReadOnly, 0, -1);
-                ok = safe && session->changeDirectory(folder) && uploadFile(*session, stream);
-            });
-        }
-        m_relay->flush();
-        if (const QString broken = ahead.failure(k); !broken.isEmpty()) {
-            // The entry proved damaged while it was on its way; the upload
-            // was abandoned and its temporary file removed.
-            m_core.prompt().error(broken);
+    const QString alone = m_workFolder.isEmpty() ? QString() : m_workFolder + QStringLiteral("/one");
+    if (onFileProgress) {
+        // Every block would wake the caller's thread; without a file bar (vellum-cli) for nothing.
+        ProgressRelay* relay = m_relay.get();
+        session->onProgress = [relay](qint64 sent, qint64 size) { relay->report(sent, size); };
+    }
+
+    OutcomeQueue outcomes([&](const EntryOutcome& o) {
+        const QString entry = o.index >= 0 ? m_selection.at(o.index) : QString();
+        switch (o.kind) {
+        case EntryOutcome::Kind::Status: status(o.text); return;
+        case EntryOutcome::Kind::LeftoverRemoved:
+            m_core.addtolog(host + QStringLiteral(": removed ") + quoted(o.text)
+                                + QStringLiteral(", left by an upload that did not end."),
+                            LogType::Detail);
+            return;
+        case EntryOutcome::Kind::NotExtracted:
+            ++m_counters.filesAttempted;
+            if (!o.text.isEmpty())
+                prompt.error(o.text);
             m_core.addtolog(QStringLiteral("Failed to extract file ") + quoted(entry)
                                 + QStringLiteral(" from archive."),
                             LogType::Failure);
+            return;
+        case EntryOutcome::Kind::Sent:
+            ++m_counters.filesAttempted;
+            ++m_counters.filesSent;
+            m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" sent to ") + host
+                                + EscapeControlCharacters(o.text) + QStringLiteral(" succesfully."),
+                            LogType::Normal);
+            if (o.notesSent)
+                m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" sent to ") + host
+                                    + EscapeControlCharacters(o.text) + QStringLiteral(" succesfully."),
+                                LogType::Normal);
+            return;
+        case EntryOutcome::Kind::Failed:
+            ++m_counters.filesAttempted;
+            if (!o.refusal.isEmpty())
+                m_core.addtolog(o.refusal, LogType::Failure);
+            if (!o.text.isEmpty())
+                m_core.addtolog(host + QStringLiteral(": ") + o.text, LogType::Detail);
+            m_core.addtolog(QStringLiteral("Failed to send ") + quoted(entry) + QLatin1Char('.'), LogType::Failure);
+            return;
+        }
+    });
+
+    // The worker runs the whole list on the one connection: the caller's
+    // thread only hears what happened.
+    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
+    runWork([&] {
+        QSet<QString> cleaned; // folders whose leftovers were looked for
+        const int count = int(m_selection.size());
+        for (int k = 0; k < count; ++k) {
+            const QString& entry = m_selection.at(k);
+            EntryOutcome outcome;
+            outcome.index = k;
+            if (session->lost() || cancelCheck()) {
+                // Not sent: the connection is gone, or the person stopped the run.
+                outcomes.push(outcome);
+                continue;
+            }
+            QString subFolder;
+            const bool safe = subFolderOf(entry, subFolder, outcome.refusal);
+            const QString folder = remoteFolder(destination.folder, subFolder);
+            const QString name = QFileInfo(entry).fileName();
+            outcomes.push({EntryOutcome::Kind::Status,
+                           -1,
+                           QStringLiteral("Sending ") + quoted(entry) + QStringLiteral(" to ") + host + u' '
+                               + EscapeControlCharacters(folder.isEmpty() ? QStringLiteral("/") : folder),
+                           {},
+                           false});
+            bool ok = false;
+            QString extracted;
+            if (ahead.stream(k)) {
+                StreamedEntry stream(entry, sizes.at(k), ahead, k);
+                ok = safe && session->changeDirectory(folder) && session->upload(stream, sizes.at(k), name);
+                if (!ok && stream.rewindRefused() && !session->lost()) {
+                    // The server wants it again from its start: from a file this time.
+                    QString message;
+                    extracted = extractAlone(entry, alone, message);
+                    if (extracted.isEmpty()) {
+                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+                        continue;
+                    }
+                    TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
+                    ok = file.isOpen() && session->upload(file, file.size(), name);
+                }
+                if (const QString broken = ahead.failure(k); !broken.isEmpty()) {
+                    // Damaged on its way: the upload was abandoned and its temporary file removed.
+                    if (!extracted.isEmpty())
+                        QFile::remove(extracted);
+                    outcomes.push({EntryOutcome::Kind::NotExtracted, k, broken, {}, false});
+                    continue;
+                }
+            } else {
+                extracted = ahead.take(k);
+                if (extracted.isEmpty() && !cancelCheck()) {
+                    QString message;
+                    extracted = extractAlone(entry, alone, message);
+                    if (extracted.isEmpty()) {
+                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+                        continue;
+                    }
+                }
+                TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
+                ok = file.isOpen() && safe && session->changeDirectory(folder)
+                    && session->upload(file, file.size(), name);
+            }
             if (!extracted.isEmpty())
                 QFile::remove(extracted);
-            continue;
-        }
-        if (!safe)
-            m_core.addtolog(refusal, LogType::Failure);
-        if (ok) {
-            m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" sent to ") + destination.host
-                                + session->currentDirectory() + QStringLiteral(" succesfully."),
-                            LogType::Normal);
-            ++m_counters.filesSent;
+            if (!ok) {
+                outcome.kind = EntryOutcome::Kind::Failed;
+                outcome.text = safe ? session->errorText() : QString();
+                outcomes.push(outcome);
+                continue;
+            }
+            outcome.kind = EntryOutcome::Kind::Sent;
+            outcome.text = session->currentDirectory();
             if (!notes.isEmpty()) {
-                m_core.runLongWork([&] {
-                    TOrb_filestream stream(notes, QIODevice::ReadOnly, 0, -1);
-                    ok = uploadFile(*session, stream);
-                });
-                m_relay->flush();
-                if (ok)
-                    m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" sent to ")
-                                        + destination.host + session->currentDirectory()
-                                        + QStringLiteral(" succesfully."),
-                                    LogType::Normal);
+                TOrb_filestream file(notes, QIODevice::ReadOnly, 0, -1);
+                outcome.notesSent = file.isOpen() && session->upload(file, file.size(), QFileInfo(notes).fileName());
+            }
+            outcomes.push(outcome);
+            if (!cleaned.contains(folder)) {
+                cleaned.insert(folder);
+                for (const QString& removed : session->removeLeftovers(name))
+                    outcomes.push({EntryOutcome::Kind::LeftoverRemoved, -1, removed, {}, false});
             }
         }
-        if (!ok) {
-            if (!session->errorText().isEmpty())
-                m_core.addtolog(destination.host + QStringLiteral(": ") + session->errorText(), LogType::Detail);
-            m_core.addtolog(QStringLiteral("Failed to send ") + quoted(entry) + QLatin1Char('.'), LogType::Failure);
-        }
-        if (!extracted.isEmpty())
-            QFile::remove(extracted);
-    }
-    m_core.runLongWork([&] { session->quit(); });
+        session->quit();
+    });
+    outcomes.drain();
+    m_relay->flush();
 }
 
 void Distribution::sendToFolder(const tdestinationrecord& destination)
 {
     const QString folder = destination.folder;
     if (!QFileInfo(folder).isDir()) {
-        const QString text = QStringLiteral("Folder ") + folder + QStringLiteral(" does not exist.");
+        const QString text =
+            QStringLiteral("Folder ") + EscapeControlCharacters(folder) + QStringLiteral(" does not exist.");
         m_core.addtolog(text, LogType::Failure);
         m_core.prompt().warning(text);
         return;
@@ -528,50 +700,77 @@ void Distribution::sendToFolder(const tdestinationrecord& destination)
     ++m_counters.destinationsReached;
 
     const QString notes = includeChangeNotes ? changeNotesFile() : QString();
+    const QString shown = EscapeControlCharacters(folder);
+    const auto cancelCheck = [this] { return m_cancel.requested() || m_core.longWorkCancelled(); };
     ExtractAhead ahead(m_archive, m_selection, selectionSizes(), aheadFolder());
     for (int k = 0; k < m_selection.size(); ++k) {
         const QString& entry = m_selection.at(k);
+        if (cancelCheck()) {
+            ++m_counters.filesAttempted;
+            m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + shown
+                                + QLatin1Char('.'),
+                            LogType::Failure);
+            continue;
+        }
         const QString extracted = fetch(ahead, k);
         if (extracted.isEmpty())
             continue;
         QString subFolder;
         QString refusal;
-        if (subFolderOf(entry, subFolder, refusal)) {
-            const QString targetFolder = native(subFolder.isEmpty() ? folder : withSeparator(folder) + subFolder);
-            const QString target = withSeparator(targetFolder) + QFileInfo(extracted).fileName();
-            if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
-                const QString text = QStringLiteral("Failed to create target folder ") + targetFolder + u'.';
-                m_core.prompt().error(text);
-                m_core.addtolog(text, LogType::Failure);
-            } else {
-                bool copied = false;
-                m_core.runLongWork([&] { copied = ShellCopyFiles(extracted, target, false, false, false, false); });
-                if (copied) {
-                    m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + folder
+        const QString failed =
+            QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + shown + QLatin1Char('.');
+        if (!subFolderOf(entry, subFolder, refusal)) {
+            m_core.addtolog(refusal, LogType::Failure);
+            m_core.addtolog(failed, LogType::Failure);
+            QFile::remove(extracted);
+            continue;
+        }
+        const QString bare = QFileInfo(extracted).fileName();
+        const QString relative = subFolder.isEmpty() ? bare : subFolder + u'/' + bare;
+        QString where;
+        QString error;
+        ConfinedCopy copied = ConfinedCopy::CopyFailed;
+        runWork([&] { copied = CopyConfined(extracted, folder, relative, where, error, cancelCheck); });
+        switch (copied) {
+        case ConfinedCopy::Copied:
+            m_core.addtolog(QStringLiteral("File ") + quoted(entry) + QStringLiteral(" copied to ") + shown
+                                + QStringLiteral(" succesfully."),
+                            LogType::Normal);
+            ++m_counters.filesSent;
+            if (!notes.isEmpty()) {
+                // Into the destination folder itself; a failure is not reported.
+                ConfinedCopy notesCopied = ConfinedCopy::CopyFailed;
+                runWork([&] {
+                    QString w;
+                    QString e;
+                    notesCopied = CopyConfined(notes, folder, QFileInfo(notes).fileName(), w, e, cancelCheck);
+                });
+                if (notesCopied == ConfinedCopy::Copied)
+                    m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ") + shown
                                         + QStringLiteral(" succesfully."),
                                     LogType::Normal);
-                    ++m_counters.filesSent;
-                    if (!notes.isEmpty()) {
-                        const QString notesTarget = withSeparator(folder) + QFileInfo(notes).fileName();
-                        bool notesCopied = false;
-                        m_core.runLongWork(
-                            [&] { notesCopied = ShellCopyFiles(notes, notesTarget, false, false, false, false); });
-                        if (notesCopied)
-                            m_core.addtolog(QStringLiteral("File ") + quoted(notes) + QStringLiteral(" copied to ")
-                                                + folder + QStringLiteral(" succesfully."),
-                                            LogType::Normal);
-                    }
-                } else {
-                    m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ")
-                                        + folder + QLatin1Char('.'),
-                                    LogType::Failure);
-                }
             }
-        } else {
-            m_core.addtolog(refusal, LogType::Failure);
-            m_core.addtolog(QStringLiteral("Failed to copy file ") + quoted(entry) + QStringLiteral(" to ") + folder
-                                + QLatin1Char('.'),
+            break;
+        case ConfinedCopy::FolderFailed: {
+            const QString text =
+                QStringLiteral("Failed to create target folder ") + EscapeControlCharacters(native(where)) + u'.';
+            m_core.prompt().error(text);
+            m_core.addtolog(text, LogType::Failure);
+            break;
+        }
+        case ConfinedCopy::LinkRefused:
+            // A link inside the destination could lead anywhere: never followed.
+            m_core.addtolog(quoted(native(where)) + QStringLiteral(" is a symbolic link; ") + quoted(entry)
+                                + QStringLiteral(" is not copied through it."),
                             LogType::Failure);
+            m_core.addtolog(failed, LogType::Failure);
+            break;
+        case ConfinedCopy::CopyFailed:
+        case ConfinedCopy::Cancelled:
+            if (!error.isEmpty())
+                m_core.addtolog(EscapeControlCharacters(native(where)) + QStringLiteral(": ") + error, LogType::Detail);
+            m_core.addtolog(failed, LogType::Failure);
+            break;
         }
         QFile::remove(extracted);
     }

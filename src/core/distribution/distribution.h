@@ -8,6 +8,7 @@
 // vellum-cli drive the same object.
 
 #include "app/prompt.h"
+#include "common/cancelflag.h"
 #include "distribution/remotesession.h"
 
 #include <QStringList>
@@ -18,7 +19,6 @@
 
 class VellumCore;
 class ExtractAhead;
-class TOrb_filestream;
 class ProgressRelay;
 struct tdestinationrecord;
 
@@ -73,6 +73,12 @@ public:
     // Closing the dialog: the selection becomes the project's list.
     void close();
 
+    // Stops the run in progress at the next block of a transfer (or within
+    // a second of a wait): what is on its way is removed from the server,
+    // the rest is not sent. The core's cancel of long work (the window's
+    // Cancel, Ctrl+C and SIGTERM in vellum-cli) does the same.
+    void cancel();
+
     bool FDistributing = false;
     int FDistribSelected = -1;
     const DistributionCounters& counters() const { return m_counters; }
@@ -81,9 +87,12 @@ public:
     std::function<void(bool running)> onRunning;
     std::function<void(int percent)> onDestinationProgress;
     std::function<void(qint64 position, qint64 size)> onFileProgress;
+    // The status line during a run: the destination and the file being sent.
+    std::function<void(const QString& text)> onStatus;
 
 private:
     void runDestinations();
+    static void removeAbandonedRuns(const QString& base);
     void sendToServer(int index, const tdestinationrecord& destination);
     void sendToFolder(const tdestinationrecord& destination);
     // Extracts `entry` alone into the work folder; empty when it did not
@@ -98,8 +107,14 @@ private:
     // The entry's folder part, checked like extraction checks it; false
     // with the reason for a name that would leave the destination.
     bool subFolderOf(const QString& entry, QString& folder, QString& refusal) const;
-    // Blocks: run on the worker thread.
-    bool uploadFile(RemoteSession& session, TOrb_filestream& stream);
+    struct EntryOutcome;
+    class OutcomeQueue;
+    // Extracts `entry` alone into `folder` with a component of its own, on
+    // any thread; empty (and the component's `message`) when it did not arrive.
+    QString extractAlone(const QString& entry, const QString& folder, QString& message);
+    void status(const QString& text);
+    // Long work through the core, keeping a cancel it saw.
+    void runWork(const std::function<void()>& work);
     QString changeNotesFile() const;
     void finishRun();
 
@@ -115,6 +130,7 @@ private:
     mutable std::optional<QString> m_storedNotes;
     DistributionCounters m_counters;
     std::unique_ptr<ProgressRelay> m_relay;
+    CancelFlag m_cancel;
 };
 
 // The main window's "Distribute" commands: for the selected release (its

@@ -1,17 +1,21 @@
 #include "remotesession.h"
 
+#include "common/textutils.h"
+#include "distribution/remoteprotocol.h"
 #include "model/projectrecords.h"
+#include "platform/lockfiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QIODevice>
 #include <QList>
 #include <QRandomGenerator>
-#include <QUrl>
+#include <QSet>
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -21,24 +25,18 @@ void initCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QString stripScheme(const QString& host, const QString& scheme)
-{
-    return host.startsWith(scheme, Qt::CaseInsensitive) ? host.mid(scheme.size()) : QString();
-}
-
-// Paths in FTP commands and SFTP quote lines: quotes and backslashes escaped.
-QByteArray sftpQuoted(const QString& path)
-{
-    QByteArray bytes = path.toUtf8();
-    bytes.replace('\\', "\\\\");
-    bytes.replace('"', "\\\"");
-    return '"' + bytes + '"';
-}
+const QString kTemporarySuffix = QStringLiteral(".vellum.part");
+// Another machine's upload writes at least once a minute or gives up; one
+// that has not changed for this long by the server's clock is abandoned.
+constexpr qint64 kForeignUploadAgeMs = 60 * 60 * 1000;
+// A cancelled or failed upload's remains get this long to be removed.
+constexpr long kCleanupMs = 2000;
+// The most a folder listing may hold.
+constexpr qsizetype kMaxListing = 16 * 1024 * 1024;
 
 class SList
 {
 public:
-    SList() = default;
     explicit SList(const QList<QByteArray>& lines)
     {
         for (const QByteArray& line : lines)
@@ -53,26 +51,78 @@ private:
     curl_slist* m_list = nullptr;
 };
 
+// The temporary names this process is writing now: a leftover of this
+// process is any other.
+std::mutex g_inFlightMutex;
+QSet<QString>& inFlight()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+class InFlight
+{
+public:
+    explicit InFlight(const QString& name)
+        : m_name(name)
+    {
+        std::lock_guard<std::mutex> lock(g_inFlightMutex);
+        inFlight().insert(m_name);
+    }
+    ~InFlight()
+    {
+        std::lock_guard<std::mutex> lock(g_inFlightMutex);
+        inFlight().remove(m_name);
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    static bool contains(const QString& name)
+    {
+        std::lock_guard<std::mutex> lock(g_inFlightMutex);
+        return inFlight().contains(name);
+    }
+
+private:
+    QString m_name;
+};
+
+bool connectionLost(CURLcode result)
+{
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSH: return true;
+    default: return false;
+    }
+}
+
+QString writerTag()
+{
+    QString tag = ProcessTag();
+    // A tag is one part of a name on any server.
+    for (QChar& c : tag) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_' && c != u'~')
+            c = u'_';
+    }
+    return tag;
+}
+
 } // namespace
 
 RemoteEndpoint RemoteEndpointOf(const tdestinationrecord& destination)
 {
     RemoteEndpoint e;
-    e.host = destination.host.trimmed();
-    if (const QString h = stripScheme(e.host, QStringLiteral("ftps://")); !h.isEmpty()) {
-        e.protocol = RemoteProtocol::Ftps;
-        e.host = h;
-    } else if (const QString s = stripScheme(e.host, QStringLiteral("sftp://")); !s.isEmpty()) {
-        e.protocol = RemoteProtocol::Sftp;
-        e.host = s;
-    } else if (const QString f = stripScheme(e.host, QStringLiteral("ftp://")); !f.isEmpty()) {
-        e.host = f;
-    }
-    while (e.host.endsWith(QLatin1Char('/')))
+    e.protocol = &RemoteProtocolOf(destination.host.trimmed(), e.host);
+    while (e.host.endsWith(u'/'))
         e.host.chop(1);
-    e.port = destination.port;
-    if (e.protocol == RemoteProtocol::Sftp && e.port == 21)
-        e.port = 22;
+    e.port = destination.port == 21 ? e.protocol->defaultPort() : destination.port;
     e.username = destination.username;
     e.password = destination.password;
     e.trust = destination.trust;
@@ -84,10 +134,14 @@ struct RemoteSession::Curl
     CURL* handle = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QList<QByteArray> replies;
+    RemoteConnectionHooks hooks;
     QIODevice* source = nullptr;
-    // SSH host key check: what is trusted, and what the server showed.
-    QString trust;
-    QString seenKey;
+    qint64 uploadSize = -1; // of the transfer in hand, whose progress is told
+    RemoteSession* session = nullptr;
+    bool cleanup = false;      // removing remains: a cancel does not stop it
+    bool sourceFailed = false; // the upload's own source could not be read
+    bool collecting = false;
+    QByteArray body;
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
@@ -95,28 +149,38 @@ struct RemoteSession::Curl
         return size * count;
     }
 
+    static size_t onWrite(char* data, size_t size, size_t count, void* self)
+    {
+        auto* curl = static_cast<Curl*>(self);
+        const size_t n = size * count;
+        if (!curl->collecting)
+            return n;
+        if (curl->body.size() + qsizetype(n) > kMaxListing)
+            return 0;
+        curl->body.append(data, qsizetype(n));
+        return n;
+    }
+
     static size_t onRead(char* buffer, size_t size, size_t count, void* self)
     {
-        QIODevice* device = static_cast<Curl*>(self)->source;
-        if (!device)
-            return 0;
-        const qint64 n = device->read(buffer, qint64(size * count));
+        auto* curl = static_cast<Curl*>(self);
+        if (!curl->source || curl->session->cancelled())
+            return CURL_READFUNC_ABORT;
+        const qint64 n = curl->source->read(buffer, qint64(size * count));
+        curl->sourceFailed = n < 0;
         return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
     }
 
-    static int onSshKey(CURL*, const curl_khkey* known, const curl_khkey* found, curl_khmatch match, void* self)
+    // Called for every block and about once a second while waiting.
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent)
     {
-        Q_UNUSED(known)
         auto* curl = static_cast<Curl*>(self);
-        if (match == CURLKHMATCH_OK)
-            return CURLKHSTAT_FINE;
-        const QByteArray blob =
-            found->len > 0 ? QByteArray(found->key, qsizetype(found->len)) : QByteArray::fromBase64(found->key);
-        curl->seenKey =
-            QStringLiteral("SHA256:")
-            + QString::fromLatin1(
-                QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals));
-        return !curl->trust.isEmpty() && curl->seenKey == curl->trust ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+        if (!curl->cleanup && curl->session->cancelled())
+            return 1;
+        // What went out to the server, not what was read from the source.
+        if (curl->uploadSize >= 0 && curl->session->onProgress)
+            curl->session->onProgress(qMin<qint64>(sent, curl->uploadSize), curl->uploadSize);
+        return 0;
     }
 };
 
@@ -126,6 +190,11 @@ RemoteSession::RemoteSession(const RemoteEndpoint& endpoint, const RemoteTimeout
     , m_curl(std::make_unique<Curl>())
 {
     initCurl();
+    if (!m_endpoint.protocol) {
+        QString host;
+        m_endpoint.protocol = &RemoteProtocolOf(QString(), host);
+    }
+    m_curl->session = this;
 }
 
 RemoteSession::~RemoteSession()
@@ -144,9 +213,30 @@ bool RemoteSession::IsSafeRemoteName(const QString& name)
     return true;
 }
 
+QString RemoteSession::TemporaryName(const QString& name)
+{
+    return u'.' + name + u'.' + writerTag() + u'.'
+        + QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0') + kTemporarySuffix;
+}
+
+bool RemoteSession::ParseTemporaryName(const QString& file, QString& tag)
+{
+    if (!file.startsWith(u'.') || !file.endsWith(kTemporarySuffix))
+        return false;
+    const QString middle = file.mid(1, file.size() - 1 - kTemporarySuffix.size()); // name.tag.random
+    const qsizetype randomAt = middle.lastIndexOf(u'.');
+    const qsizetype tagAt = randomAt > 0 ? middle.lastIndexOf(u'.', randomAt - 1) : -1;
+    if (tagAt <= 0 || middle.size() - randomAt - 1 != 8)
+        return false;
+    bool hex = false;
+    middle.mid(randomAt + 1).toUInt(&hex, 16);
+    tag = middle.mid(tagAt + 1, randomAt - tagAt - 1);
+    return hex && !tag.isEmpty();
+}
+
 void RemoteSession::fail(const QString& text)
 {
-    m_error = text;
+    m_error = EscapeControlCharacters(text);
     // A server may echo what it was sent; the password never leaves here.
     if (!m_endpoint.password.isEmpty())
         m_error.replace(m_endpoint.password, QStringLiteral("********"));
@@ -154,24 +244,7 @@ void RemoteSession::fail(const QString& text)
 
 QString RemoteSession::urlOf(const QString& directory, const QString& name) const
 {
-    const bool sftp = m_endpoint.protocol == RemoteProtocol::Sftp;
-    QString host = m_endpoint.host;
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    QString url = (sftp ? QStringLiteral("sftp://") : QStringLiteral("ftp://")) + host + QLatin1Char(':')
-        + QString::number(m_endpoint.port) + QLatin1Char('/');
-    const bool absolute = directory.startsWith(QLatin1Char('/'));
-    if (absolute && !sftp)
-        url +=
-            QStringLiteral("%2F"); // FTP paths are relative to the log-in folder unless they begin with an encoded "/"
-    if (!absolute && sftp)
-        url += QStringLiteral("~/");
-    const QStringList parts = directory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        url += QString::fromLatin1(QUrl::toPercentEncoding(part)) + QLatin1Char('/');
-    if (!name.isEmpty())
-        url += QString::fromLatin1(QUrl::toPercentEncoding(name));
-    return url;
+    return m_endpoint.protocol->url(m_endpoint.host, m_endpoint.port, directory, name);
 }
 
 QString RemoteSession::absolutePath(const QString& name) const
@@ -181,23 +254,64 @@ QString RemoteSession::absolutePath(const QString& name) const
     return name.isEmpty() ? dir : (dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/')) + name;
 }
 
-bool RemoteSession::perform(const QString& url, bool upload)
+bool RemoteSession::perform(const QString& url, bool upload, Bound bound)
 {
     CURL* h = m_curl->handle;
     m_curl->replies.clear();
     m_curl->errorBuffer[0] = 0;
+    m_curl->cleanup = bound == Bound::Cleanup;
+    m_curl->sourceFailed = false;
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_UPLOAD, upload ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_NOBODY, upload ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, upload || m_curl->collecting ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_curl->cleanup ? kCleanupMs : 0L);
     const CURLcode result = curl_easy_perform(h);
+    m_curl->cleanup = false;
     m_lastCode = int(result);
     if (result == CURLE_OK)
         return true;
-    const QString reason =
-        m_curl->errorBuffer[0] ? QString::fromUtf8(m_curl->errorBuffer) : QString::fromUtf8(curl_easy_strerror(result));
+
+    // A connection the server dropped cannot carry the next file, and a
+    // server that let a wait run out will let the next one run out too. A
+    // transfer our own source ended (a damaged entry) says nothing of the
+    // server: the next file may take a new connection.
+    if (!m_curl->sourceFailed) {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket);
+        m_lost = m_lost || cancelled() || connectionLost(result) || socket == CURL_SOCKET_BAD;
+    }
+
+    if (cancelled() && bound == Bound::Normal) {
+        fail(QStringLiteral("Cancelled."));
+        return false;
+    }
+    // The library's result, and what the server last answered when that
+    // was a refusal (a full disk: "552 ..."); its own error text only where
+    // it can be trusted to name the failure.
+    QString reason = QString::fromUtf8(curl_easy_strerror(result));
+    QByteArray refusal;
+    for (const QByteArray& reply : std::as_const(m_curl->replies)) {
+        if (reply.size() >= 3 && (reply.at(0) == '4' || reply.at(0) == '5') && std::isdigit(uchar(reply.at(1)))
+            && std::isdigit(uchar(reply.at(2))))
+            refusal = reply;
+    }
+    if (!refusal.isEmpty())
+        reason += QStringLiteral(" (the server said: ") + QString::fromUtf8(refusal) + u')';
+    else if (m_endpoint.protocol->errorTextTrusted() && m_curl->errorBuffer[0])
+        reason += QStringLiteral(" (") + QString::fromUtf8(m_curl->errorBuffer) + u')';
     fail(reason);
     return false;
+}
+
+bool RemoteSession::quote(const QList<QByteArray>& commands, Bound bound)
+{
+    const SList list(commands);
+    const CURLoption option = m_endpoint.protocol->folderCommandOption();
+    curl_easy_setopt(m_curl->handle, option, list.get());
+    const bool ok = perform(urlOf(m_directory), false, bound);
+    curl_easy_setopt(m_curl->handle, option, nullptr);
+    return ok;
 }
 
 bool RemoteSession::connect()
@@ -205,6 +319,7 @@ bool RemoteSession::connect()
     quit();
     m_error.clear();
     m_untrustedKey.clear();
+    m_lost = false;
     for (const QChar c : m_endpoint.host) {
         if (!(c.isLetterOrNumber() || QStringLiteral(".-_:[]").contains(c))) {
             fail(QStringLiteral("The host name \"") + m_endpoint.host + QStringLiteral("\" is not valid."));
@@ -221,14 +336,21 @@ bool RemoteSession::connect()
         return false;
     }
     m_curl->handle = h;
-    m_curl->trust = m_endpoint.trust;
-    m_curl->seenKey.clear();
+    m_curl->hooks = RemoteConnectionHooks();
+    m_curl->hooks.trust = m_endpoint.trust;
+    m_curl->hooks.connectTimeout = m_timeouts.connect;
+    m_curl->hooks.responseTimeout = m_timeouts.response;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_curl->errorBuffer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Curl::onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, m_curl.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Curl::onWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, m_curl.get());
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &Curl::onRead);
     curl_easy_setopt(h, CURLOPT_READDATA, m_curl.get());
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Curl::onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, m_curl.get());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_timeouts.connect));
     curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, long(m_timeouts.accept) * 1000L);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeouts.response));
@@ -239,50 +361,12 @@ bool RemoteSession::connect()
         curl_easy_setopt(h, CURLOPT_USERNAME, m_endpoint.username.toUtf8().constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, m_endpoint.password.toUtf8().constData());
     }
-    switch (m_endpoint.protocol) {
-    case RemoteProtocol::Ftp:
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-        // Active data connections: the server connects back to the address
-        // of the control connection.
-        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-        break;
-    case RemoteProtocol::Ftps:
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        // TLS 1.2: with 1.3 widely used servers (vsftpd) abort most uploads
-        // with 426, reading the end of the data connection too early.
-        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-        // Passive: active-mode TLS data connections are not protected by
-        // every library version.
-        curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
-        if (!m_endpoint.trust.isEmpty()) {
-            // A certificate nobody vouches for, but the one the person
-            // accepted: its public key is pinned instead.
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-            curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, m_endpoint.trust.toUtf8().constData());
-        }
-        break;
-    case RemoteProtocol::Sftp:
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
-        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
-        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
-                         QDir::home().filePath(QStringLiteral(".ssh/known_hosts")).toUtf8().constData());
-        curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &Curl::onSshKey);
-        curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, m_curl.get());
-        break;
-    }
+    m_endpoint.protocol->setConnectOptions(h, m_endpoint, m_curl->hooks);
     curl_easy_setopt(h, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
 
     m_directory.clear();
     if (!perform(urlOf(QString()), false)) {
-        if (m_endpoint.protocol == RemoteProtocol::Sftp && !m_curl->seenKey.isEmpty()
-            && m_curl->seenKey != m_endpoint.trust)
-            m_untrustedKey = m_curl->seenKey;
-        if (m_endpoint.protocol == RemoteProtocol::Ftps
-            && (m_lastCode == CURLE_PEER_FAILED_VERIFICATION || m_lastCode == CURLE_SSL_PINNEDPUBKEYNOTMATCH))
-            m_untrustedKey = probeTlsKey();
+        m_untrustedKey = m_endpoint.protocol->untrustedKey(m_endpoint, CURLcode(m_lastCode), m_curl->hooks);
         quit();
         return false;
     }
@@ -294,64 +378,21 @@ bool RemoteSession::connect()
     return true;
 }
 
-QString RemoteSession::probeTlsKey()
-{
-    // A second handshake without credentials, pinned to a key no server
-    // has: it fails before any log-in, and the library names the key the
-    // server presented.
-    CURL* h = curl_easy_init();
-    if (!h)
-        return QString();
-    struct Seen
-    {
-        QString key;
-        static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
-        {
-            if (type != CURLINFO_TEXT)
-                return 0;
-            const QByteArray text(data, qsizetype(size));
-            const qsizetype at = text.indexOf("sha256//");
-            if (at >= 0)
-                static_cast<Seen*>(self)->key = QString::fromLatin1(text.mid(at).trimmed());
-            return 0;
-        }
-    } seen;
-    const QByteArray address = urlOf(QString()).toUtf8();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_timeouts.connect));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_timeouts.response));
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Seen::onDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &seen);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_perform(h);
-    curl_easy_cleanup(h);
-    return seen.key;
-}
-
 bool RemoteSession::changeDirectory(const QString& directory)
 {
-    if (!m_connected) {
+    if (!m_connected || m_lost) {
         fail(QStringLiteral("Not connected."));
         return false;
     }
     if (directory == m_directory && !m_currentDirectory.isEmpty())
         return true;
-    if (m_endpoint.protocol == RemoteProtocol::Sftp) {
-        // SFTP has no current folder: missing folders are made by the upload.
+    if (!m_endpoint.protocol->hasCurrentFolder()) {
+        // Missing folders are made by the upload.
         m_directory = directory;
         m_currentDirectory = absolutePath(QString());
         return true;
     }
-    SList pwd({QByteArray("PWD")});
+    const SList pwd({QByteArray("PWD")});
     curl_easy_setopt(m_curl->handle, CURLOPT_POSTQUOTE, pwd.get());
     const bool ok = perform(urlOf(directory), false);
     curl_easy_setopt(m_curl->handle, CURLOPT_POSTQUOTE, nullptr);
@@ -373,9 +414,17 @@ bool RemoteSession::changeDirectory(const QString& directory)
     return true;
 }
 
+void RemoteSession::removeFile(const QString& name)
+{
+    // Keeps the error that led here.
+    const QString keep = m_error;
+    quote({m_endpoint.protocol->deleteCommand(absolutePath(QString()), name)}, Bound::Cleanup);
+    m_error = keep;
+}
+
 bool RemoteSession::upload(QIODevice& source, qint64 size, const QString& name)
 {
-    if (!m_connected) {
+    if (!m_connected || m_lost) {
         fail(QStringLiteral("Not connected."));
         return false;
     }
@@ -383,40 +432,12 @@ bool RemoteSession::upload(QIODevice& source, qint64 size, const QString& name)
         fail(QStringLiteral("The name \"") + name + QStringLiteral("\" cannot be used on a server."));
         return false;
     }
-    const bool sftp = m_endpoint.protocol == RemoteProtocol::Sftp;
+    const RemoteProtocol& protocol = *m_endpoint.protocol;
     CURL* h = m_curl->handle;
-    const QString temporary = QLatin1Char('.') + name + QLatin1Char('.')
-        + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+    const QString temporary = TemporaryName(name);
+    const InFlight writing(temporary);
+    const QString folder = absolutePath(QString());
 
-    // Quote commands that run after the transfer, in the upload's folder.
-    const auto rename = [&](bool replace) {
-        QList<QByteArray> lines;
-        if (sftp) {
-            if (replace)
-                lines << "*rm " + sftpQuoted(absolutePath(name));
-            lines << "rename " + sftpQuoted(absolutePath(temporary)) + ' ' + sftpQuoted(absolutePath(name));
-        } else {
-            if (replace)
-                lines << "*DELE " + name.toUtf8();
-            lines << "RNFR " + temporary.toUtf8() << "RNTO " + name.toUtf8();
-        }
-        return lines;
-    };
-    const auto quoteOnly = [&](const QList<QByteArray>& lines) {
-        SList list(lines);
-        curl_easy_setopt(h, sftp ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, list.get());
-        const bool ok = perform(urlOf(m_directory), false);
-        curl_easy_setopt(h, sftp ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, nullptr);
-        return ok;
-    };
-    // Deletes a file of the upload's folder, keeping the error that led here.
-    const auto removeFile = [&](const QString& file) {
-        const QString keep = m_error;
-        const QByteArray command =
-            sftp ? QByteArray("*rm ") + sftpQuoted(absolutePath(file)) : QByteArray("*DELE ") + file.toUtf8();
-        quoteOnly({command});
-        m_error = keep;
-    };
     // Whether the last transfer began: a source that cannot be read again
     // from its start fails before anything was sent or replaced.
     bool began = false;
@@ -426,37 +447,113 @@ bool RemoteSession::upload(QIODevice& source, qint64 size, const QString& name)
             fail(source.errorString());
             return false;
         }
-        SList list(after);
+        const SList list(after);
         m_curl->source = &source;
+        m_curl->uploadSize = size;
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, after.isEmpty() ? nullptr : list.get());
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
         const bool ok = perform(urlOf(m_directory, as), true);
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
         m_curl->source = nullptr;
+        m_curl->uploadSize = -1;
         return ok;
     };
+    // A server that stopped answering will not delete anything either.
+    const auto removable = [&] { return m_lastCode != CURLE_OPERATION_TIMEDOUT; };
 
     if (!m_renameRefused) {
-        if (transfer(temporary, rename(false)))
+        if (transfer(temporary, protocol.renameCommands(folder, temporary, name, false)))
             return true;
-        if (m_lastCode != CURLE_QUOTE_ERROR) {
-            // A server that stopped answering will not delete anything either.
-            if (m_lastCode != CURLE_OPERATION_TIMEDOUT)
+        if (m_lastCode != CURLE_QUOTE_ERROR || cancelled()) {
+            if (removable())
                 removeFile(temporary);
             return false;
         }
         // The file arrived but the rename was refused: the server may keep
         // an existing file from being replaced, or not rename at all.
-        if (quoteOnly(rename(true)))
+        if (quote(protocol.renameCommands(folder, temporary, name, true)))
             return true;
         removeFile(temporary);
+        if (m_lost)
+            return false;
         m_renameRefused = true;
     }
     if (transfer(name, {}))
         return true;
-    if (began && m_lastCode != CURLE_OPERATION_TIMEDOUT)
+    if (began && removable())
         removeFile(name);
     return false;
+}
+
+qint64 RemoteSession::fileTime(const QString& name)
+{
+    curl_easy_setopt(m_curl->handle, CURLOPT_FILETIME, 1L);
+    const bool ok = perform(urlOf(m_directory, name), false, Bound::Cleanup);
+    curl_easy_setopt(m_curl->handle, CURLOPT_FILETIME, 0L);
+    curl_off_t time = -1;
+    if (ok)
+        curl_easy_getinfo(m_curl->handle, CURLINFO_FILETIME_T, &time);
+    return qint64(time);
+}
+
+QStringList RemoteSession::removeLeftovers(const QString& fresh)
+{
+    QStringList removed;
+    if (!m_connected || m_lost || cancelled())
+        return removed;
+    const QString keep = m_error;
+    CURL* h = m_curl->handle;
+    const QByteArray listing = m_endpoint.protocol->listCommand();
+    m_curl->body.clear();
+    m_curl->collecting = true;
+    curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+    if (!listing.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, listing.constData());
+    QString folderUrl = urlOf(m_directory);
+    if (!folderUrl.endsWith(u'/'))
+        folderUrl += u'/';
+    bool listed = perform(folderUrl, false, Bound::Cleanup);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+    // Some servers take "-a" for a name, and show every name anyway.
+    if (!listed && !listing.isEmpty() && !m_lost) {
+        m_curl->body.clear();
+        listed = perform(folderUrl, false, Bound::Cleanup);
+    }
+    curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+    m_curl->collecting = false;
+    const QByteArray body = std::exchange(m_curl->body, QByteArray());
+    if (!listed) {
+        m_error = keep;
+        return removed;
+    }
+
+    const QString ownTag = writerTag();
+    qint64 freshTime = -2; // asked for once, when a foreign name needs it
+    for (QByteArray line : body.split('\n')) {
+        QString file = QString::fromUtf8(line.trimmed());
+        file = file.mid(file.lastIndexOf(u'/') + 1);
+        QString tag;
+        if (!ParseTemporaryName(file, tag) || !IsSafeRemoteName(file))
+            continue;
+        bool gone;
+        if (tag == ownTag) {
+            gone = !InFlight::contains(file);
+        } else if (TagIsThisMachine(tag)) {
+            gone = TaggedWriterGone(tag, QString(), 0);
+        } else {
+            // Another machine's: only the server's own times can tell.
+            if (freshTime == -2)
+                freshTime = fileTime(fresh);
+            const qint64 leftTime = freshTime >= 0 ? fileTime(file) : -1;
+            gone = freshTime >= 0 && leftTime >= 0 && (freshTime - leftTime) * 1000 >= kForeignUploadAgeMs;
+        }
+        if (gone && quote({m_endpoint.protocol->deleteCommand(absolutePath(QString()), file).mid(1)}, Bound::Cleanup))
+            removed << file;
+        if (m_lost)
+            break;
+    }
+    m_error = keep;
+    return removed;
 }
 
 void RemoteSession::quit()

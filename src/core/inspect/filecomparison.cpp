@@ -1,12 +1,17 @@
 #include "filecomparison.h"
 
 #include "app/settings.h"
+#include "common/boundedread.h"
 #include "common/columntext.h"
-#include "common/textfiles.h"
-#include "inspect/linediff.h"
+#include "common/textutils.h"
+#include "inspect/lineclasses.h"
+#include "platform/nativefile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+
+#include <cstring>
 
 namespace {
 
@@ -29,6 +34,45 @@ QVector<int> charClasses(const QString& text)
     return classes;
 }
 
+// Binary files are only the same or not: sizes first, then block by block.
+FileComparison& compareBytes(FileComparison& comparison, const QString (&files)[2], const QString (&names)[2],
+                             const qint64 (&sizes)[2], const DiffOptions& options)
+{
+    comparison.result = FileComparison::Result::Binary;
+    comparison.identical = sizes[0] == sizes[1];
+    constexpr qint64 kBlock = qint64(1) << 20;
+    NativeFile file[2];
+    QByteArray block[2];
+    for (int i = 0; i < 2 && comparison.identical; ++i) {
+        bool notRegular = false;
+        block[i].resize(kBlock);
+        if (!file[i].openRegularRead(files[i], &notRegular)) {
+            comparison.result = FileComparison::Result::Unreadable;
+            comparison.message = QStringLiteral("Failed to open source files for comparision.\n") + names[i]
+                + QStringLiteral(": ") + file[i].errorString();
+            return comparison;
+        }
+    }
+    for (qint64 at = 0; comparison.identical && at < sizes[0]; at += kBlock) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            comparison.result = FileComparison::Result::Cancelled;
+            return comparison;
+        }
+        const qint64 n0 = file[0].readAt(at, block[0].data(), kBlock);
+        const qint64 n1 = file[1].readAt(at, block[1].data(), kBlock);
+        comparison.identical =
+            n0 >= 0 && n0 == n1 && std::memcmp(block[0].constData(), block[1].constData(), size_t(n0)) == 0;
+        if (n0 <= 0)
+            break;
+        if (options.progress)
+            options.progress(int(at * 100 / sizes[0]));
+    }
+    comparison.message =
+        QStringLiteral("Binary files \"%1\" and \"%2\" %3.")
+            .arg(names[0], names[1], comparison.identical ? QStringLiteral("are identical") : QStringLiteral("differ"));
+    return comparison;
+}
+
 } // namespace
 
 namespace CompareFiles {
@@ -41,6 +85,15 @@ QString notComparedText()
 QString statusText(int differences)
 {
     return QString::number(differences) + QStringLiteral(" differences found.");
+}
+
+QString statusText(const FileComparison& comparison)
+{
+    switch (comparison.result) {
+    case FileComparison::Result::Compared: return statusText(comparison.outcome.differences);
+    case FileComparison::Result::Cancelled: return notComparedText();
+    default: return comparison.message.section(QLatin1Char('\n'), 0, 0);
+    }
 }
 
 QString noDifferenceText()
@@ -71,33 +124,68 @@ bool bothExist(const QString& file1, const QString& file2)
     return QFileInfo(file1).isFile() && QFileInfo(file2).isFile();
 }
 
-FileComparison compare(const QString& file1, const QString& file2, const DiffOptions& options)
+FileComparison compare(const QString& file1, const QString& file2, const DiffOptions& options, const QString& name1,
+                       const QString& name2)
 {
     FileComparison comparison;
-    const QString failed = QStringLiteral("Failed to open source files for comparision.");
-    TextLineTable* tables[] = {&comparison.first, &comparison.second};
     const QString files[] = {file1, file2};
+    const QString names[] = {name1.isEmpty() ? QDir::toNativeSeparators(file1) : name1,
+                             name2.isEmpty() ? QDir::toNativeSeparators(file2) : name2};
+    const auto unreadable = [&](int i, const QString& reason) {
+        comparison.result = FileComparison::Result::Unreadable;
+        comparison.message =
+            QStringLiteral("Failed to open source files for comparision.\n") + names[i] + QStringLiteral(": ") + reason;
+        return comparison;
+    };
+    const auto tooLarge = [&](const QString& why) {
+        comparison.result = FileComparison::Result::TooLarge;
+        comparison.message = QStringLiteral("The files are not compared: ") + why;
+        return comparison;
+    };
+
+    // Both files' sizes and first blocks before either is read.
+    qint64 sizes[2];
+    bool binary = false;
     for (int i = 0; i < 2; ++i) {
-        QString text;
-        TextFormat format;
-        QString reason;
-        if (!ReadTextFile(files[i], text, format, &reason)) {
-            comparison.result = FileComparison::Result::Unreadable;
-            comparison.error =
-                failed + QLatin1Char('\n') + QDir::toNativeSeparators(files[i]) + QStringLiteral(": ") + reason;
-            return comparison;
-        }
-        *tables[i] = TextLineTable(std::move(text));
+        NativeFile file;
+        bool notRegular = false;
+        if (!file.openRegularRead(files[i], &notRegular))
+            return unreadable(i, notRegular ? QStringLiteral("it is not a regular file") : file.errorString());
+        sizes[i] = file.size();
+        QByteArray head(kBinaryProbeBytes, Qt::Uninitialized);
+        const qint64 got = file.readAt(0, head.data(), head.size());
+        if (sizes[i] < 0 || got < 0)
+            return unreadable(i, file.errorString());
+        head.truncate(got);
+        binary = binary || LooksBinary(head);
     }
-    comparison.outcome = DiffLineLists(comparison.first, comparison.second, options);
-    switch (comparison.outcome.status) {
-    case DiffStatus::Ok: comparison.result = FileComparison::Result::Compared; break;
-    case DiffStatus::Cancelled: comparison.result = FileComparison::Result::Cancelled; break;
-    case DiffStatus::TooDifferent:
-        comparison.result = FileComparison::Result::TooDifferent;
-        comparison.error = DiffTooDifferentMessage(options);
-        break;
+    if (binary)
+        return compareBytes(comparison, files, names, sizes, options);
+    for (int i = 0; i < 2; ++i) {
+        if (sizes[i] > kMostBytesCompared)
+            return tooLarge(QStringLiteral("\"%1\" holds %2, more than the %3 a comparison reads of each file.")
+                                .arg(names[i], FormatByteSize(sizes[i]), FormatByteSize(kMostBytesCompared)));
     }
+
+    ComparedText* texts[] = {&comparison.first, &comparison.second};
+    for (int i = 0; i < 2; ++i) {
+        BoundedRead read = readBounded(files[i], kMostBytesCompared);
+        if (read.failure == BoundedRead::Failure::TooLarge)
+            return tooLarge(QStringLiteral("\"%1\" grew past the %2 a comparison reads of each file.")
+                                .arg(names[i], FormatByteSize(kMostBytesCompared)));
+        if (!read.ok())
+            return unreadable(i, read.reason);
+        if (!texts[i]->setData(std::move(read.data)))
+            return tooLarge(QStringLiteral("\"%1\" holds more than %2 lines, the most a comparison reads of each file.")
+                                .arg(names[i], QLocale().toString(qint64(kMostLinesCompared))));
+    }
+    std::vector<int> a;
+    std::vector<int> b;
+    const int classCount = ClassifyComparedLines(comparison.first, comparison.second, a, b);
+    comparison.outcome =
+        DiffClassSequences(a.data(), qsizetype(a.size()), b.data(), qsizetype(b.size()), classCount, options);
+    comparison.result = comparison.outcome.status == DiffStatus::Ok ? FileComparison::Result::Compared
+                                                                    : FileComparison::Result::Cancelled;
     return comparison;
 }
 
@@ -106,12 +194,12 @@ QString itemText(const FileComparison& comparison, int step)
     const DiffStep& s = comparison.outcome.steps.at(step);
     const QString separator = ColumnText::defaultSeparator();
     if (s.isCommon()) {
-        const QStringView text = comparison.first.at(s.first);
+        const QString text = comparison.first.line(s.first);
         return text + separator + text + separator;
     }
     if (s.onlyInFirst())
-        return marker() + comparison.first.at(s.first) + separator + separator;
-    return marker() + separator + comparison.second.at(s.second) + separator;
+        return marker() + comparison.first.line(s.first) + separator + separator;
+    return marker() + separator + comparison.second.line(s.second) + separator;
 }
 
 int nextDifference(const QVector<DiffStep>& steps, int from)
@@ -152,9 +240,10 @@ bool changedCharacters(const QString& first, const QString& second, CharRanges& 
         return false;
     const QVector<int> a = charClasses(first);
     const QVector<int> b = charClasses(second);
+    // Drawn while painting: a pair that would take long is shown changed as a whole.
     DiffOptions options;
-    options.memoryBudget = qint64(8) << 20;
-    const DiffOutcome outcome = DiffSequences(a.constData(), a.size(), b.constData(), b.size(), options);
+    options.workLimit = qint64(4) << 20;
+    const DiffOutcome outcome = DiffClassSequences(a.constData(), a.size(), b.constData(), b.size(), 0x10000, options);
     if (outcome.status != DiffStatus::Ok)
         return false;
     // Lines that share too little are simply different: marking nearly

@@ -6,7 +6,7 @@
 // the next difference, and the changed characters of a changed pair.
 
 #include "app/prompt.h"
-#include "inspect/linetable.h"
+#include "inspect/comparedtext.h"
 #include "inspect/sequencediff.h"
 
 #include <QPair>
@@ -20,17 +20,23 @@ struct CompareFilesRequest : DialogRequest
 {
     QString file1;
     QString file2;
+    // What each file is, for the window's titles ("1.0: src/main.c",
+    // "Working copy: /home/..."); empty: the file's path.
+    QString title1;
+    QString title2;
 };
 
 struct FileComparison
 {
-    enum class Result { Compared, Unreadable, TooDifferent, Cancelled };
+    enum class Result { Compared, Unreadable, TooLarge, Binary, Cancelled };
     Result result = Result::Cancelled;
-    TextLineTable first;
-    TextLineTable second;
+    ComparedText first;
+    ComparedText second;
     DiffOutcome outcome;
-    // The message for Unreadable and TooDifferent.
-    QString error;
+    // Binary: whether the two files hold the same bytes.
+    bool identical = false;
+    // What the person is told for every result but Compared and Cancelled.
+    QString message;
 };
 
 // Character ranges (start, length) of a line.
@@ -40,9 +46,12 @@ namespace CompareFiles {
 
 QString notComparedText();           // "Not compared yet."
 QString statusText(int differences); // "<n> differences found."
-QString noDifferenceText();          // "No difference found."
-QString marker();                    // "|--]", in front of lines only one file holds
-QStringList headerCaptions();        // "#1", "#2"
+// The status line after a comparison: the differences found, or what
+// stopped it from being made (never "0 differences found." then).
+QString statusText(const FileComparison& comparison);
+QString noDifferenceText();   // "No difference found."
+QString marker();             // "|--]", in front of lines only one file holds
+QStringList headerCaptions(); // "#1", "#2"
 
 // The "Open" dialog of a file field: text files or all files, starting in
 // the folder of the field's path, else in the program's folder.
@@ -51,9 +60,12 @@ FileDialogRequest openRequest(const QString& fieldText, const tsettingsdata& set
 // Both fields name existing files (the window then compares when shown).
 bool bothExist(const QString& file1, const QString& file2);
 
-// Loads both files (a byte-order mark names UTF-8 or UTF-16, otherwise the
-// locale's encoding) and compares their lines.
-FileComparison compare(const QString& file1, const QString& file2, const DiffOptions& options = DiffOptions());
+// Compares two files line by line (textdecoding.h says how bytes become
+// text). Sizes are checked before anything is read; files whose first block
+// holds a NUL byte are compared byte for byte instead. `name1` and `name2`
+// stand for the files in messages (default: their paths).
+FileComparison compare(const QString& file1, const QString& file2, const DiffOptions& options = DiffOptions(),
+                       const QString& name1 = QString(), const QString& name2 = QString());
 
 // The list item of a result step: "t||t||" for a common line, the marker
 // then "t||||" or "||t||" for a line of one file only.

@@ -3,12 +3,17 @@
 // The exact comparison under the line and character differences: the
 // longest common subsequence of two sequences of class numbers, walked from
 // the start so that, where two choices keep it equally long, an element of
-// the second sequence comes out before one of the first.
+// the second sequence comes out before one of the first. The result is the
+// one a full table of suffix lengths gives, without the table.
 //
 // The walk needs, at every difference, to know which of two neighbouring
-// points lies closer to the end. Those suffix edit distances come from a
-// Myers search run backwards from the ends: O((N+M)·D) time at worst and
-// O(D²) memory for D differences, instead of a table of N·M cells.
+// points lies closer to the ends. Those suffix edit distances come from a
+// Myers search run backwards from the ends, O((N+M)·D) time at worst for D
+// differences. Its waves are kept while they fit a budget linear in the
+// input; past it the walk is divided at the wave halfway between its start
+// and the ends, and each part is searched again, so memory stays linear
+// whatever D is. Elements whose class occurs in one sequence only can never
+// be common: the search leaves them out and the walk steps over them.
 
 #include <QVector>
 
@@ -30,22 +35,25 @@ struct DiffStep
 
 enum class DiffStatus {
     Ok,
-    TooDifferent, // the search would need more memory than the budget allows
+    TooDifferent, // the search would take more work than `workLimit` allows
     Cancelled,
 };
 
-// What the search may hold. 256 MiB keeps about 11,500 differences between
-// inputs of similar length, and the time such a search takes within seconds.
-constexpr qint64 kDefaultDiffMemoryBudget = qint64(256) << 20;
-
 struct DiffOptions
 {
-    qint64 memoryBudget = kDefaultDiffMemoryBudget;
     // Checked between the search's waves; set from another thread to stop.
     const std::atomic<bool>* cancel = nullptr;
-    // Percent of the way from the inputs' ends to their starts, as far as the
-    // search has come; called only when the value changes.
+    // Percent of the work done; called only when the value changes.
     std::function<void(int percent)> progress;
+    // Wave entries the search may compute before it gives up; 0 sets no
+    // limit. For comparisons made while painting, which must stay short.
+    qint64 workLimit = 0;
+    // Wave entries kept at once; 0 is the default, linear in the input.
+    // Tests make it tiny to divide small inputs.
+    qint64 storeLimit = 0;
+    // A bound from a quick alignment lets the search skip diagonals no
+    // shortest path reaches; tests compare the search with and without it.
+    bool useBound = true;
 };
 
 struct DiffOutcome
@@ -56,6 +64,10 @@ struct DiffOutcome
     int differences = 0;
 };
 
-// Elements are equal when their class numbers are.
+// Elements are equal when their numbers are.
 DiffOutcome DiffSequences(const int* first, qsizetype firstCount, const int* second, qsizetype secondCount,
                           const DiffOptions& options = DiffOptions());
+
+// The same for class numbers 0 .. classCount - 1.
+DiffOutcome DiffClassSequences(const int* first, qsizetype firstCount, const int* second, qsizetype secondCount,
+                               int classCount, const DiffOptions& options = DiffOptions());

@@ -229,7 +229,8 @@ void ReadProjectData(tprojectrecord& project, const QByteArray& data)
     project.lastupdated = Clock::now();
 }
 
-bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written)
+bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error, QByteArray* written,
+                      const std::function<bool(QString* why)>& beforeReplace)
 {
     if (QFileInfo::exists(fileName))
         ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
@@ -239,7 +240,7 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
     IniFile ini;
     ini.load(fileName);
     writeContent(project, ini);
-    if (!ini.save()) {
+    if (!(beforeReplace ? ini.save(beforeReplace) : ini.save())) {
         if (error)
             *error = ini.errorString();
         return false;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Loads the file into the record. A missing file gives false, but a
 // "<file>.bak" beside it is loaded first. A file that exists but cannot be
 // read (not a regular file, too large, a read error) gives false, leaves
@@ -18,9 +20,10 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
 // Stores the record into the file, keeping the previous file as
 // "<file>.bak". The new content replaces the file in one step, so a failed
 // write leaves both the old file and its ".bak" intact; `error` then says why.
-// With `written`, the bytes the file holds after the write.
+// With `written`, the bytes the file holds after the write; `beforeReplace`
+// runs right before the new content replaces the file (false refuses).
 bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString* error = nullptr,
-                      QByteArray* written = nullptr);
+                      QByteArray* written = nullptr, const std::function<bool(QString* why)>& beforeReplace = {});
 
 // The project held in `data`, the bytes of a project file that the caller
 // read itself (so that it knows exactly what its records came from).

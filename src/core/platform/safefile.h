@@ -12,7 +12,12 @@
 
 // `ownerOnly`: the file is readable by its owner alone from its first byte
 // on (it holds a secret), whatever mode the file it replaces had.
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr, bool ownerOnly = false);
+// `beforeReplace`, when given, runs right before the new content takes the
+// target's place; false (with its reason in `error`) leaves the target as
+// it was (a lock holder checks there that its lock is still its own).
+using BeforeReplace = std::function<bool(QString* why)>;
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr, bool ownerOnly = false,
+                         const BeforeReplace& beforeReplace = {});
 
 // The hidden temporary name a writer of `target` uses beside it; it names
 // the writer's machine and process (see ProcessTag).

@@ -396,9 +396,30 @@ bool RevisionCommands::newRevision()
     }
     if (staged) {
         QString why;
+        bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
+        if (!lockKept) {
+            // Stopped longer than a lock lives: take the lock again, and
+            // while the record is not saved yet, bring in what was saved
+            // meanwhile before the archive goes in place.
+            m_core.addtolog(QStringLiteral("Revision ") + quoted(revision.name) + QStringLiteral(": ") + why
+                                + QStringLiteral(" while this copy was stopped."),
+                            LogType::Failure);
+            const bool unsaved = HasUnsavedChanges(p);
+            lockKept = ProjectFileHold::retake(m_core, p.filename) && (!unsaved || ProjectSession(m_core).catchUp());
+            if (!lockKept && unsaved) {
+                p = before;
+                staged->restoreOld();
+                staged.reset();
+                const QString text = QStringLiteral("Revision ") + quoted(revision.name)
+                    + QStringLiteral(" was not created: ") + why + QStringLiteral(".\nIts archive was removed.");
+                prompt.error(text);
+                m_core.addtolog(text, LogType::Failure);
+                m_core.refresh();
+                return false;
+            }
+        }
         // The record is saved: an archive not placed now is placed by the
         // next command that holds the lock (see SettleStagedArchives).
-        const bool lockKept = ProjectFileHold::stillHeld(m_core, p.filename, &why);
         if (!lockKept)
             staged->keep();
         if (!lockKept || !staged->place(&why)) {

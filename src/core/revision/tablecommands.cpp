@@ -38,8 +38,9 @@ bool TableCommands::find(const QString& text)
     const bool revisions = page == Page::Revisions;
     const int count = int(revisions ? p.revision.size() : p.release.size());
     int& selected = revisions ? m_core.view.revisionRow : m_core.view.releaseRow;
+    const bool byDefault = revisions ? m_core.view.revisionRowByDefault : m_core.view.releaseRowByDefault;
 
-    for (int row = std::max(0, selected + 1); row < count; ++row) {
+    for (int row = byDefault ? 0 : std::max(0, selected + 1); row < count; ++row) {
         const int index = count - 1 - row;
         const QStringList cells =
             revisions ? RevisionRowTexts(p.revision.at(index)) : ReleaseRowTexts(p.release.at(index));

@@ -21,8 +21,18 @@
 
 namespace {
 
-std::atomic<int> g_staleAfterMs{5 * 60 * 1000};
-std::atomic<int> g_refreshEveryMs{30 * 1000};
+// VELLUM_LOCK_STALE_MS sets the bound for a team whose machines are often
+// stopped for long (and for tests that stop a holder); the holder then
+// refreshes ten times within it.
+int configuredStaleMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VELLUM_LOCK_STALE_MS", &ok);
+    return ok && ms >= 100 ? ms : 5 * 60 * 1000;
+}
+
+std::atomic<int> g_staleAfterMs{configuredStaleMs()};
+std::atomic<int> g_refreshEveryMs{qMax(10, configuredStaleMs() / 10)};
 
 // A lock file is written right after it is created; one found empty is
 // only taken for abandoned once it stayed so for this long.
@@ -149,6 +159,8 @@ void ProjectFileLock::removeSeenFiles()
     for (const QString& name :
          folder.entryList({lock.fileName() + QStringLiteral(".*.seen")}, QDir::Files | QDir::Hidden | QDir::System))
         folder.remove(name);
+    // A note half written by a copy of this machine that was killed meanwhile.
+    RemoveAbandonedTemporaries(seenFileName());
 }
 
 // The first sight is noted beside the lock for the other processes of this

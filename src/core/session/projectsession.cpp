@@ -297,12 +297,22 @@ int ProjectSession::moveStoredProjectFiles(const QString& source, const QString&
     return int(found.size());
 }
 
-bool ProjectSession::writeProject(const QString& fileName, QString* error)
+bool ProjectSession::writeProject(const QString& fileName, QString* error, bool* lockLost)
 {
     if (IsObjectStorePath(fileName))
         return writeObject(fileName, StoreCondition::absent(), error) == StoreWrite::Written;
     QByteArray written;
-    if (!WriteProjectFile(m_core.project, fileName, error, &written))
+    bool lost = false;
+    // The last moment before the file is replaced: a copy stopped longer
+    // than a lock lives must not write over what the lock's new holder saved.
+    const auto stillOurs = [&](QString* why) {
+        lost = !ProjectFileHold::stillHeld(m_core, fileName, why);
+        return !lost;
+    };
+    const bool ok = WriteProjectFile(m_core.project, fileName, error, &written, stillOurs);
+    if (lockLost)
+        *lockLost = lost;
+    if (!ok)
         return false;
     noteBase(StampOfBytes(fileName, written), m_core.project);
     return true;
@@ -428,7 +438,9 @@ bool ProjectSession::save()
                 if (!catchUp())
                     return false;
                 QString why;
-                if (!ProjectFileHold::stillHeld(m_core, file, &why)) {
+                bool lockLost = false;
+                const bool written = writeProject(file, &why, &lockLost);
+                if (lockLost) {
                     // Stopped longer than a lock lives (a laptop closed):
                     // whoever took the lock over may have saved; merge again.
                     const QString text = QStringLiteral("Project file ") + quoted(bareName(file))
@@ -439,7 +451,7 @@ bool ProjectSession::save()
                     prompt.error(text);
                     return false;
                 }
-                if (writeProject(file, nullptr)) {
+                if (written) {
                     m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
                                     LogType::Normal);
                     m_core.saveSettings();
@@ -541,14 +553,6 @@ bool ProjectSession::saveProjectAs()
     const ProjectFileHold hold(m_core, chosen);
     if (!hold.ok())
         return false;
-    QString why;
-    if (!ProjectFileHold::stillHeld(m_core, chosen, &why)) {
-        const QString text = QStringLiteral("Project file ") + quoted(bareName(chosen))
-            + QStringLiteral(" was not written: ") + why + u'.';
-        prompt.error(text);
-        m_core.addtolog(text, LogType::Failure);
-        return false;
-    }
     project.filename = chosen;
     settings.projectpath = StorePath::folderOf(chosen);
     QString error;

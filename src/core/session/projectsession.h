@@ -60,7 +60,8 @@ private:
     bool askBeforeReplacing(int logType);
     bool save();
     bool saveToStore(const QString& file);
-    bool writeProject(const QString& fileName, QString* error);
+    // `lockLost`: refused because this core's lock of the file was taken over.
+    bool writeProject(const QString& fileName, QString* error, bool* lockLost = nullptr);
     // Writes the open project to an object on a store under `condition`,
     // its previous version kept as ".bak" by the store.
     StoreWrite writeObject(const QString& file, const StoreCondition& condition, QString* error);

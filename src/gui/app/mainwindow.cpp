@@ -518,10 +518,15 @@ void TFVellum::RefreshView()
 void TFVellum::fillTables()
 {
     // Kept across the refill: the person's selection outlives a refresh.
-    const auto [revisionRow, releaseRow] =
-        m_pages->showRecords(m_core.project, m_core.view.revisionRow, m_core.view.releaseRow);
-    m_core.view.revisionRow = revisionRow;
-    m_core.view.releaseRow = releaseRow;
+    ViewState& view = m_core.view;
+    const int revisionBefore = view.revisionRowByDefault ? -1 : view.revisionRow;
+    const int releaseBefore = view.releaseRowByDefault ? -1 : view.releaseRow;
+    const auto [revisionRow, releaseRow] = m_pages->showRecords(m_core.project, view.revisionRow, view.releaseRow);
+    view.revisionRow = revisionRow;
+    view.releaseRow = releaseRow;
+    // A row kept is the one chosen before; any other the window chose.
+    view.revisionRowByDefault = revisionRow >= 0 && revisionRow != revisionBefore;
+    view.releaseRowByDefault = releaseRow >= 0 && releaseRow != releaseBefore;
 }
 
 void TFVellum::applyAvailability()
@@ -553,12 +558,14 @@ void TFVellum::loadSideFiles()
 void TFVellum::onRevisionCell(int row)
 {
     m_core.view.revisionRow = row >= 0 && row < m_core.project.revision.size() ? row : -1;
+    m_core.view.revisionRowByDefault = false;
     applyAvailability();
 }
 
 void TFVellum::onReleaseCell(int row)
 {
     m_core.view.releaseRow = row >= 0 && row < m_core.project.release.size() ? row : -1;
+    m_core.view.releaseRowByDefault = false;
 }
 
 void TFVellum::onPageRequested(int page, int row)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +66,7 @@ ProjectHeader::ProjectHeader(const MainActions& actions, QWidget* parent)
     setObjectName(QStringLiteral("groupProject"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 6, 6);
+    m_row = row;
 
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(12);
@@ -182,6 +184,33 @@ void ProjectHeader::showProject(const MainViewHeader& header)
     release->setText(lastRelease);
     release->setToolTip(lastRelease);
     m_infoButton->setVisible(header.hasRevisions);
+    fitColumns();
+}
+
+void ProjectHeader::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    fitColumns();
+}
+
+void ProjectHeader::fitColumns()
+{
+    // Both sides have no size of their own (Ignored), so the stretch factors
+    // are their widths: the values first, since they are what the header is
+    // for; the banner shrinks its font and the description wraps.
+    constexpr int kRightMinimum = 170;
+    int values = 0;
+    for (const QLabel* value : std::as_const(m_values))
+        values = std::max(values, value->fontMetrics().horizontalAdvance(value->text()) + 4);
+    int captions = 0;
+    for (const QLabel* caption : findChildren<QLabel*>(QRegularExpression(QStringLiteral("^caption"))))
+        captions = std::max(captions, caption->sizeHint().width());
+    const QMargins margins = m_row->contentsMargins();
+    const int icons = m_infoButton->sizeHint().width() + m_row->spacing();
+    const int room = width() - margins.left() - margins.right() - icons - 2 * m_row->spacing();
+    const int facts = std::clamp(captions + 12 + values, 1, std::max(1, room - kRightMinimum));
+    m_row->setStretch(0, facts);
+    m_row->setStretch(1, std::max(1, room - facts));
 }
 
 void ProjectHeader::mouseDoubleClickEvent(QMouseEvent* event)

@@ -11,6 +11,7 @@
 #include <QHash>
 
 class MainActions;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class TOrb_label;
@@ -42,9 +43,15 @@ Q_SIGNALS:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The values take the width their texts need, the banner and the
+    // description what is left (down to a minimum of their own).
+    void fitColumns();
+
     QHash<QString, QLabel*> m_values;
+    QHBoxLayout* m_row = nullptr;
     TOrb_label* m_description = nullptr;
     QLabel* m_noProject = nullptr;
     TOrb_texts m_texts{this};

@@ -74,10 +74,13 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
     grid->SetMultilineCells(true);
     grid->SetWordWrap(true);
     grid->SetFontFixed(palette().color(QPalette::WindowText));
-    grid->SetFontFocused(QColor(128, 0, 128));
-    grid->SetFontSelected(QColor(0, 0, 128));
-    grid->SetColorFocused(QColor(192, 192, 192));
-    grid->SetColorSelected(palette().color(QPalette::Button));
+    // The selected rows decide which commands and icons are offered, so they
+    // must stand out from the others: yellow on navy, as in the program's
+    // lists, the current cell included (the whole row is the selection).
+    grid->SetFontFocused(QColor(255, 255, 0));
+    grid->SetFontSelected(QColor(255, 255, 0));
+    grid->SetColorFocused(QColor(0, 0, 128));
+    grid->SetColorSelected(QColor(0, 0, 128));
     grid->SetVerAlign(TOrb_stringgrid::taAlignTop);
     grid->SetHorAlign(TOrb_stringgrid::taLeftJustify);
     grid->SetColCount(int(columns.size()));
@@ -86,6 +89,7 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
     TOrb_stringgrid* target = grid;
     TOrb_headercontrol* source = header;
     connect(header, &QHeaderView::sectionResized, grid, [source, target]() { target->FormatColumns(source); });
+    grid->viewport()->installEventFilter(this);
     layout->addWidget(header);
     layout->addWidget(grid, 1);
     grid->FormatColumns(header);
@@ -128,8 +132,10 @@ std::pair<int, int> ProjectPages::showRecords(const tprojectrecord& project, int
          [&project](qsizetype i) { return ReleaseRowTexts(project.release.at(i)); });
     fitShortColumns();
 
-    const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : -1;
-    const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : -1;
+    // Without a row of its own choosing the person sees the newest record
+    // selected, and the commands and icons that go with it.
+    const int keptRevision = revisionRow >= 0 && revisionRow < revisions ? revisionRow : revisions > 0 ? 0 : -1;
+    const int keptRelease = releaseRow >= 0 && releaseRow < releases ? releaseRow : releases > 0 ? 0 : -1;
     if (keptRevision >= 0)
         m_revisionGrid->SetRow(keptRevision);
     if (keptRelease >= 0)
@@ -163,6 +169,35 @@ void ProjectPages::fitShortColumns()
     };
     fit(m_revisionHeader, m_revisionGrid, {0, 1, 2});
     fit(m_releaseHeader, m_releaseGrid, {0, 1, 2, 3});
+    fitToRoom();
+}
+
+// Columns wider together than the table yield in the Description column,
+// the one that wraps, so that Notes (the last) is not cut while there is
+// room; otherwise the widths stay as the person set them.
+void ProjectPages::fitToRoom()
+{
+    constexpr int kDescriptionMinimum = 140;
+    for (auto [header, grid] :
+         {std::pair{m_revisionHeader, m_revisionGrid}, std::pair{m_releaseHeader, m_releaseGrid}}) {
+        // Description comes just before Notes in both tables.
+        const int column = header->count() - 2;
+        const int room = grid->viewport()->width();
+        const int over = header->length() - room;
+        if (column < 0 || room <= 0 || over <= 0)
+            continue;
+        const int width = header->sectionSize(column);
+        if (width > kDescriptionMinimum)
+            header->resizeSection(column, std::max(kDescriptionMinimum, width - over));
+    }
+}
+
+bool ProjectPages::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize
+        && (watched == m_revisionGrid->viewport() || watched == m_releaseGrid->viewport()))
+        fitToRoom();
+    return TOrb_PageControl::eventFilter(watched, event);
 }
 
 void ProjectPages::showRow(int page, int row)

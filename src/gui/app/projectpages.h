@@ -33,11 +33,15 @@ public:
     TOrb_memo* notes() const { return m_notes; }
     TOrb_memo* todo() const { return m_todo; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* makeTable(const QString& name, const QList<QPair<QString, int>>& columns, TOrb_headercontrol*& header,
                        TOrb_stringgrid*& grid);
     TOrb_memo* makeMemo(const QString& name);
     void fitShortColumns();
+    void fitToRoom();
 
     TOrb_headercontrol* m_revisionHeader = nullptr;
     TOrb_headercontrol* m_releaseHeader = nullptr;

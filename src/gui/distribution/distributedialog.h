@@ -24,6 +24,9 @@ class QPushButton;
 class QSplitter;
 class TOrb_progressbar;
 class VellumCore;
+namespace Ui {
+class Tf_distribute;
+}
 
 class Tf_distribute : public QDialog
 {
@@ -57,8 +60,10 @@ private:
     void runningChanged(bool running);
     void destinationOperation(bool changed);
     int destinationRow() const;
+    void closeIfAsked();
 
     VellumCore& m_core;
+    std::unique_ptr<Ui::Tf_distribute> m_ui;
     std::unique_ptr<Distribution> m_run;
 
     QLabel* lbFilename;
@@ -83,5 +88,6 @@ private:
     QPushButton* btDistribute;
     QPushButton* btClose;
     QWidget* m_panes;
-    int m_listWidth = 0; // the stored width, applied at the first showing
+    int m_listWidth = 0;       // the stored width, applied at the first showing
+    bool m_closeAsked = false; // Close during a run: closes when it has stopped
 };

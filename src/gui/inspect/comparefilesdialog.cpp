@@ -33,7 +33,11 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     setWindowTitle(QStringLiteral("Compare Files"));
     setModal(true);
     m_texts.add("textNotCompared", CompareFiles::notComparedText())
-        .add("textDifferences", QStringLiteral("%1 differences found."));
+        .add("textDifferences", QStringLiteral("%1 differences found."))
+        .add("textUnreadable", QStringLiteral("Failed to open source files for comparision."))
+        .add("textBinaryDiffer", QStringLiteral("Binary files \"%1\" and \"%2\" differ."))
+        .add("textBinarySame", QStringLiteral("Binary files \"%1\" and \"%2\" are identical."))
+        .add("textNotComparedBecause", QStringLiteral("The files are not compared: %1"));
     resize(820, 560);
 
     edFile1 = named(new QLineEdit, "edFile1");
@@ -187,20 +191,22 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
     delete m_worker;
     m_worker = nullptr;
     switch (comparison->result) {
-    case FileComparison::Result::Compared:
-        fdifferencesfound = comparison->outcome.differences;
+    case FileComparison::Result::Compared: fdifferencesfound = comparison->outcome.differences; break;
+    case FileComparison::Result::Unreadable:
+    case FileComparison::Result::TooLarge: m_core.prompt().error(comparison->message); break;
+    case FileComparison::Result::Binary:
+    case FileComparison::Result::Cancelled: break;
+    }
+    const QString status = CompareFiles::statusText(*comparison);
+    if (comparison->result == FileComparison::Result::Compared) {
         m_model->setComparison(std::move(*comparison));
         if (fdifferencesfound > 0)
             goToNextDifference();
-        break;
-    case FileComparison::Result::Unreadable:
-    case FileComparison::Result::TooDifferent: m_core.prompt().error(comparison->error); break;
-    case FileComparison::Result::Cancelled: break;
     }
     pbCompare->SetPosition(100);
     fcomparerunning = false;
     btCompare->setEnabled(true);
-    lbStatus->setText(m_texts(CompareFiles::statusText(fdifferencesfound)));
+    lbStatus->setText(m_texts(status));
     Q_EMIT compareFinished();
 }
 

@@ -58,14 +58,14 @@ public:
     }
 
 private:
-    void drawCell(QPainter* painter, const QRect& cell, const QFont& font, QStringView text,
+    void drawCell(QPainter* painter, const QRect& cell, const QFont& font, const QString& text,
                   const CharRanges& changed) const
     {
         if (text.isEmpty() || cell.width() <= 0)
             return;
         painter->save();
         painter->setClipRect(cell, Qt::IntersectClip);
-        QTextLayout layout(text.toString(), font);
+        QTextLayout layout(text, font);
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -118,14 +118,14 @@ QVariant CompareResultModel::data(const QModelIndex& index, int role) const
     return CompareFiles::itemText(m_comparison, index.row());
 }
 
-QStringView CompareResultModel::columnText(int row, int column) const
+QString CompareResultModel::columnText(int row, int column) const
 {
     const DiffStep& step = m_comparison.outcome.steps.at(row);
     if (step.isCommon())
-        return m_comparison.first.at(step.first);
+        return m_comparison.first.line(step.first);
     if (column == 0)
-        return step.onlyInFirst() ? m_comparison.first.at(step.first) : QStringView();
-    return step.onlyInSecond() ? m_comparison.second.at(step.second) : QStringView();
+        return step.onlyInFirst() ? m_comparison.first.line(step.first) : QString();
+    return step.onlyInSecond() ? m_comparison.second.line(step.second) : QString();
 }
 
 const CharRanges& CompareResultModel::changedCharacters(int row) const
@@ -141,8 +141,7 @@ const CharRanges& CompareResultModel::changedCharacters(int row) const
         const int secondRow = firstRow == row ? partner : row;
         CharRanges inFirst;
         CharRanges inSecond;
-        CompareFiles::changedCharacters(columnText(firstRow, 0).toString(), columnText(secondRow, 1).toString(),
-                                        inFirst, inSecond);
+        CompareFiles::changedCharacters(columnText(firstRow, 0), columnText(secondRow, 1), inFirst, inSecond);
         m_ranges.insert(firstRow, inFirst);
         m_ranges.insert(secondRow, inSecond);
         cached = m_ranges.constFind(row);

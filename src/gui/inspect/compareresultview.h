@@ -33,7 +33,7 @@ public:
     bool isMarked(int row) const { return !m_comparison.outcome.steps.at(row).isCommon(); }
     // The text of column 0 (first file) or 1 (second file); a common line
     // shows the first file's text in both.
-    QStringView columnText(int row, int column) const;
+    QString columnText(int row, int column) const;
     // The differing characters of a row in a changed pair; empty otherwise.
     const CharRanges& changedCharacters(int row) const;
 

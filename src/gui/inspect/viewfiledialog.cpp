@@ -58,6 +58,8 @@ void TF_ViewFile::run(ViewFileRequest& request)
     reText->clear();
     const FileViewer::Content content = FileViewer::load(m_filename);
     m_format = content.text.format;
+    m_binary = content.binary;
+    reText->setReadOnly(m_binary);
     reText->setPlainText(content.text.lines.join(QLatin1Char('\n')));
     reText->document()->setModified(false);
     reText->moveCursor(QTextCursor::Start);
@@ -85,5 +87,6 @@ void TF_ViewFile::saveFileAs()
     TextFileLines text;
     text.lines = lines();
     text.format = m_format;
-    FileViewer::saveAs(m_core, m_filename, text, reText->document()->isModified());
+    // A binary file is copied as it is; its hexadecimal view is not the file.
+    FileViewer::saveAs(m_core, m_filename, text, !m_binary && reText->document()->isModified());
 }

@@ -32,6 +32,7 @@ private:
     VellumCore& m_core;
     QString m_filename;
     TextFormat m_format;
+    bool m_binary = false;
 
     TOrb_richedit* reText;
     QPushButton* btSaveFileAs;

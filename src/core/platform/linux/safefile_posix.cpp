@@ -94,7 +94,8 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, bool ownerOnly)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, bool ownerOnly,
+                         const BeforeReplace& beforeReplace)
 {
     using SafeFileTesting::Stage;
     const QByteArray target = QFile::encodeName(path);
@@ -141,6 +142,13 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         return fail(error, path, err);
     }
 
+    QString refusal;
+    if (beforeReplace && !beforeReplace(&refusal)) {
+        ::unlink(temp.constData());
+        if (error)
+            *error = refusal;
+        return false;
+    }
     int err = 0;
     for (int attempt = 0; attempt < qMax(1, g_renameAttempts); ++attempt) {
         if (attempt > 0)

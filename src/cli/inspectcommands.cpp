@@ -125,8 +125,13 @@ int revisionFiles(CliContext& ctx)
     parser.setApplicationDescription(
         QStringLiteral("View File(s): prints the files of a revision's archive as JSON, each with its note against "
                        "your working copy (\"Exists in archive only.\", \"Older in archive (...).\", \"Later in "
-                       "archive (...).\")."));
+                       "archive (...).\"); with --differences-only, only those with a note and the working copy's "
+                       "files the archive lacks (\"Exists in working copy only.\")."));
     parser.addOption(revisionOption());
+    const QCommandLineOption differencesOnly(QStringLiteral("differences-only"),
+                                             QStringLiteral("List only the entries that differ, and the files of "
+                                                            "your working copy that the revision lacks."));
+    parser.addOption(differencesOnly);
     int code = Exit::Ok;
     if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
@@ -139,6 +144,15 @@ int revisionFiles(CliContext& ctx)
         FileListing listing;
         if (!RevisionFileList::read(core, fileList->filename, listing))
             return;
+        if (parser.isSet(differencesOnly)) {
+            QVector<FileListEntry> workingCopyOnly;
+            QString error;
+            if (!RevisionFileList::readWorkingCopyOnly(core, listing, workingCopyOnly, error)) {
+                ctx.prompt.error(error);
+                return;
+            }
+            listing = RevisionFileList::differencesOnly(listing, workingCopyOnly);
+        }
         listed = true;
         QJsonArray entries;
         for (const FileListEntry& entry : listing.entries)

@@ -48,7 +48,8 @@ public:
         source = dir.filePath(QStringLiteral("src"));
         QDir().mkpath(data);
         for (int i = 0; i < 6; ++i)
-            writeFile(source + QStringLiteral("/sub%1/f%2.txt").arg(i % 2).arg(i), QByteArray(500 + i * 300, char('a' + i)));
+            writeFile(source + QStringLiteral("/sub%1/f%2.txt").arg(i % 2).arg(i),
+                      QByteArray(500 + i * 300, char('a' + i)));
         return true;
     }
 
@@ -193,7 +194,8 @@ void TestS3Commands::revisionsAreArchivesInTheBucket()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     QStringList keys = f.keys(QStringLiteral("team/"));
-    QVERIFY2(keys.contains(QStringLiteral("team/Tool/Tool1.0.zip")) && keys.contains(QStringLiteral("team/Tool/Tool1.1.zip")),
+    QVERIFY2(keys.contains(QStringLiteral("team/Tool/Tool1.0.zip"))
+                 && keys.contains(QStringLiteral("team/Tool/Tool1.1.zip")),
              qPrintable(keys.join(u' ')));
     for (const QString& key : {QStringLiteral("team/Tool/Tool1.0.zip"), QStringLiteral("team/Tool/Tool1.1.zip")}) {
         const ToolResult tested = f.unzipTest(key);
@@ -208,7 +210,8 @@ void TestS3Commands::revisionsAreArchivesInTheBucket()
     const QJsonArray list = json(run).toArray();
     QCOMPARE(list.size(), 2);
     QVERIFY(list[1].toObject().value(QStringLiteral("archiveExists")).toBool());
-    QCOMPARE(list[1].toObject().value(QStringLiteral("archive")).toString(), f.location + QStringLiteral("/Tool/Tool1.1.zip"));
+    QCOMPARE(list[1].toObject().value(QStringLiteral("archive")).toString(),
+             f.location + QStringLiteral("/Tool/Tool1.1.zip"));
 
     // The same name again, replaced after "Continue anyway?": the old one keeps its ".bak" copy.
     QVERIFY(writeFile(f.source + QStringLiteral("/added.txt"), "changed file"));
@@ -289,7 +292,9 @@ void TestS3Commands::inspectionReadsFromTheBucket()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains(QLatin1String("1.0")), qPrintable(run.out));
     // And an archive without its record is found there too.
-    QVERIFY(client.put(f.bucket, QStringLiteral("team/Tool/Tool9.zip"), f.object(QStringLiteral("team/Tool/Tool1.1.zip"))).ok());
+    QVERIFY(
+        client.put(f.bucket, QStringLiteral("team/Tool/Tool9.zip"), f.object(QStringLiteral("team/Tool/Tool1.1.zip")))
+            .ok());
     run = f.cli({"revision", "verify", f.file});
     QVERIFY2(run.out.contains(QLatin1String("Tool9.zip")), qPrintable(run.out));
 }
@@ -338,7 +343,8 @@ void TestS3Commands::sideFilesBesideTheProjectFile()
     core.project.name = QStringLiteral("Tool");
     core.project.filename = f.file;
     QVERIFY(SideFiles::save(core, SideFiles::Kind::Notes, {QStringLiteral("a note"), QStringLiteral("ä second")}));
-    QCOMPARE(f.object(QStringLiteral("team/Tool.hrp.notes")), QByteArray("a note\r\n") + QStringLiteral("ä second").toLocal8Bit() + "\r\n");
+    QCOMPARE(f.object(QStringLiteral("team/Tool.hrp.notes")),
+             QByteArray("a note\r\n") + QStringLiteral("ä second").toLocal8Bit() + "\r\n");
     QStringList notes;
     QStringList todo;
     QVERIFY(SideFiles::load(core, notes, todo));

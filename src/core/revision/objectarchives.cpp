@@ -98,7 +98,8 @@ bool ObjectArchiveWrite::prepare(QString* error)
     S3Client::Metadata claim = writerMetadata(token);
     claim.insert(kClaimKey, QStringLiteral("1"));
     QString why;
-    const StoreWrite written = m_store->writeWith(m_archive, QByteArray(), StoreCondition::absent(), claim, nullptr, &why);
+    const StoreWrite written =
+        m_store->writeWith(m_archive, QByteArray(), StoreCondition::absent(), claim, nullptr, &why);
     if (written == StoreWrite::Written) {
         m_claimed = true;
         return true;
@@ -201,9 +202,8 @@ bool ObjectArchiveUpdate::fetch(QString* error)
     }
     const S3Path where = ParseS3Path(m_archive);
     ObjectStore::Client client = m_store->client();
-    const S3Result result = client->getInto(where.bucket, where.key, [&file](const char* data, qint64 size) {
-        return file.write(data, size) == size;
-    });
+    const S3Result result = client->getInto(
+        where.bucket, where.key, [&file](const char* data, qint64 size) { return file.write(data, size) == size; });
     file.close();
     if (result.ok())
         return true;
@@ -223,7 +223,8 @@ bool ObjectArchiveUpdate::backup(QString* error)
 bool ObjectArchiveUpdate::send(QString* error, const CancelFlag* cancel)
 {
     KeepStorePresence(StorePath::folderOf(m_archive));
-    S3SpoolUpload upload(m_store, m_archive, writerMetadata(QString::number(QRandomGenerator::global()->generate64(), 36)));
+    S3SpoolUpload upload(m_store, m_archive,
+                         writerMetadata(QString::number(QRandomGenerator::global()->generate64(), 36)));
     upload.setCancelFlag(cancel);
     QString why;
     if (upload.uploadFile(m_spool, why))
@@ -307,7 +308,8 @@ void SettleObjectArchives(VellumCore& core)
         if (parseHiddenUpload(name, archiveName, tag)) {
             if (tag != ProcessTag() && StoreWriterGone(tag, seen, now)
                 && core.runLongWork([&] { return store->remove(e.path); }))
-                core.addtolog(QStringLiteral("Removed ") + quoted(name) + QStringLiteral(" left by an interrupted run."),
+                core.addtolog(QStringLiteral("Removed ") + quoted(name)
+                                  + QStringLiteral(" left by an interrupted run."),
                               LogType::Detail);
             continue;
         }

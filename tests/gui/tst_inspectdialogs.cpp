@@ -603,7 +603,7 @@ void TestInspectDialogs::compareSaysWhatEachSideIs()
         QCOMPARE(title1->text(), request.title1);
         QCOMPARE(title2->text(), request.title2);
         QCOMPARE(title2->toolTip(), request.title2);
-        // Both halves of the list, the Part's captions kept above them.
+        // Both halves of the list, under the "#1" and "#2" captions as before.
         auto* header = child<TOrb_headercontrol>(&dialog, "hdResult");
         QCOMPARE(header->Text(), QStringLiteral("#1^#2^"));
         QVERIFY(title2->x() >= header->sectionViewportPosition(1));

@@ -386,13 +386,27 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
     return true;
 }
 
-ProjectFilePeek PeekProjectFile(const QString& fileName)
+QByteArray ProjectFileBytes(const tprojectrecord& project, const QByteArray& existing)
+{
+    tprojectrecord copy = project;
+    IniFile ini;
+    ini.parse(existing);
+    writeContent(copy, ini);
+    return ini.serialize();
+}
+
+void MarkProjectWritten(tprojectrecord& project)
+{
+    project.modified = 0;
+    project.lastupdated = Clock::now();
+}
+
+namespace {
+
+ProjectFilePeek peekInto(const QByteArray& data)
 {
     ProjectFilePeek peek;
-    const BoundedRead read = readBounded(fileName, IniFile::MaxFileSize);
-    if (!read.ok())
-        return peek;
-    IniScanner scan(read.data);
+    IniScanner scan(data);
     IniSectionValues project;
     bool inProject = false;
     bool projectSeen = false;
@@ -425,6 +439,19 @@ ProjectFilePeek PeekProjectFile(const QString& fileName)
     peek.lastRevisionName = revision.readString(QStringLiteral("name"));
     peek.lastRevisionModifier = revision.readString(QStringLiteral("modifier"));
     return peek;
+}
+
+} // namespace
+
+ProjectFilePeek PeekProjectFile(const QString& fileName)
+{
+    const BoundedRead read = readBounded(fileName, IniFile::MaxFileSize);
+    return read.ok() ? peekInto(read.data) : ProjectFilePeek();
+}
+
+ProjectFilePeek PeekProjectData(const QByteArray& data)
+{
+    return peekInto(data);
 }
 
 QString ReadLastRevisionName(const QString& fileName)

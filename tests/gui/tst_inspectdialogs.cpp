@@ -58,6 +58,17 @@ QString numberedLines(int count, int changeEvery)
     return text;
 }
 
+// A request for two files of these bytes in the fixture's folder.
+CompareFilesRequest twoFiles(const Fixture& f, const QByteArray& first, const QByteArray& second)
+{
+    CompareFilesRequest request;
+    request.file1 = f.root + QStringLiteral("/1.txt");
+    request.file2 = f.root + QStringLiteral("/2.txt");
+    if (!writeFile(request.file1, first) || !writeFile(request.file2, second))
+        request.file1.clear();
+    return request;
+}
+
 int selectedRow(Tf_comparefiles& dialog)
 {
     const auto* view = child<CompareResultView>(&dialog, "lbResult");
@@ -110,12 +121,9 @@ void TestInspectDialogs::init()
 void TestInspectDialogs::compareWalksTheDifferences()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), "A\nsame\nold\nend\n"));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), "B\nsame\nnew\nend\n"));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, "A\nsame\nold\nend\n", "B\nsame\nnew\nend\n");
+    QVERIFY(!request.file1.isEmpty());
     whileShown(&dialog, [&] {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Compare Files"));
         QCOMPARE(child<QLineEdit>(&dialog, "edFile1")->text(), request.file1);
@@ -190,12 +198,9 @@ void TestInspectDialogs::identicalFilesAndTheEmptyWindow()
 void TestInspectDialogs::largeFilesKeepTheWindowPainting()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), numberedLines(100000, 0).toUtf8()));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), numberedLines(100000, 100).toUtf8()));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, numberedLines(100000, 0).toUtf8(), numberedLines(100000, 100).toUtf8());
+    QVERIFY(!request.file1.isEmpty());
     int turnsWhileComparing = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { turnsWhileComparing += dialog.comparing() ? 1 : 0; });
@@ -221,12 +226,9 @@ void TestInspectDialogs::largeFilesKeepTheWindowPainting()
 void TestInspectDialogs::changedPairAndSelectedLines()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), "head\nint a = 1;\ntail\n"));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), "head\nint a = 2;\ntail\n"));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, "head\nint a = 1;\ntail\n", "head\nint a = 2;\ntail\n");
+    QVERIFY(!request.file1.isEmpty());
     whileShown(&dialog, [&] {
         QTRY_VERIFY(!dialog.comparing());
         CompareResultModel* model = dialog.resultModel();
@@ -601,7 +603,7 @@ void TestInspectDialogs::compareSaysWhatEachSideIs()
         QCOMPARE(title1->text(), request.title1);
         QCOMPARE(title2->text(), request.title2);
         QCOMPARE(title2->toolTip(), request.title2);
-        // Both halves of the list, the Part's captions kept above them.
+        // Both halves of the list, under the "#1" and "#2" captions as before.
         auto* header = child<TOrb_headercontrol>(&dialog, "hdResult");
         QCOMPARE(header->Text(), QStringLiteral("#1^#2^"));
         QVERIFY(title2->x() >= header->sectionViewportPosition(1));
@@ -620,12 +622,9 @@ void TestInspectDialogs::compareSaysWhatEachSideIs()
 void TestInspectDialogs::previousDifference()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), "A\nsame\nold\nend\n"));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), "B\nsame\nnew\nend\n"));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, "A\nsame\nold\nend\n", "B\nsame\nnew\nend\n");
+    QVERIFY(!request.file1.isEmpty());
     whileShown(&dialog, [&] {
         QTRY_VERIFY(!dialog.comparing());
         auto* previous = child<QPushButton>(&dialog, "btPrevious");

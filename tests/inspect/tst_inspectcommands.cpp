@@ -29,6 +29,23 @@ QString noteOf(const FileListing& listing, const QString& name)
     return QStringLiteral("<not listed>");
 }
 
+// What the comparison window was asked to show, and the two files' contents then.
+struct ShownComparison
+{
+    CompareFilesRequest request;
+    QByteArray first;
+    QByteArray second;
+};
+
+void catchComparison(ScriptedPrompt& prompt, ShownComparison& shown)
+{
+    prompt.answerDialog([&shown](DialogRequest& r) {
+        auto* request = dynamic_cast<CompareFilesRequest*>(&r);
+        QVERIFY(request);
+        shown = {*request, readFile(request->file1), readFile(request->file2)};
+    });
+}
+
 QStringList namesOf(const FileListing& listing)
 {
     QStringList names;
@@ -149,22 +166,17 @@ void TestInspectCommands::customLocationIsTheWorkingCopy()
     QVERIFY(noteOf(listing, QStringLiteral("sub/a.txt")).startsWith(QLatin1String("Older in archive (")));
 
     // The revision, older, on the left; each side says what it is.
-    CompareFilesRequest shown;
-    QByteArray firstContent;
-    f.prompt.answerDialog([&](DialogRequest& r) {
-        auto* request = dynamic_cast<CompareFilesRequest*>(&r);
-        QVERIFY(request);
-        shown = *request;
-        firstContent = readFile(request->file1);
-    });
+    ShownComparison shown;
+    catchComparison(f.prompt, shown);
     QVERIFY(InspectCommands(f.core).compareToActive(listing.archive, QStringLiteral("sub/a.txt")));
     const QString working = QDir::toNativeSeparators(mine + QStringLiteral("/sub/a.txt"));
-    QCOMPARE(shown.file2, working);
-    QCOMPARE(shown.title1, QStringLiteral("1.0: sub/a.txt"));
-    QCOMPARE(shown.title2, QStringLiteral("Working copy: ") + working);
-    QCOMPARE(QFileInfo(shown.file1).fileName(), QStringLiteral("a.txt"));
-    QCOMPARE(firstContent, QByteArray("archived\n"));
-    QVERIFY(!QFileInfo::exists(shown.file1));
+    QCOMPARE(shown.request.file2, working);
+    QCOMPARE(shown.request.title1, QStringLiteral("1.0: sub/a.txt"));
+    QCOMPARE(shown.request.title2, QStringLiteral("Working copy: ") + working);
+    QCOMPARE(QFileInfo(shown.request.file1).fileName(), QStringLiteral("a.txt"));
+    QCOMPARE(shown.first, QByteArray("archived\n"));
+    QCOMPARE(shown.second, QByteArray("my copy\n"));
+    QVERIFY(!QFileInfo::exists(shown.request.file1));
     QCOMPARE(f.prompt.unexpected(), 0);
 }
 
@@ -341,22 +353,14 @@ void TestInspectCommands::twoRevisions()
 
     // The older revision on the left, whichever was picked first.
     for (const bool newerFirst : {true, false}) {
-        QByteArray first;
-        QByteArray second;
-        CompareFilesRequest shown;
-        f.prompt.answerDialog([&](DialogRequest& r) {
-            auto* request = dynamic_cast<CompareFilesRequest*>(&r);
-            QVERIFY(request);
-            shown = *request;
-            first = readFile(request->file1);
-            second = readFile(request->file2);
-        });
+        ShownComparison shown;
+        catchComparison(f.prompt, shown);
         QVERIFY(newerFirst ? InspectCommands(f.core).compareToRevision(newer, older, QStringLiteral("changed.txt"))
                            : InspectCommands(f.core).compareToRevision(older, newer, QStringLiteral("changed.txt")));
-        QCOMPARE(first, QByteArray("version 1\n"));
-        QCOMPARE(second, QByteArray("version 2\n"));
-        QCOMPARE(shown.title1, QStringLiteral("1.0: changed.txt"));
-        QCOMPARE(shown.title2, QStringLiteral("1.1: changed.txt"));
+        QCOMPARE(shown.first, QByteArray("version 1\n"));
+        QCOMPARE(shown.second, QByteArray("version 2\n"));
+        QCOMPARE(shown.request.title1, QStringLiteral("1.0: changed.txt"));
+        QCOMPARE(shown.request.title2, QStringLiteral("1.1: changed.txt"));
     }
     QVERIFY(workFolderFiles(f).isEmpty());
     QVERIFY(QDir(RevisionFileList::workFolder(f.core.settings) + QStringLiteral("/compare"))

@@ -4,6 +4,7 @@
 
 #include "../distribution/loopbackservers.h"
 #include "../revision/revisiontesthelpers.h"
+#include "app/longwork.h"
 #include "common/inifile.h"
 #include "common/textutils.h"
 #include "components/progressbar.h"
@@ -290,6 +291,8 @@ void TestDistributeDialog::closeStopsTheRun()
                 return;
             status = child<QLabel>(&dialog, "lbStatus")->text();
             sinceClose.start();
+            // As the window's long work holds the input, which the dialog's ways out pass.
+            const InputHold hold;
             if (how == QLatin1String("Close"))
                 QTest::mouseClick(child<QPushButton>(&dialog, "btClose"), Qt::LeftButton);
             else if (how == QLatin1String("Escape"))

@@ -2,6 +2,7 @@
 
 #include "ui_distributedialog.h"
 
+#include "app/longwork.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "app/windowstore.h"
@@ -80,6 +81,9 @@ Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
         bar->hide();
     }
 
+    // While a run holds the window's input, Close, Escape and the title
+    // bar still reach the dialog (all else in it is disabled then): they stop it.
+    LetThroughDuringLongWork(this);
     SetDialogKeys(*this, btClose);
     KeepEnterOff(btDelete);
     KeepPlacement(*this, m_core, kSection);

@@ -12,6 +12,7 @@
 #include "model/projectrecords.h"
 #include "projectargs.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -190,7 +191,7 @@ int revisionChanges(CliContext& ctx)
         if (!selectRevision(ctx, name))
             return Exit::Refused;
         const QString archive = RevisionArchivePath(ctx.core.settings, p.name, name);
-        if (!QFileInfo(archive).isFile()) {
+        if (!StoreFor(archive)->stat(archive).exists) {
             ctx.prompt.error(QStringLiteral("Failed to locate file\n") + archive);
             return Exit::Refused;
         }

@@ -15,6 +15,7 @@
 #include "revision/revisionarchive.h"
 #include "revision/revisiondialog.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -228,7 +229,7 @@ int revisionList(CliContext& ctx)
         QJsonObject entry = records[i].toObject();
         const QString archive = RevisionArchivePath(ctx.core.settings, p.name, p.revision[i].name);
         entry.insert(QStringLiteral("archive"), archive);
-        entry.insert(QStringLiteral("archiveExists"), QFileInfo(archive).isFile());
+        entry.insert(QStringLiteral("archiveExists"), StoreFor(archive)->stat(archive).exists);
         list.append(entry);
     }
     ctx.out << QJsonDocument(list).toJson(QJsonDocument::Indented);

@@ -15,8 +15,10 @@
 #include "model/projectrecords.h"
 #include "platform/confinedcopy.h"
 #include "platform/lockfiles.h"
+#include "platform/safefile.h"
 #include "revision/revisionarchive.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 #include "update/filestream.h"
 
 #include <QDateTime>
@@ -319,7 +321,18 @@ void Distribution::finishRun()
 QString Distribution::changeNotesFile() const
 {
     const QString notes = ChangeNotesPath(m_archive);
-    return QFileInfo(notes).isFile() ? notes : QString();
+    if (!IsObjectStorePath(notes))
+        return QFileInfo(notes).isFile() ? notes : QString();
+    // Beside an archive on a store: fetched once into the work folder, and sent from there.
+    if (!m_storedNotes) {
+        const StoreRead read = m_core.runLongWork([&notes] { return StoreFor(notes)->read(notes, qint64(64) << 20); });
+        const QString copy = m_workFolder + QStringLiteral("/notes/") + StorePath::nameOf(notes);
+        m_storedNotes = read.ok() && !m_workFolder.isEmpty() && QDir().mkpath(StorePath::folderOf(copy))
+                && WriteFileAtomically(copy, read.data)
+            ? copy
+            : QString();
+    }
+    return *m_storedNotes;
 }
 
 QString Distribution::extract(const QString& entry)
@@ -787,7 +800,9 @@ bool locateArchive(VellumCore& core, const QString& revision, const QString& rel
         return false;
     }
     const QString path = RevisionArchivePath(core.settings, core.project.name, revision);
-    if (!QFileInfo(path).isFile()) {
+    const bool found = IsObjectStorePath(path) ? core.runLongWork([&path] { return StoredFileExists(path); })
+                                               : QFileInfo(path).isFile();
+    if (!found) {
         const QString text = QStringLiteral("Failed to locate file for revision (") + path + QStringLiteral(").");
         prompt.error(text);
         core.addtolog(text, LogType::Failure);

@@ -11,6 +11,7 @@
 #include "model/filenames.h"
 #include "model/projectrecords.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,9 @@ bool InspectCommands::viewFiles()
         return false;
     }
     const QString archive = RevisionArchivePath(m_core.settings, p.name, name);
-    if (!QFileInfo(archive).isFile()) {
+    const bool found = IsObjectStorePath(archive) ? m_core.runLongWork([&archive] { return StoredFileExists(archive); })
+                                                  : QFileInfo(archive).isFile();
+    if (!found) {
         m_core.prompt().error(QStringLiteral("Failed to locate file\n") + archive);
         return false;
     }
@@ -90,7 +93,8 @@ QString InspectCommands::extractEntry(const QString& archive, const QString& ent
     int result;
     {
         ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.Extract();
+        // An entry of an archive on a store comes over the network: the window keeps painting.
+        result = IsObjectStorePath(archive) ? m_core.runLongWork([&zip] { return zip.Extract(); }) : zip.Extract();
     }
     if (result != ZipOk) {
         m_core.prompt().error(zip.ErrMessage());

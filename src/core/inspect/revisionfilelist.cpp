@@ -14,6 +14,7 @@
 #include "model/projectrecords.h"
 #include "platform/dirscan.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,12 +65,14 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
 {
     listing = FileListing();
     listing.archive = archive;
-    const QFileInfo info(archive);
-    listing.exists = info.isFile();
+    const bool onStore = IsObjectStorePath(archive);
+    const StoreEntry info = onStore ? core.runLongWork([&archive] { return StoreFor(archive)->stat(archive); })
+                                    : StoreFor(archive)->stat(archive);
+    listing.exists = info.exists && !info.isFolder;
     if (!listing.exists)
         return true;
-    listing.archiveSize = info.size();
-    listing.archiveDateTime = DateTimeToDays(info.lastModified());
+    listing.archiveSize = info.size;
+    listing.archiveDateTime = DateTimeToDays(info.modified.toLocalTime());
     listing.workingFolder = GetProjectLocationForUser(core.project, core.settings.user);
 
     ArchiveScope scope(core.zip, core.settings);
@@ -80,7 +83,7 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
     int result;
     {
         ArchiveProgress progress(core.prompt(), zip);
-        result = zip.List();
+        result = onStore ? core.runLongWork([&zip] { return zip.List(); }) : zip.List();
     }
     if (result != ZipOk) {
         core.prompt().error(zip.ErrMessage());

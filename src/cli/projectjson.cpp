@@ -3,6 +3,7 @@
 #include "common/daycount.h"
 #include "common/textutils.h"
 #include "jsontext.h"
+#include "model/projectfields.h"
 #include "model/projectrecords.h"
 
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -55,145 +55,52 @@ QJsonValue CaretListToJson(const QString& caretList)
 
 namespace {
 
-// A record's members, named once for the two writers below.
-template <typename Out>
-void revisionMembers(Out& out, const trevisionrecord& r)
+using namespace ProjectFields;
+
+// The name a field has in JSON; a secret only says whether it is set.
+template <typename R>
+QString jsonName(const Field<R>& f)
 {
-    out.text("name", r.name);
-    out.text("modifier", r.modifier);
-    out.date("date", r.date);
-    out.lines("description", r.description);
-    out.lines("notes", r.notes);
-    out.number("hours", r.hours);
-    out.text("testedby", r.testedby);
-    out.text("acceptedby", r.acceptedby);
+    return f.secret ? f.fieldName() + QStringLiteral("Set") : f.fieldName();
 }
 
-template <typename Out>
-void releaseMembers(Out& out, const treleaserecord& r)
+// Every field of the table by its record's name.
+template <typename R>
+void addFields(QJsonObject& json, const QVector<Field<R>>& table, const R& record)
 {
-    out.text("name", r.name);
-    out.text("revision", r.revision);
-    out.text("modifier", r.modifier);
-    out.date("date", r.date);
-    out.lines("description", r.description);
-    out.lines("notes", r.notes);
-    out.number("hours", r.hours);
-    out.text("testedby", r.testedby);
-    out.text("acceptedby", r.acceptedby);
-}
-
-// Members into a QJsonObject.
-struct ObjectOut
-{
-    QJsonObject object;
-    void text(const char* key, const QString& value) { object.insert(QLatin1String(key), value); }
-    void date(const char* key, double days) { object.insert(QLatin1String(key), DateToJson(days)); }
-    void lines(const char* key, const QString& caretList)
-    {
-        object.insert(QLatin1String(key), CaretListToJson(caretList));
+    for (const Field<R>& f : table) {
+        const QVariant value = formValue(f, record);
+        if (f.secret)
+            json.insert(jsonName(f), !value.toString().isEmpty());
+        else if (f.type == Field<R>::Type::Date)
+            json.insert(jsonName(f), DateToJson(value.toDouble()));
+        else
+            json.insert(jsonName(f), QJsonValue::fromVariant(value));
     }
-    void number(const char* key, double value) { object.insert(QLatin1String(key), value); }
-};
-
-// Members as text, as QJsonDocument writes the object at `depth` (keys sorted).
-struct TextOut
-{
-    enum class Kind { Text, Date, Lines, Number };
-    struct Member
-    {
-        const char* key;
-        Kind kind;
-        const QString* text;
-        double number;
-    };
-    QVarLengthArray<Member, 12> members;
-
-    void text(const char* key, const QString& value) { members.append({key, Kind::Text, &value, 0}); }
-    void date(const char* key, double days) { members.append({key, Kind::Date, nullptr, days}); }
-    void lines(const char* key, const QString& caretList) { members.append({key, Kind::Lines, &caretList, 0}); }
-    void number(const char* key, double value) { members.append({key, Kind::Number, nullptr, value}); }
-
-    void write(QByteArray& out, int depth)
-    {
-        std::sort(members.begin(), members.end(),
-                  [](const Member& a, const Member& b) { return std::strcmp(a.key, b.key) < 0; });
-        JsonText::appendIndent(out, depth);
-        out += "{\n";
-        for (qsizetype i = 0; i < members.size(); ++i) {
-            const Member& m = members.at(i);
-            JsonText::appendIndent(out, depth + 1);
-            out += '"';
-            out += m.key;
-            out += "\": ";
-            switch (m.kind) {
-            case Kind::Text: JsonText::appendString(out, *m.text); break;
-            case Kind::Number: JsonText::appendNumber(out, m.number); break;
-            case Kind::Lines: JsonText::appendStrings(out, SplitCaretList(*m.text), depth + 1); break;
-            case Kind::Date: {
-                out += "{\n";
-                JsonText::appendIndent(out, depth + 2);
-                out += "\"days\": ";
-                JsonText::appendNumber(out, m.number);
-                out += ",\n";
-                JsonText::appendIndent(out, depth + 2);
-                out += "\"iso\": ";
-                QString iso;
-                if (isoText(m.number, iso))
-                    JsonText::appendString(out, iso);
-                else
-                    out += "null";
-                out += '\n';
-                JsonText::appendIndent(out, depth + 1);
-                out += '}';
-                break;
-            }
-            }
-            out += i + 1 < members.size() ? ",\n" : "\n";
-        }
-        JsonText::appendIndent(out, depth);
-        out += '}';
-    }
-};
-
-QJsonObject revisionToJson(const trevisionrecord& r)
-{
-    ObjectOut out;
-    revisionMembers(out, r);
-    return out.object;
 }
 
-QJsonObject releaseToJson(const treleaserecord& r)
+template <typename R>
+QJsonArray recordsToJson(const QVector<Field<R>>& table, const QVector<R>& records)
 {
-    ObjectOut out;
-    releaseMembers(out, r);
-    return out.object;
+    QJsonArray list;
+    for (const R& r : records) {
+        QJsonObject json;
+        addFields(json, table, r);
+        list.append(json);
+    }
+    return list;
 }
 
 QJsonObject distributionToJson(const tdistributionrecord& d)
 {
-    QJsonArray destinations;
-    for (const tdestinationrecord& dest : d.destination) {
-        // The password stays out of the output: it would end up in
-        // terminal scroll-back and logs of scripts.
-        destinations.append(QJsonObject{{QStringLiteral("host"), dest.host},
-                                        {QStringLiteral("port"), dest.port},
-                                        {QStringLiteral("username"), dest.username},
-                                        {QStringLiteral("passwordSet"), !dest.password.isEmpty()},
-                                        {QStringLiteral("folder"), dest.folder}});
-    }
-    return QJsonObject{
+    // The password stays out of the output: it would end up in terminal
+    // scroll-back and logs of scripts.
+    QJsonObject json{
         {QStringLiteral("filenames"), QJsonArray::fromStringList(QStringList(d.filename.begin(), d.filename.end()))},
-        {QStringLiteral("destinations"), destinations},
-        {QStringLiteral("lastdistributed"), DateToJson(d.lastdistributed)},
-        {QStringLiteral("distributedby"), d.distributedby},
-        {QStringLiteral("distributedversion"), d.distributedversion},
-        {QStringLiteral("history"), CaretListToJson(d.history)}};
+        {QStringLiteral("destinations"), recordsToJson(destinationFields(), d.destination)}};
+    addFields(json, distributionTail(), d);
+    return json;
 }
-
-} // namespace
-
-namespace {
 
 QJsonObject projectToJson(const tprojectrecord& p, const QJsonArray& revisions, const QJsonArray& releases)
 {
@@ -203,34 +110,96 @@ QJsonObject projectToJson(const tprojectrecord& p, const QJsonArray& revisions, 
         customLocations.append(QJsonObject{{QStringLiteral("user"), caret < 0 ? QString() : entry.left(caret)},
                                            {QStringLiteral("folder"), caret < 0 ? entry : entry.mid(caret + 1)}});
     }
-    return QJsonObject{{QStringLiteral("name"), p.name},
-                       {QStringLiteral("publisher"), p.publisher},
-                       {QStringLiteral("creator"), p.creator},
-                       {QStringLiteral("date"), DateToJson(p.date)},
-                       {QStringLiteral("description"), CaretListToJson(p.description)},
-                       {QStringLiteral("shortdescr"), p.shortdescr},
-                       {QStringLiteral("location"), p.location},
-                       {QStringLiteral("excludefilter"), CaretListToJson(p.excludefilter)},
-                       {QStringLiteral("state"), p.state},
-                       {QStringLiteral("comments"), p.comments},
-                       {QStringLiteral("notes"), CaretListToJson(p.notes)},
-                       {QStringLiteral("emails"), CaretListToJson(p.emails)},
-                       {QStringLiteral("NotesFilename"), p.NotesFilename},
-                       {QStringLiteral("TodoFilename"), p.TodoFilename},
-                       {QStringLiteral("ChecklistFilename"), p.ChecklistFilename},
-                       {QStringLiteral("allowdelete"), p.allowdelete},
-                       {QStringLiteral("allowupdate"), p.allowupdate},
-                       {QStringLiteral("allowdistrevisions"), p.allowdistrevisions},
-                       {QStringLiteral("requiretestforrelease"), p.requiretestforrelease},
-                       {QStringLiteral("requireacceptedforrelease"), p.requireacceptedforrelease},
-                       {QStringLiteral("filename"), p.filename},
-                       {QStringLiteral("locked"), p.locked},
-                       {QStringLiteral("modifier"), p.modifier},
-                       {QStringLiteral("revisions"), revisions},
-                       {QStringLiteral("releases"), releases},
-                       {QStringLiteral("custom_locations"), customLocations},
-                       {QStringLiteral("distrib"), distributionToJson(p.distrib)}};
+    QJsonObject json;
+    addFields(json, projectHead(), p);
+    addFields(json, projectTail(), p);
+    // The lists in place of their counts.
+    json.insert(QStringLiteral("revisions"), revisions);
+    json.insert(QStringLiteral("releases"), releases);
+    json.insert(QStringLiteral("custom_locations"), customLocations);
+    json.insert(QStringLiteral("distrib"), distributionToJson(p.distrib));
+    return json;
 }
+
+// A value as QJsonDocument writes it, the value's own brackets at `depth`.
+void appendValue(QByteArray& out, const QVariant& value, int depth)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: JsonText::appendString(out, value.toString()); return;
+    case QMetaType::QStringList: JsonText::appendStrings(out, value.toStringList(), depth); return;
+    case QMetaType::Bool: out += value.toBool() ? "true" : "false"; return;
+    case QMetaType::Int: out += QByteArray::number(value.toInt()); return;
+    case QMetaType::Double: JsonText::appendNumber(out, value.toDouble()); return;
+    default: break;
+    }
+    // Any other scalar a table may hold one day: Qt writes it.
+    const QByteArray text = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    out += QByteArrayView(text).sliced(1, text.size() - 2);
+}
+
+// A record as QJsonDocument writes it at `depth`, straight from its table,
+// members in the order of their names as a QJsonObject keeps them.
+template <typename R>
+class RecordText
+{
+public:
+    explicit RecordText(const QVector<Field<R>>& table)
+    {
+        for (const Field<R>& f : table)
+            m_members.append({jsonName(f), &f});
+        std::sort(m_members.begin(), m_members.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    }
+
+    void append(QByteArray& out, const R& record, int depth) const
+    {
+        JsonText::appendIndent(out, depth);
+        out += "{\n";
+        for (qsizetype i = 0; i < m_members.size(); ++i) {
+            const Member& m = m_members.at(i);
+            JsonText::appendIndent(out, depth + 1);
+            JsonText::appendString(out, m.name);
+            out += ": ";
+            const QVariant value = formValue(*m.field, record);
+            if (m.field->secret)
+                out += value.toString().isEmpty() ? "false" : "true";
+            else if (m.field->type == Field<R>::Type::Date)
+                appendDate(out, value.toDouble(), depth + 1);
+            else
+                appendValue(out, value, depth + 1);
+            out += i + 1 < m_members.size() ? ",\n" : "\n";
+        }
+        JsonText::appendIndent(out, depth);
+        out += '}';
+    }
+
+private:
+    struct Member
+    {
+        QString name;
+        const Field<R>* field;
+    };
+
+    static void appendDate(QByteArray& out, double days, int depth)
+    {
+        out += "{\n";
+        JsonText::appendIndent(out, depth + 1);
+        out += "\"days\": ";
+        JsonText::appendNumber(out, days);
+        out += ",\n";
+        JsonText::appendIndent(out, depth + 1);
+        out += "\"iso\": ";
+        QString iso;
+        if (isoText(days, iso))
+            JsonText::appendString(out, iso);
+        else
+            out += "null";
+        out += '\n';
+        JsonText::appendIndent(out, depth);
+        out += '}';
+    }
+
+    QVarLengthArray<Member, 16> m_members;
+};
 
 // Stands for a record list in the document until its records are written;
 // random, so that no text of the project can be taken for it.
@@ -243,15 +212,14 @@ QString placeholder()
 
 // The records of one list as QJsonDocument writes the elements of an array
 // at `depth`.
-template <typename R, typename Members>
-bool writeRecords(const QVector<R>& records, const Members& members, int depth, QIODevice& out)
+template <typename R>
+bool writeRecords(const QVector<Field<R>>& table, const QVector<R>& records, int depth, QIODevice& out)
 {
+    const RecordText<R> text(table);
     QByteArray chunk;
     chunk.reserve(1 << 17);
     for (qsizetype i = 0; i < records.size(); ++i) {
-        TextOut text;
-        members(text, records.at(i));
-        text.write(chunk, depth);
+        text.append(chunk, records.at(i), depth);
         chunk += i + 1 < records.size() ? ",\n" : "\n";
         if (chunk.size() >= (1 << 16) || i + 1 == records.size()) {
             if (out.write(chunk) != chunk.size())
@@ -266,13 +234,7 @@ bool writeRecords(const QVector<R>& records, const Members& members, int depth, 
 
 QJsonObject ProjectToJson(const tprojectrecord& p)
 {
-    QJsonArray revisions;
-    for (const trevisionrecord& r : p.revision)
-        revisions.append(revisionToJson(r));
-    QJsonArray releases;
-    for (const treleaserecord& r : p.release)
-        releases.append(releaseToJson(r));
-    return projectToJson(p, revisions, releases);
+    return projectToJson(p, recordsToJson(revisionFields(), p.revision), recordsToJson(releaseFields(), p.release));
 }
 
 bool WriteProjectJson(const tprojectrecord& p, QIODevice& out)
@@ -299,8 +261,8 @@ bool WriteProjectJson(const tprojectrecord& p, QIODevice& out)
         if (out.write(frame.constData() + from, lineStart - from) != lineStart - from)
             return false;
         const int depth = int((at - lineStart) / 4);
-        const bool written = revisions ? writeRecords(p.revision, revisionMembers<TextOut>, depth, out)
-                                       : writeRecords(p.release, releaseMembers<TextOut>, depth, out);
+        const bool written = revisions ? writeRecords(revisionFields(), p.revision, depth, out)
+                                       : writeRecords(releaseFields(), p.release, depth, out);
         if (!written)
             return false;
         from = frame.indexOf('\n', at) + 1;

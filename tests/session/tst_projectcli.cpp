@@ -3,6 +3,7 @@
 
 #include "clirun.h"
 #include "common/inifile.h"
+#include "model/projectfields.h"
 #include "model/projectfile.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void showUnreadableFile_data();
     void showUnreadableFile();
     void showWritesJsonAsQtWritesIt();
+    void showGivesEveryStoredField();
 
 private:
     CliRun cli(const QStringList& args) const { return runCli(m_data, args); }
@@ -230,6 +232,39 @@ void TestProjectCli::showWritesJsonAsQtWritesIt()
     QCOMPARE(revisions.at(1).toObject().value(QStringLiteral("modifier")).toString(), p.revision.at(1).modifier);
     QCOMPARE(revisions.at(2).toObject().value(QStringLiteral("hours")).toDouble(), 1e-7);
     QCOMPARE(parsed.object().value(QStringLiteral("releases")).toArray().size(), 2);
+}
+
+// The JSON is made from the stored-field tables: every row is in it under
+// its record's name, a secret only as whether it is set.
+void TestProjectCli::showGivesEveryStoredField()
+{
+    using namespace ProjectFields;
+    const QString file = path(QStringLiteral("everyfield.hrp"));
+    QVERIFY(QFile::copy(QStringLiteral(VELLUM_TEST_DATA "/project/everyfield.hrp"), file));
+    const CliRun run = cli({"project", "show", file});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QJsonObject project = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject distrib = project.value(QStringLiteral("distrib")).toObject();
+    const auto has = [](const QJsonObject& json, const auto& table) {
+        for (const auto& f : table) {
+            const QString name = f.secret ? f.fieldName() + QStringLiteral("Set") : f.fieldName();
+            if (!json.contains(name))
+                return name;
+        }
+        return QString();
+    };
+    QCOMPARE(has(project, projectHead()), QString());
+    QCOMPARE(has(project, projectTail()), QString());
+    QCOMPARE(has(project.value(QStringLiteral("revisions")).toArray().first().toObject(), revisionFields()), QString());
+    QCOMPARE(has(project.value(QStringLiteral("releases")).toArray().first().toObject(), releaseFields()), QString());
+    const QJsonObject destination = distrib.value(QStringLiteral("destinations")).toArray().first().toObject();
+    QCOMPARE(has(destination, destinationFields()), QString());
+    QCOMPARE(has(distrib, distributionTail()), QString());
+
+    QCOMPARE(project.value(QStringLiteral("excludefilter")).toArray().isEmpty(), false);
+    QVERIFY(destination.value(QStringLiteral("passwordSet")).toBool());
+    QVERIFY(!destination.contains(QStringLiteral("password")));
+    QVERIFY(!run.out.contains(QStringLiteral("\"pw\"")));
 }
 
 VELLUM_TEST_MAIN(TestProjectCli)

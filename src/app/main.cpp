@@ -10,6 +10,7 @@
 #include "buildinfo.h"
 #include "components/trayicon.h"
 #include "platform/endrequests.h"
+#include "storage/backupstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -43,8 +44,7 @@ int main(int argc, char** argv)
     TFVellumOptions options;
     options.startMinimized = parser.isSet(minimized);
     if (!parser.positionalArguments().isEmpty())
-        options.projectFile =
-            QDir::toNativeSeparators(QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath());
+        options.projectFile = QDir::toNativeSeparators(StorePath::absolute(parser.positionalArguments().constFirst()));
 
     // A second copy shows nothing: it hands its project (if any) to the
     // running copy, which comes to the front and opens it.

@@ -5,6 +5,7 @@
 #include "session/mergeconflict.h"
 #include "session/projectfilehold.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,8 +97,9 @@ QString CliPrompt::browseForFolder(const QString& title, const QString& startFol
 QString CliPrompt::saveFileName(const FileDialogRequest& request)
 {
     // A bare name typed into a save dialog lands in the folder it opened in.
-    if (!m_file.isEmpty() && QFileInfo(m_file).fileName() == m_file && !request.startFolder.isEmpty())
-        return QDir(request.startFolder).filePath(m_file);
+    if (!m_file.isEmpty() && !IsObjectStorePath(m_file) && QFileInfo(m_file).fileName() == m_file
+        && !request.startFolder.isEmpty())
+        return StorePath::join(request.startFolder, m_file);
     return m_file;
 }
 
@@ -212,7 +214,7 @@ int CliContext::usageError(const QString& text)
 
 bool CliContext::holdProjectFile(const QString& file, bool writesOnlyPerhaps)
 {
-    hold = std::make_shared<ProjectFileHold>(core, QFileInfo(file).absoluteFilePath(),
+    hold = std::make_shared<ProjectFileHold>(core, StorePath::absolute(file),
                                              writesOnlyPerhaps ? ProjectFileHold::Need::IfPossible
                                                                : ProjectFileHold::Need::Required);
     return hold->ok();
@@ -231,7 +233,7 @@ bool OpenProjectArgument(CliContext& ctx, QCommandLineParser& parser, const QLis
         parser.addPositionalArgument(argument.first, argument.second);
     if (!ctx.parse(parser, exitCode) || !ctx.positional(parser, int(more.size()) + 1, values, exitCode))
         return false;
-    const QString file = QFileInfo(values.first()).absoluteFilePath();
+    const QString file = StorePath::absolute(values.first());
     if (access != Access::Read && !ctx.holdProjectFile(file, access == Access::PerhapsChange)) {
         exitCode = Exit::Refused;
         return false;

@@ -12,6 +12,7 @@
 #include "model/projectrecords.h"
 #include "projectargs.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -124,8 +125,13 @@ int revisionFiles(CliContext& ctx)
     parser.setApplicationDescription(
         QStringLiteral("View File(s): prints the files of a revision's archive as JSON, each with its note against "
                        "your working copy (\"Exists in archive only.\", \"Older in archive (...).\", \"Later in "
-                       "archive (...).\")."));
+                       "archive (...).\"); with --differences-only, only those with a note and the working copy's "
+                       "files the archive lacks (\"Exists in working copy only.\")."));
     parser.addOption(revisionOption());
+    const QCommandLineOption differencesOnly(QStringLiteral("differences-only"),
+                                             QStringLiteral("List only the entries that differ, and the files of "
+                                                            "your working copy that the revision lacks."));
+    parser.addOption(differencesOnly);
     int code = Exit::Ok;
     if (!openAndSelect(ctx, parser, Row::Revision, code))
         return code;
@@ -138,6 +144,15 @@ int revisionFiles(CliContext& ctx)
         FileListing listing;
         if (!RevisionFileList::read(core, fileList->filename, listing))
             return;
+        if (parser.isSet(differencesOnly)) {
+            QVector<FileListEntry> workingCopyOnly;
+            QString error;
+            if (!RevisionFileList::readWorkingCopyOnly(core, listing, workingCopyOnly, error)) {
+                ctx.prompt.error(error);
+                return;
+            }
+            listing = RevisionFileList::differencesOnly(listing, workingCopyOnly);
+        }
         listed = true;
         QJsonArray entries;
         for (const FileListEntry& entry : listing.entries)
@@ -176,7 +191,7 @@ int revisionChanges(CliContext& ctx)
         if (!selectRevision(ctx, name))
             return Exit::Refused;
         const QString archive = RevisionArchivePath(ctx.core.settings, p.name, name);
-        if (!QFileInfo(archive).isFile()) {
+        if (!StoreFor(archive)->stat(archive).exists) {
             ctx.prompt.error(QStringLiteral("Failed to locate file\n") + archive);
             return Exit::Refused;
         }

@@ -8,6 +8,7 @@
 #include "revision/filehistory.h"
 #include "revision/revisionverify.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,7 +24,7 @@ bool openProjectToRead(CliContext& ctx, QCommandLineParser& parser, int position
 {
     if (!ctx.parse(parser, code) || !ctx.positional(parser, positionals, values, code))
         return false;
-    if (!ProjectSession(ctx.core).openProject(QFileInfo(values.first()).absoluteFilePath())) {
+    if (!ProjectSession(ctx.core).openProject(StorePath::absolute(values.first()))) {
         code = Exit::Refused;
         return false;
     }

@@ -4,14 +4,17 @@
 #include "clicommand.h"
 #include "common/clock.h"
 #include "common/columntext.h"
+#include "common/inifile.h"
 #include "common/textutils.h"
 #include "model/filenames.h"
+#include "model/projectfields.h"
 #include "model/projectfile.h"
 #include "projectjson.h"
 #include "session/foldermonitoring.h"
 #include "session/projectbrowser.h"
 #include "session/projectinfo.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -21,6 +24,33 @@
 #include <QTimer>
 
 namespace {
+
+// "project show" of a project file on an object store, with the same
+// messages as for a file.
+int showStoredProject(CliContext& ctx, const QString& file, tprojectrecord& project)
+{
+    const std::shared_ptr<BackupStore> store = StoreFor(file);
+    StoreRead read = store->read(file, IniFile::MaxFileSize);
+    bool fromBackup = false;
+    if (read.failure == BoundedRead::Failure::Missing) {
+        const QString backup = file + QStringLiteral(".bak");
+        read = store->read(backup, IniFile::MaxFileSize);
+        if (!read.ok()) {
+            ctx.err << "error: no such project file \"" << file << "\"" << Qt::endl;
+            return Exit::Refused;
+        }
+        ctx.err << "error: project file \"" << file << "\" not found; showing its backup \"" << backup << "\""
+                << Qt::endl;
+        fromBackup = true;
+    } else if (!read.ok()) {
+        ctx.err << "error: cannot read project file \"" << file << "\": " << read.reason << Qt::endl;
+        return Exit::Refused;
+    }
+    ReadProjectData(project, read.data);
+    ctx.out << QJsonDocument(ProjectToJson(project)).toJson(QJsonDocument::Indented);
+    ctx.out.flush();
+    return fromBackup ? Exit::Refused : Exit::Ok;
+}
 
 int projectShow(CliContext& ctx)
 {
@@ -35,6 +65,8 @@ int projectShow(CliContext& ctx)
     const QString file = files.first();
     tprojectrecord project;
     ResetProject(project);
+    if (IsObjectStorePath(file))
+        return showStoredProject(ctx, file, project);
     QString error;
     const bool read = ReadProjectFile(project, file, &error);
     if (!read) {
@@ -122,7 +154,7 @@ int projectNew(CliContext& ctx)
     if (!fieldChanges(ctx, parser.values(set), changes, code))
         return code;
     if (parser.isSet(source))
-        changes.append({QStringLiteral("location"), QFileInfo(parser.value(source)).absoluteFilePath()});
+        changes.append({QStringLiteral("location"), StorePath::absolute(parser.value(source))});
     if (parser.isSet(exclude))
         changes.append({QStringLiteral("excludefilter"), parser.values(exclude).join(u'\n')});
 
@@ -134,12 +166,12 @@ int projectNew(CliContext& ctx)
             return;
         ProjectInfoForm form(core.settings);
         form.open(*request);
-        form.fields.name = parser.value(name).trimmed();
+        form.fields.values.name = parser.value(name).trimmed();
         if (parser.isSet(location)) {
-            const QString wanted = QFileInfo(parser.value(location)).absoluteFilePath();
+            const QString wanted = StorePath::universal(StorePath::absolute(parser.value(location)));
             int index = -1;
             for (int i = 0; i < form.fields.locations.size() && index < 0; ++i) {
-                if (QFileInfo(form.fields.locations.at(i)).absoluteFilePath() == wanted)
+                if (StorePath::universal(StorePath::absolute(form.fields.locations.at(i))) == wanted)
                     index = i;
             }
             if (index < 0) {
@@ -166,7 +198,8 @@ int projectNew(CliContext& ctx)
 
     // The save dialog opens in the backup location, as a bare name lands there.
     const QString file = files.value(0, core.project.name + QStringLiteral(".hrp"));
-    ctx.prompt.setFileAnswer(QFileInfo(file).fileName() == file ? file : QFileInfo(file).absoluteFilePath());
+    ctx.prompt.setFileAnswer(
+        !IsObjectStorePath(file) && QFileInfo(file).fileName() == file ? file : StorePath::absolute(file));
     if (!session.saveProjectAs())
         return Exit::Refused;
     ctx.out << core.project.filename << Qt::endl;
@@ -175,24 +208,10 @@ int projectNew(CliContext& ctx)
 
 QJsonObject fieldsToJson(const ProjectInfoFields& f)
 {
-    return QJsonObject{{QStringLiteral("name"), f.name},
-                       {QStringLiteral("publisher"), f.publisher},
-                       {QStringLiteral("creator"), f.creator},
-                       {QStringLiteral("date"), f.dateText},
-                       {QStringLiteral("description"), QJsonArray::fromStringList(f.description)},
-                       {QStringLiteral("shortdescr"), f.shortdescr},
-                       {QStringLiteral("state"), f.state},
-                       {QStringLiteral("comments"), f.comments},
-                       {QStringLiteral("notes"), QJsonArray::fromStringList(f.notes)},
-                       {QStringLiteral("emails"), QJsonArray::fromStringList(f.emails)},
-                       {QStringLiteral("excludefilter"), QJsonArray::fromStringList(f.excludes)},
-                       {QStringLiteral("location"), f.sourceFolder},
-                       {QStringLiteral("allowupdate"), f.allowupdate},
-                       {QStringLiteral("allowdistrevisions"), f.allowdistrevisions},
-                       {QStringLiteral("requiretestforrelease"), f.requiretestforrelease},
-                       {QStringLiteral("requireacceptedforrelease"), f.requireacceptedforrelease},
-                       {QStringLiteral("allowdelete"), f.allowdelete},
-                       {QStringLiteral("optionsEditable"), f.optionsEnabled}};
+    QJsonObject json{{QStringLiteral("date"), f.dateText}, {QStringLiteral("optionsEditable"), f.optionsEnabled}};
+    for (const auto& field : ProjectFields::formFields(ProjectFields::projectHead()))
+        json.insert(field.form, QJsonValue::fromVariant(ProjectFields::formValue(field, f.values)));
+    return json;
 }
 
 // Opens the project as the program does, answers the information dialog
@@ -218,7 +237,7 @@ int projectInfo(CliContext& ctx)
 
     VellumCore& core = ctx.core;
     ProjectSession session(core);
-    const QString file = QFileInfo(files.first()).absoluteFilePath();
+    const QString file = StorePath::absolute(files.first());
     if (!changes.isEmpty() && !ctx.holdProjectFile(file))
         return Exit::Refused;
     if (!session.openProject(file))
@@ -355,9 +374,10 @@ int projectWatch(CliContext& ctx)
     if (parser.isSet(poll)) {
         monitoring.monitor().setPollMode(TOrb_DirMonitor::PollMode::Only);
         monitoring.monitor().setPollInterval(1000);
+        monitoring.setStorePollInterval(1000);
     }
     monitoring.apply();
-    if (!monitoring.monitor().Active())
+    if (!monitoring.watching())
         return Exit::Refused;
 
     QEventLoop loop;

@@ -111,6 +111,11 @@ private Q_SLOTS:
     void matchWildcardAgreesWithRecursiveScan();
     void matchWildcardLongTexts();
 
+    void oneLineEscape_data();
+    void oneLineEscape();
+    void oneLineUnescape_data();
+    void oneLineUnescape();
+
     void normalizeLine_data();
     void normalizeLine();
     void hashLine_data();
@@ -444,6 +449,53 @@ void TestTextUtils::matchWildcardLongTexts()
     QVERIFY(!MatchWildcard(text, stars, false));
     QVERIFY(MatchWildcard(text + QLatin1Char('b'), stars, false));
     QVERIFY2(timer.elapsed() < 5000, "star-heavy mask did not finish promptly");
+}
+
+void TestTextUtils::oneLineEscape_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("plain") << "C:/Program Files"
+                           << "C:/Program Files";
+    QTest::newRow("backslashes") << "C:\\a\\\\b"
+                                 << "C:\\\\a\\\\\\\\b";
+    QTest::newRow("line breaks") << "one\r\ntwo\n"
+                                 << "one\\r\\ntwo\\n";
+    QTest::newRow("tab") << "a\tb"
+                         << "a\\tb";
+    QTest::newRow("escape-like text") << "\\n is no break"
+                                      << "\\\\n is no break";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestTextUtils::oneLineEscape()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QCOMPARE(EscapeOneLine(text), escaped);
+    QVERIFY(!escaped.contains(u'\n') && !escaped.contains(u'\r'));
+    QCOMPARE(UnescapeOneLine(escaped), text);
+}
+
+void TestTextUtils::oneLineUnescape_data()
+{
+    // Forms only other writers make.
+    QTest::addColumn<QString>("escaped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank") << "a\\sb"
+                           << "a b";
+    QTest::newRow("other pair kept for the next level") << "\\\"x\\\" \\$"
+                                                        << "\\\"x\\\" \\$";
+    QTest::newRow("lone backslash at the end") << "a\\"
+                                               << "a\\";
+}
+
+void TestTextUtils::oneLineUnescape()
+{
+    QFETCH(QString, escaped);
+    QFETCH(QString, text);
+    QCOMPARE(UnescapeOneLine(escaped), text);
 }
 
 void TestTextUtils::normalizeLine_data()

@@ -91,6 +91,7 @@ void TestRegistry::valuesRoundTrip_data()
     QTest::newRow("string") << QVariant(QStringLiteral("C:\\Program Files\\Vellum"));
     QTest::newRow("empty string") << QVariant(QString());
     QTest::newRow("string over lines") << QVariant(QStringLiteral("one\r\ntwo\\nnot a break\n"));
+    QTest::newRow("string with tabs") << QVariant(QStringLiteral("\tcolumn\tcolumn\\t"));
     QTest::newRow("string in quotes") << QVariant(QStringLiteral("\"quoted\" = [x]; ü"));
     QTest::newRow("int") << QVariant(qint32(42));
     QTest::newRow("negative int") << QVariant(std::numeric_limits<qint32>::min());

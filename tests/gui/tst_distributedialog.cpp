@@ -4,6 +4,7 @@
 
 #include "../distribution/loopbackservers.h"
 #include "../revision/revisiontesthelpers.h"
+#include "app/longwork.h"
 #include "common/inifile.h"
 #include "common/textutils.h"
 #include "components/progressbar.h"
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void keepsPaintingWhileWaiting();
     void barsNameTheirUnits();
     void listWidthKept();
+    void tabOrder();
     void closeStopsTheRun_data();
     void closeStopsTheRun();
 
@@ -45,6 +47,21 @@ private:
         r.ProjectArchive = m_f->archive(QStringLiteral("1.0"));
         r.ProjectIndex = 0;
         return r;
+    }
+
+    // The only destination is `server`'s `folder`; `entry` is selected.
+    void sendTo(const LoopbackServer& server, const QString& folder, const QString& entry)
+    {
+        tdestinationrecord ftp;
+        ftp.host = QStringLiteral("127.0.0.1");
+        ftp.port = server.port();
+        ftp.username = QStringLiteral("u");
+        ftp.password = QStringLiteral("p");
+        ftp.folder = folder;
+        m_f->core.project.distrib.destination = {ftp};
+        m_f->core.project.distrib.destinations = 1;
+        m_f->core.project.distrib.filename = {entry};
+        m_f->core.project.distrib.filenames = 1;
     }
 
     std::unique_ptr<Fixture> m_f;
@@ -143,15 +160,7 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("nodata"), root, QStringLiteral("u"), QStringLiteral("p")});
     QVERIFY2(server.running(), qPrintable(server.errors()));
-    tdestinationrecord ftp;
-    ftp.host = QStringLiteral("127.0.0.1");
-    ftp.port = server.port();
-    ftp.username = QStringLiteral("u");
-    ftp.password = QStringLiteral("p");
-    m_f->core.project.distrib.destination = {ftp};
-    m_f->core.project.distrib.destinations = 1;
-    m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
-    m_f->core.project.distrib.filenames = 1;
+    sendTo(server, QString(), QStringLiteral("readme.txt"));
 
     // As in the window, whose prompt runs the transfers off its thread.
     m_f->prompt.setLongWorkOffThread(true);
@@ -199,6 +208,24 @@ void TestDistributeDialog::barsNameTheirUnits()
     dialog.Execute(shown);
 }
 
+// Tab walks the lists, the destination pane, the switches and the buttons.
+void TestDistributeDialog::tabOrder()
+{
+    Tf_distribute dialog(m_f->core);
+    QStringList order;
+    QWidget* first = child<QListWidget>(&dialog, "lbEntries");
+    QWidget* w = first;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() && !w->objectName().startsWith(u'q'))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && order.size() < 40);
+    QCOMPARE(order,
+             (QStringList{"lbEntries", "meSelected", "lbDestinations", "edHost", "edPort", "edUsername", "edPassword",
+                          "edFolder", "btBrowse", "btAdd", "btModify", "btDelete", "btImport", "btExport",
+                          "btDistributeSel", "cbIncludeNotes", "cbIncludeSubFolders", "btDistribute", "btClose"}));
+}
+
 // The entry list comes back as wide as it was left, start after start.
 void TestDistributeDialog::listWidthKept()
 {
@@ -244,16 +271,7 @@ void TestDistributeDialog::closeStopsTheRun()
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("stalldata"), root, QStringLiteral("u"), QStringLiteral("p")});
     QVERIFY2(server.running(), qPrintable(server.errors()));
-    tdestinationrecord ftp;
-    ftp.host = QStringLiteral("127.0.0.1");
-    ftp.port = server.port();
-    ftp.username = QStringLiteral("u");
-    ftp.password = QStringLiteral("p");
-    ftp.folder = QStringLiteral("/pub");
-    m_f->core.project.distrib.destination = {ftp};
-    m_f->core.project.distrib.destinations = 1;
-    m_f->core.project.distrib.filename = {QStringLiteral("big.bin")};
-    m_f->core.project.distrib.filenames = 1;
+    sendTo(server, QStringLiteral("/pub"), QStringLiteral("big.bin"));
 
     m_f->prompt.setLongWorkOffThread(true);
     Tf_distribute dialog(m_f->core);
@@ -271,6 +289,8 @@ void TestDistributeDialog::closeStopsTheRun()
                 return;
             status = child<QLabel>(&dialog, "lbStatus")->text();
             sinceClose.start();
+            // As the window's long work holds the input, which the dialog's ways out pass.
+            const InputHold hold;
             if (how == QLatin1String("Close"))
                 QTest::mouseClick(child<QPushButton>(&dialog, "btClose"), Qt::LeftButton);
             else if (how == QLatin1String("Escape"))

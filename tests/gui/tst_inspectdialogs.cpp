@@ -9,6 +9,7 @@
 #include "common/inifile.h"
 #include "common/localeformat.h"
 #include "components/columnlistbox.h"
+#include "components/elidinglabel.h"
 #include "components/headercontrol.h"
 #include "components/memo.h"
 #include "components/richedit.h"
@@ -23,6 +24,7 @@
 #include "inspect/viewfiledialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,17 @@ QString numberedLines(int count, int changeEvery)
         text += QLatin1Char('\n');
     }
     return text;
+}
+
+// A request for two files of these bytes in the fixture's folder.
+CompareFilesRequest twoFiles(const Fixture& f, const QByteArray& first, const QByteArray& second)
+{
+    CompareFilesRequest request;
+    request.file1 = f.root + QStringLiteral("/1.txt");
+    request.file2 = f.root + QStringLiteral("/2.txt");
+    if (!writeFile(request.file1, first) || !writeFile(request.file2, second))
+        request.file1.clear();
+    return request;
 }
 
 int selectedRow(Tf_comparefiles& dialog)
@@ -90,6 +103,14 @@ private Q_SLOTS:
     void placesAreKept();
     void menuEntriesOpenTheWindows();
     void fileHistoryFromTheFileList();
+    void compareSaysWhatEachSideIs();
+    void previousDifference();
+    void comparisonsNotMadeSaySo();
+    void fileListComparesOlderOnTheLeft();
+    void fileListFillsTheWidth();
+    void differencesOnly();
+    void tabOrder_data();
+    void tabOrder();
 };
 
 void TestInspectDialogs::init()
@@ -100,12 +121,9 @@ void TestInspectDialogs::init()
 void TestInspectDialogs::compareWalksTheDifferences()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), "A\nsame\nold\nend\n"));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), "B\nsame\nnew\nend\n"));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, "A\nsame\nold\nend\n", "B\nsame\nnew\nend\n");
+    QVERIFY(!request.file1.isEmpty());
     whileShown(&dialog, [&] {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Compare Files"));
         QCOMPARE(child<QLineEdit>(&dialog, "edFile1")->text(), request.file1);
@@ -180,12 +198,9 @@ void TestInspectDialogs::identicalFilesAndTheEmptyWindow()
 void TestInspectDialogs::largeFilesKeepTheWindowPainting()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), numberedLines(100000, 0).toUtf8()));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), numberedLines(100000, 100).toUtf8()));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, numberedLines(100000, 0).toUtf8(), numberedLines(100000, 100).toUtf8());
+    QVERIFY(!request.file1.isEmpty());
     int turnsWhileComparing = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { turnsWhileComparing += dialog.comparing() ? 1 : 0; });
@@ -211,12 +226,9 @@ void TestInspectDialogs::largeFilesKeepTheWindowPainting()
 void TestInspectDialogs::changedPairAndSelectedLines()
 {
     Fixture f;
-    QVERIFY(writeFile(f.root + QStringLiteral("/1.txt"), "head\nint a = 1;\ntail\n"));
-    QVERIFY(writeFile(f.root + QStringLiteral("/2.txt"), "head\nint a = 2;\ntail\n"));
     Tf_comparefiles dialog(f.core);
-    CompareFilesRequest request;
-    request.file1 = f.root + QStringLiteral("/1.txt");
-    request.file2 = f.root + QStringLiteral("/2.txt");
+    CompareFilesRequest request = twoFiles(f, "head\nint a = 1;\ntail\n", "head\nint a = 2;\ntail\n");
+    QVERIFY(!request.file1.isEmpty());
     whileShown(&dialog, [&] {
         QTRY_VERIFY(!dialog.comparing());
         CompareResultModel* model = dialog.resultModel();
@@ -569,6 +581,256 @@ void TestInspectDialogs::fileHistoryFromTheFileList()
     QCOMPARE(second, QByteArray("three\n"));
     QCOMPARE(readFile(saved), QByteArray("two\n"));
     QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+// Each side is titled with what it is, not with the temporary path of a
+// copy; opened empty, the titles are the paths the fields name.
+void TestInspectDialogs::compareSaysWhatEachSideIs()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.root + QStringLiteral("/view/a.txt"), "old\n"));
+    QVERIFY(writeFile(f.root + QStringLiteral("/src/a.txt"), "new\n"));
+    Tf_comparefiles dialog(f.core);
+    CompareFilesRequest request;
+    request.file1 = f.root + QStringLiteral("/view/a.txt");
+    request.title1 = QStringLiteral("1.0: a.txt");
+    request.file2 = f.root + QStringLiteral("/src/a.txt");
+    request.title2 = QStringLiteral("Working copy: ") + request.file2;
+    auto* title1 = child<ElidingLabel>(&dialog, "lbTitle1");
+    auto* title2 = child<ElidingLabel>(&dialog, "lbTitle2");
+    whileShown(&dialog, [&] {
+        QTRY_VERIFY(!dialog.comparing());
+        QCOMPARE(title1->text(), request.title1);
+        QCOMPARE(title2->text(), request.title2);
+        QCOMPARE(title2->toolTip(), request.title2);
+        // Both halves of the list, under the "#1" and "#2" captions as before.
+        auto* header = child<TOrb_headercontrol>(&dialog, "hdResult");
+        QCOMPARE(header->Text(), QStringLiteral("#1^#2^"));
+        QVERIFY(title2->x() >= header->sectionViewportPosition(1));
+        // Another file typed into a field is titled by its path.
+        child<QLineEdit>(&dialog, "edFile1")->setText(request.file2);
+        dialog.compare();
+        QTRY_VERIFY(!dialog.comparing());
+        QCOMPARE(title1->text(), QDir::toNativeSeparators(request.file2));
+        QCOMPARE(title2->text(), request.title2);
+        dialog.reject();
+    });
+    dialog.run(request);
+    QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+void TestInspectDialogs::previousDifference()
+{
+    Fixture f;
+    Tf_comparefiles dialog(f.core);
+    CompareFilesRequest request = twoFiles(f, "A\nsame\nold\nend\n", "B\nsame\nnew\nend\n");
+    QVERIFY(!request.file1.isEmpty());
+    whileShown(&dialog, [&] {
+        QTRY_VERIFY(!dialog.comparing());
+        auto* previous = child<QPushButton>(&dialog, "btPrevious");
+        QCOMPARE(previous->text(), QStringLiteral("Previous"));
+        // Rows: 2B 1A 0same 2new 1old 0end; the first difference is selected.
+        QCOMPARE(selectedRow(dialog), 0);
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QCOMPARE(f.prompt.lastText(), QStringLiteral("No difference found."));
+        child<CompareResultView>(&dialog, "lbResult")->clearSelection();
+        QList<int> rows;
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseClick(previous, Qt::LeftButton);
+            rows << selectedRow(dialog);
+        }
+        QCOMPARE(rows, (QList<int>{4, 3, 1, 0}));
+        dialog.reject();
+    });
+    dialog.run(request);
+}
+
+// A comparison that is not made never reads as "0 differences found.".
+void TestInspectDialogs::comparisonsNotMadeSaySo()
+{
+    Fixture f;
+    const QString picture1 = f.root + QStringLiteral("/logo1.png");
+    const QString picture2 = f.root + QStringLiteral("/logo2.png");
+    QVERIFY(writeFile(picture1, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR1", 17)));
+    QVERIFY(writeFile(picture2, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR2", 17)));
+    const QString large = f.root + QStringLiteral("/large.log");
+    QVERIFY(writeFile(large, QByteArray(8000, 'x') + '\n'));
+    QVERIFY(QFile::resize(large, kMostBytesCompared + 1));
+    Tf_comparefiles dialog(f.core);
+    CompareFilesRequest request;
+    request.file1 = picture1;
+    request.title1 = QStringLiteral("1.0: logo.png");
+    request.file2 = picture2;
+    request.title2 = QStringLiteral("Working copy: logo.png");
+    auto* status = child<QLabel>(&dialog, "lbStatus");
+    whileShown(&dialog, [&] {
+        QTRY_VERIFY(!dialog.comparing());
+        QCOMPARE(status->text(),
+                 QStringLiteral("Binary files \"1.0: logo.png\" and \"Working copy: logo.png\" differ."));
+        QCOMPARE(dialog.resultModel()->rowCount(), 0);
+        QVERIFY(f.prompt.texts(Kind::Error).isEmpty());
+
+        child<QLineEdit>(&dialog, "edFile1")->setText(large);
+        child<QLineEdit>(&dialog, "edFile2")->setText(large);
+        dialog.compare();
+        QTRY_VERIFY(!dialog.comparing());
+        QCOMPARE(f.prompt.texts(Kind::Error).size(), 1);
+        QVERIFY(status->text().startsWith(QLatin1String("The files are not compared: ")));
+        QVERIFY(!status->text().contains(QLatin1String("differences found")));
+        dialog.reject();
+    });
+    dialog.run(request);
+}
+
+// "Compare to Revision" puts the older revision on the left whichever is
+// listed, and the window titles both sides with the revision and entry.
+void TestInspectDialogs::fileListComparesOlderOnTheLeft()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "one\n", kArchived));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "two\n", kArchived));
+    QVERIFY(f.makeRevision(QStringLiteral("1.1")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.txt"), "three\n", kArchived.addDays(1)));
+
+    QWidget window;
+    DialogRegistry registry;
+    RegisterInspectDialogs(registry, &window, f.core);
+    auto* list = window.findChild<Tf_filelist*>();
+    auto* compare = window.findChild<Tf_comparefiles*>();
+    QVERIFY(list && compare);
+    QStringList seen;
+    const auto look = [&] {
+        QTRY_VERIFY(!compare->comparing());
+        const CompareResultModel* model = compare->resultModel();
+        seen << child<ElidingLabel>(compare, "lbTitle1")->text() + QStringLiteral(" | ")
+                + child<ElidingLabel>(compare, "lbTitle2")->text() + QStringLiteral(" | ") + model->columnText(0, 1)
+                + QLatin1Char(' ') + model->columnText(1, 0);
+        compare->reject();
+    };
+    whileShown(list, [&] {
+        f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
+        f.prompt.answerDialog([&](DialogRequest& r) { QVERIFY(registry.show(r)); });
+        auto* choice = child<QComboBox>(list, "cbCompareWith");
+        choice->setCurrentIndex(choice->findText(QStringLiteral("1.1")));
+        Q_EMIT choice->activated(choice->currentIndex());
+        child<TOrb_listbox>(list, "lbFiles")->SetItemIndex(0);
+        whileShown(compare, look);
+        QTest::mouseClick(child<QPushButton>(list, "btCompareToRevision"), Qt::LeftButton);
+        whileShown(compare, look);
+        QTest::mouseClick(child<QPushButton>(list, "btCompareToActive"), Qt::LeftButton);
+        list->reject();
+    });
+    FileListRequest request;
+    request.filename = f.archive(QStringLiteral("1.0"));
+    list->run(request);
+    const QString working = QDir::toNativeSeparators(f.source + QStringLiteral("/a.txt"));
+    QCOMPARE(seen,
+             (QStringList{QStringLiteral("1.0: a.txt | 1.1: a.txt | two one"),
+                          QStringLiteral("1.0: a.txt | Working copy: ") + working + QStringLiteral(" | three one")}));
+    QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+// Maximised, the file names take the width the other columns leave and are
+// shortened in the middle; the notes are never cut.
+void TestInspectDialogs::fileListFillsTheWidth()
+{
+    Fixture f;
+    const QString deep = QStringLiteral("module00/sub00/deep/deeper/deepest/even/deeper/still/file.c");
+    QVERIFY(writeFile(f.source + QLatin1Char('/') + deep, "x\n", kArchived));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(writeFile(f.source + QLatin1Char('/') + deep, "x\n", kArchived.addSecs(-3600)));
+    Tf_filelist dialog(f.core);
+    dialog.resize(1200, 500);
+    FileListRequest request;
+    request.filename = f.archive(QStringLiteral("1.0"));
+    whileShown(&dialog, [&] {
+        auto* header = child<TOrb_headercontrol>(&dialog, "hdFiles");
+        auto* list = child<TOrb_listbox>(&dialog, "lbFiles");
+        const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+        QTRY_COMPARE(header->sectionSize(0), list->viewport()->width() - others);
+        QVERIFY(header->sectionSize(0) > 600);
+        const QString note = list->GetColValue(0, RevisionFileList::Notes);
+        QVERIFY(note.startsWith(QLatin1String("Later in archive (")));
+        QVERIFY(header->sectionSize(3) >= QFontMetrics(list->font()).horizontalAdvance(note));
+        // At the size it opens with, the names give way so the notes still show whole.
+        dialog.resize(800, 460);
+        QTRY_COMPARE(header->sectionSize(0), list->viewport()->width() - others);
+        QVERIFY(header->sectionSize(0) < QFontMetrics(list->font()).horizontalAdvance(deep));
+        QCOMPARE(list->itemTextWidth(0), header->length());
+        dialog.reject();
+    });
+    dialog.run(request);
+}
+
+void TestInspectDialogs::differencesOnly()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/same.txt"), "same\n", kArchived));
+    QVERIFY(writeFile(f.source + QStringLiteral("/gone.txt"), "gone\n", kArchived));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(QFile::remove(f.source + QStringLiteral("/gone.txt")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/added.txt"), "added\n", kArchived));
+    {
+        Tf_filelist dialog(f.core);
+        FileListRequest request;
+        request.filename = f.archive(QStringLiteral("1.0"));
+        whileShown(&dialog, [&] {
+            auto* list = child<TOrb_listbox>(&dialog, "lbFiles");
+            auto* only = child<QCheckBox>(&dialog, "cbDifferencesOnly");
+            QCOMPARE(only->text(), QStringLiteral("Differences only"));
+            // Off at first: the list as it always was.
+            QVERIFY(!only->isChecked());
+            QCOMPARE(columnTexts(list, 0), (QStringList{"gone.txt", "same.txt"}));
+            only->setChecked(true);
+            QCOMPARE(columnTexts(list, 0), (QStringList{"gone.txt", "added.txt"}));
+            QCOMPARE(columnTexts(list, 3), (QStringList{"Exists in archive only.", "Exists in working copy only."}));
+            // A file of the working copy only is in no archive to view.
+            list->SetItemIndex(1);
+            QTest::mouseClick(child<QPushButton>(&dialog, "btViewAsText"), Qt::LeftButton);
+            QCOMPARE(f.prompt.lastText(), QStringLiteral("\"added.txt\" exists in the working copy only."));
+            dialog.reject();
+        });
+        dialog.run(request);
+    }
+    QVERIFY(IniFile(settingsFile()).readBool(QStringLiteral("filelist"), QStringLiteral("differencesonly"), false));
+    Tf_filelist again(f.core);
+    QVERIFY(child<QCheckBox>(&again, "cbDifferencesOnly")->isChecked());
+    QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+void TestInspectDialogs::tabOrder_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("compare") << QStringLiteral("Tf_comparefiles")
+                             << QStringList{"edFile1",   "btOpen1",  "edFile2",    "btOpen2",
+                                            "btCompare", "lbResult", "btPrevious", "btNext"};
+    QTest::newRow("file list") << QStringLiteral(
+        "Tf_filelist") << QStringList{"cbCompareWith",     "cbDifferencesOnly",   "lbFiles",      "btViewAsText",
+                                      "btCompareToActive", "btCompareToRevision", "btSaveFileAs", "btClose"};
+}
+
+// The layouts come from Designer files; Tab goes where it always went.
+void TestInspectDialogs::tabOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    Fixture f;
+    std::unique_ptr<QDialog> dialog;
+    if (window == QLatin1String("Tf_comparefiles"))
+        dialog = std::make_unique<Tf_comparefiles>(f.core);
+    else
+        dialog = std::make_unique<Tf_filelist>(f.core);
+    QCOMPARE(dialog->objectName(), window);
+    QStringList chain;
+    QWidget* at = dialog.get();
+    do {
+        at = at->nextInFocusChain();
+        if (at->focusPolicy() & Qt::TabFocus)
+            chain << at->objectName();
+    } while (at != dialog.get());
+    QCOMPARE(chain, order);
 }
 
 VELLUM_GUI_TEST_MAIN(TestInspectDialogs)

@@ -522,7 +522,8 @@ void TestMainWindow::newestRowSelectedAfterRefresh()
 void TestMainWindow::lastColumnAndHeaderNotCutWithRoom()
 {
     QVERIFY(ProjectSession(*m_core).openProject(copyFixture(m_dir->path())));
-    TFVellum window(*m_core);
+    auto owned = std::make_unique<TFVellum>(*m_core);
+    TFVellum& window = *owned;
     window.resize(860, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -534,6 +535,14 @@ void TestMainWindow::lastColumnAndHeaderNotCutWithRoom()
                      qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(grid->viewport()->width())));
         QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
     }
+    // With more room Description comes back to the width it was given, and
+    // that width is what the layout keeps.
+    const int wanted = window.ReleaseHeader()->sectionSize(4);
+    window.resize(1400, 600);
+    QTRY_COMPARE(window.ReleaseHeader()->sectionSize(4), 350);
+    QVERIFY(wanted < 350);
+    window.resize(860, 600);
+    QTRY_COMPARE(window.ReleaseHeader()->sectionSize(4), wanted);
     for (const char* caption : {"Last Release", "Last Updated", "Location"}) {
         QLabel* value = window.ValueLabel(QLatin1String(caption));
         QTRY_VERIFY2(value->fontMetrics().horizontalAdvance(value->text()) <= value->contentsRect().width(), caption);
@@ -542,6 +551,9 @@ void TestMainWindow::lastColumnAndHeaderNotCutWithRoom()
     // all the room they can.
     window.resize(window.minimumSize());
     QTRY_VERIFY(window.Header()->descriptionLabel()->width() < 200);
+    // The layout keeps the width Description was given, not the one shown.
+    owned.reset();
+    QCOMPARE(m_core->layout.releaseColumns.value(4), 350);
 }
 
 void TestMainWindow::logBox()

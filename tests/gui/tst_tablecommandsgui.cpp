@@ -39,6 +39,9 @@ private Q_SLOTS:
     void itemsAreEnabled();
     void findBoxStaysOpenAndWalksDown();
     void findStartsBelowTheRowKeptOverARefresh();
+    void findBoxPlace_data();
+    void findBoxPlace();
+    void findBoxBesideTheTableAndKept();
     void selectionReachesSumAndCopy();
     void memoCopyTakesTheTypedText();
     void goToRevisionShowsTheRevisionsPage();
@@ -124,16 +127,19 @@ void TestTableCommandsGui::findBoxStaysOpenAndWalksDown()
     QCOMPARE(grid->Selection().Bottom, 2);
     QVERIFY(m_prompt->entries().isEmpty());
     QTest::mouseClick(next, Qt::LeftButton);
-    QCOMPARE(m_prompt->texts(Kind::Warning),
-             QStringList{QStringLiteral("Couldn't locate \"FIX\" from the revision list.")});
+    // The end of the list is told in the box itself, not in a box over it.
+    QCOMPARE(box->Result(), QStringLiteral("Couldn't locate \"FIX\" from the revision list."));
+    QVERIFY(m_prompt->entries().isEmpty());
     QCOMPARE(grid->Row(), 2);
     QVERIFY(box->isVisible());
 
     // The releases page searches the releases table.
     m_window->Pages()->setCurrentIndex(int(Page::Releases));
     edit->setText(QStringLiteral("farm"));
+    QCOMPARE(box->Result(), QString());
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(m_window->ReleaseGrid()->Row(), 1);
+    QCOMPARE(box->Result(), QString());
     QVERIFY(box->isVisible());
 
     // Choosing Find again brings the same box back.
@@ -156,6 +162,68 @@ void TestTableCommandsGui::findStartsBelowTheRowKeptOverARefresh()
     box->SetFindText(QStringLiteral("fix"));
     QTest::mouseClick(child<QPushButton>(box, "buttonFindNext"), Qt::LeftButton);
     QCOMPARE(grid->Row(), 2);
+}
+
+void TestTableCommandsGui::findBoxPlace_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("table");
+    QTest::addColumn<QPoint>("place");
+    // The box is 400 x 110 with its frame, the screen 1366 x 768.
+    QTest::newRow("room on the right") << QRect(100, 50, 800, 600) << QRect(110, 230, 780, 380) << QPoint(900, 230);
+    QTest::newRow("room on the left") << QRect(500, 50, 800, 600) << QRect(510, 230, 780, 380) << QPoint(100, 230);
+    QTest::newRow("maximized: over the log") << QRect(0, 0, 1366, 768) << QRect(6, 230, 1354, 380) << QPoint(959, 610);
+    QTest::newRow("table to the bottom: above it")
+        << QRect(0, 0, 1366, 768) << QRect(6, 230, 1354, 530) << QPoint(959, 120);
+}
+
+// Beside the window when the screen has room there, else over the log
+// below the table (or above it), never over the rows.
+void TestTableCommandsGui::findBoxPlace()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, table);
+    QFETCH(QPoint, place);
+    const QSize box(400, 110);
+    const QPoint placed = Tf_find::PlaceBeside(window, table, box, QRect(0, 0, 1366, 768));
+    QCOMPARE(placed, place);
+    QVERIFY(!QRect(placed, box).intersects(table));
+}
+
+// The find box opens where it hides none of the rows it finds; Escape
+// closes it, from the box and from the table; a new start brings it back
+// where the person left it, with its text.
+void TestTableCommandsGui::findBoxBesideTheTableAndKept()
+{
+    m_window->setGeometry(QRect(QPoint(20, 20), m_window->minimumSize()));
+    m_window->Action(MainAction::Find)->trigger();
+    auto* box = m_window->findChild<Tf_find*>();
+    QTRY_VERIFY(box->isVisible());
+    const QRect table(m_window->Pages()->mapToGlobal(QPoint(0, 0)), m_window->Pages()->size());
+    QVERIFY2(!box->frameGeometry().intersects(table), qPrintable(QStringLiteral("%1,%2").arg(box->x()).arg(box->y())));
+
+    QTest::keyClick(child<QLineEdit>(box, "editFindWhat"), Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+    m_window->Action(MainAction::Find)->trigger();
+    QTRY_VERIFY(box->isVisible());
+    m_window->RevisionGrid()->setFocus();
+    QTest::keyClick(m_window->RevisionGrid(), Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+
+    m_window->Action(MainAction::Find)->trigger();
+    QTRY_VERIFY(box->isVisible());
+    box->SetFindText(QStringLiteral("farm"));
+    box->move(box->pos() + QPoint(7, 5));
+    const QPoint left = box->pos();
+    box->hide();
+    m_window.reset();
+    m_window = std::make_unique<TFVellum>(*m_core);
+    m_window->show();
+    m_window->Action(MainAction::Find)->trigger();
+    box = m_window->findChild<Tf_find*>();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->FindText(), QStringLiteral("farm"));
+    QCOMPARE(box->pos(), left);
 }
 
 void TestTableCommandsGui::selectionReachesSumAndCopy()

@@ -1,6 +1,7 @@
 // Where windows open: inside the screen's free area, and a dialog with no
 // kept place centred over the main window rather than in a corner.
 
+#include "app/folders.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "guitestmain.h"
@@ -8,6 +9,17 @@
 
 #include <QDialog>
 #include <QMainWindow>
+
+namespace {
+
+QDialog* KeepPlacementOn(QDialog* dialog, VellumCore& core, const QString& section, const QSize& size)
+{
+    dialog->resize(size);
+    KeepPlacement(*dialog, core, section);
+    return dialog;
+}
+
+} // namespace
 
 class TestWindowPlacement : public QObject
 {
@@ -17,6 +29,7 @@ private Q_SLOTS:
     void fitOnScreen_data();
     void fitOnScreen();
     void dialogWithoutAPlaceOpensOverItsParent();
+    void dialogNeverShownKeepsNoPlace();
     void windowShownAgain_data();
     void windowShownAgain();
 };
@@ -71,6 +84,42 @@ void TestWindowPlacement::dialogWithoutAPlaceOpensOverItsParent()
     QVERIFY(QTest::qWaitForWindowExposed(again));
     QVERIFY((again->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40);
     delete again;
+}
+
+// A run that never opened a dialog leaves it no place: in the next run it
+// still opens centred over the main window, not at the corner where Qt
+// keeps windows that were never shown.
+void TestWindowPlacement::dialogNeverShownKeepsNoPlace()
+{
+    ScriptedPrompt prompt;
+    VellumCore core(prompt);
+    SetWorkingFolders(core.settings);
+    QMainWindow window;
+    window.setGeometry(300, 200, 600, 450);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    delete KeepPlacementOn(new QDialog(&window), core, QStringLiteral("unseen"), QSize(240, 120));
+    QVERIFY(core.windows().save());
+    QCOMPARE(core.windows().readString(QStringLiteral("unseen"), QStringLiteral("left")), QString());
+    QCOMPARE(core.windows().readInteger(QStringLiteral("unseen"), QStringLiteral("width"), -1), 240);
+
+    QDialog* next = KeepPlacementOn(new QDialog(&window), core, QStringLiteral("unseen"), QSize(240, 120));
+    next->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QVERIFY2((next->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40,
+             qPrintable(QStringLiteral("%1,%2").arg(next->x()).arg(next->y())));
+    delete next;
+    // Once seen, its place is kept.
+    QVERIFY(!core.windows().readString(QStringLiteral("unseen"), QStringLiteral("left")).isEmpty());
+
+    // What earlier versions kept for a window never shown counts as no place.
+    core.windows().setPlace(QStringLiteral("unseen"), QRect(0, 0, 240, 120));
+    QVERIFY(core.windows().save());
+    next = KeepPlacementOn(new QDialog(&window), core, QStringLiteral("unseen"), QSize(240, 120));
+    next->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next));
+    QVERIFY((next->frameGeometry().center() - window.frameGeometry().center()).manhattanLength() < 40);
+    delete next;
 }
 
 // A window shown again is put back where it was hidden, unless it was

@@ -19,6 +19,18 @@ QByteArray encoded(const QString& text, QStringConverter::Encoding encoding, boo
     return encode(text);
 }
 
+// Two files of these bytes in a temporary folder, compared.
+FileComparison compareBytes(const QByteArray& first, const QByteArray& second, const QString& name1 = QString(),
+                            const QString& name2 = QString())
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("1"));
+    const QString b = dir.filePath(QStringLiteral("2"));
+    if (!writeFile(a, first) || !writeFile(b, second))
+        return FileComparison();
+    return CompareFiles::compare(a, b, DiffOptions(), name1, name2);
+}
+
 QStringList items(const FileComparison& comparison)
 {
     QStringList result;
@@ -78,11 +90,7 @@ void TestFileComparison::encodingsAndLineBreaks()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(int, differences);
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
-    const FileComparison comparison =
-        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    const FileComparison comparison = compareBytes(first, second);
     QCOMPARE(comparison.result, FileComparison::Result::Compared);
     QCOMPARE(comparison.outcome.differences, differences);
     if (differences == 0 && !first.isEmpty())
@@ -91,11 +99,7 @@ void TestFileComparison::encodingsAndLineBreaks()
 
 void TestFileComparison::itemsAndDifferences()
 {
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), "A\nsame\nold\nend\n"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), "B\nsame\nnew\nextra\nend\n"));
-    const FileComparison comparison =
-        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    const FileComparison comparison = compareBytes("A\nsame\nold\nend\n", "B\nsame\nnew\nextra\nend\n");
     QCOMPARE(items(comparison),
              (QStringList{"|--]||B||", "|--]A||||", "same||same||", "|--]||new||", "|--]||extra||", "|--]old||||",
                           "end||end||"}));
@@ -164,11 +168,7 @@ void TestFileComparison::bytesStayDistinct()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(QStringList, items);
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
-    const FileComparison comparison =
-        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")));
+    const FileComparison comparison = compareBytes(first, second);
     QCOMPARE(comparison.result, FileComparison::Result::Compared);
     QCOMPARE(::items(comparison), items);
 }
@@ -195,12 +195,8 @@ void TestFileComparison::binaryFiles()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(bool, identical);
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("1")), first));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("2")), second));
     const FileComparison comparison =
-        CompareFiles::compare(dir.filePath(QStringLiteral("1")), dir.filePath(QStringLiteral("2")), DiffOptions(),
-                              QStringLiteral("1.0: logo.png"), QStringLiteral("Working copy"));
+        compareBytes(first, second, QStringLiteral("1.0: logo.png"), QStringLiteral("Working copy"));
     QCOMPARE(comparison.result, FileComparison::Result::Binary);
     QCOMPARE(comparison.identical, identical);
     QVERIFY(comparison.outcome.steps.isEmpty());

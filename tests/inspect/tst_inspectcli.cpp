@@ -162,6 +162,13 @@ void TestInspectCli::revisionFiles()
     QCOMPARE(same[QStringLiteral("dateTime")].toString(), QStringLiteral("2024-03-10T09:30:00"));
     QCOMPARE(listing[QStringLiteral("dateTime")].toString().size(), 19);
 
+    // Only what differs, and the working copy's files that 1.0 lacks.
+    run = cli({"revision", "files", m_project, "--revision", "1.0", "--user", "alice", "--differences-only"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QMap<QString, QString> differences = notesByName(parsed(run)[QStringLiteral("entries")].toArray());
+    QCOMPARE(differences.keys(), (QStringList{"added.txt", "changed.txt", "sub/gone.txt"}));
+    QCOMPARE(differences.value(QStringLiteral("added.txt")), QStringLiteral("Exists in working copy only."));
+
     run = cli({"revision", "files", m_project, "--revision", "7", "--user", "alice"});
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());

@@ -29,6 +29,23 @@ QString noteOf(const FileListing& listing, const QString& name)
     return QStringLiteral("<not listed>");
 }
 
+// What the comparison window was asked to show, and the two files' contents then.
+struct ShownComparison
+{
+    CompareFilesRequest request;
+    QByteArray first;
+    QByteArray second;
+};
+
+void catchComparison(ScriptedPrompt& prompt, ShownComparison& shown)
+{
+    prompt.answerDialog([&shown](DialogRequest& r) {
+        auto* request = dynamic_cast<CompareFilesRequest*>(&r);
+        QVERIFY(request);
+        shown = {*request, readFile(request->file1), readFile(request->file2)};
+    });
+}
+
 QStringList namesOf(const FileListing& listing)
 {
     QStringList names;
@@ -59,6 +76,7 @@ private Q_SLOTS:
     void saveFileAs_data();
     void saveFileAs();
     void twoRevisions();
+    void differencesOnly();
 };
 
 void TestInspectCommands::notesAgainstTheWorkingCopy_data()
@@ -67,10 +85,12 @@ void TestInspectCommands::notesAgainstTheWorkingCopy_data()
     QTest::addColumn<bool>("remove");
     QTest::addColumn<QString>("expected"); // %1: the working copy's date-time
 
+    // ZIP times have two-second steps: two whole seconds either way are the same time.
     QTest::newRow("same time") << 0 << false << QString();
-    QTest::newRow("touched 3 s later") << 3 << false << QString();
-    QTest::newRow("3 s earlier") << -3 << false << QString();
-    QTest::newRow("4 s later") << 4 << false << QStringLiteral("Older in archive (%1).");
+    QTest::newRow("touched 2 s later") << 2 << false << QString();
+    QTest::newRow("2 s earlier") << -2 << false << QString();
+    QTest::newRow("3 s later") << 3 << false << QStringLiteral("Older in archive (%1).");
+    QTest::newRow("3 s earlier") << -3 << false << QStringLiteral("Later in archive (%1).");
     QTest::newRow("an hour earlier") << -3600 << false << QStringLiteral("Later in archive (%1).");
     QTest::newRow("gone") << 0 << true << QStringLiteral("Exists in archive only.");
 }
@@ -145,19 +165,18 @@ void TestInspectCommands::customLocationIsTheWorkingCopy()
     QCOMPARE(listing.workingFolder, mine);
     QVERIFY(noteOf(listing, QStringLiteral("sub/a.txt")).startsWith(QLatin1String("Older in archive (")));
 
-    CompareFilesRequest shown;
-    QByteArray secondContent;
-    f.prompt.answerDialog([&](DialogRequest& r) {
-        auto* request = dynamic_cast<CompareFilesRequest*>(&r);
-        QVERIFY(request);
-        shown = *request;
-        secondContent = readFile(request->file2);
-    });
+    // The revision, older, on the left; each side says what it is.
+    ShownComparison shown;
+    catchComparison(f.prompt, shown);
     QVERIFY(InspectCommands(f.core).compareToActive(listing.archive, QStringLiteral("sub/a.txt")));
-    QCOMPARE(shown.file1, QDir::toNativeSeparators(mine + QStringLiteral("/sub/a.txt")));
-    QCOMPARE(QFileInfo(shown.file2).fileName(), QStringLiteral("a.txt"));
-    QCOMPARE(secondContent, QByteArray("archived\n"));
-    QVERIFY(!QFileInfo::exists(shown.file2));
+    const QString working = QDir::toNativeSeparators(mine + QStringLiteral("/sub/a.txt"));
+    QCOMPARE(shown.request.file2, working);
+    QCOMPARE(shown.request.title1, QStringLiteral("1.0: sub/a.txt"));
+    QCOMPARE(shown.request.title2, QStringLiteral("Working copy: ") + working);
+    QCOMPARE(QFileInfo(shown.request.file1).fileName(), QStringLiteral("a.txt"));
+    QCOMPARE(shown.first, QByteArray("archived\n"));
+    QCOMPARE(shown.second, QByteArray("my copy\n"));
+    QVERIFY(!QFileInfo::exists(shown.request.file1));
     QCOMPARE(f.prompt.unexpected(), 0);
 }
 
@@ -332,22 +351,64 @@ void TestInspectCommands::twoRevisions()
     QVERIFY(RevisionFileList::compareWith(listing, QStringLiteral("1.0"), older, error));
     QCOMPARE(namesOf(listing).count(QStringLiteral("gone.txt")), 1);
 
-    QByteArray first;
-    QByteArray second;
-    f.prompt.answerDialog([&](DialogRequest& r) {
-        auto* request = dynamic_cast<CompareFilesRequest*>(&r);
-        QVERIFY(request);
-        first = readFile(request->file1);
-        second = readFile(request->file2);
-    });
-    QVERIFY(InspectCommands(f.core).compareToRevision(newer, older, QStringLiteral("changed.txt")));
-    QCOMPARE(first, QByteArray("version 1\n"));
-    QCOMPARE(second, QByteArray("version 2\n"));
+    // The older revision on the left, whichever was picked first.
+    for (const bool newerFirst : {true, false}) {
+        ShownComparison shown;
+        catchComparison(f.prompt, shown);
+        QVERIFY(newerFirst ? InspectCommands(f.core).compareToRevision(newer, older, QStringLiteral("changed.txt"))
+                           : InspectCommands(f.core).compareToRevision(older, newer, QStringLiteral("changed.txt")));
+        QCOMPARE(shown.first, QByteArray("version 1\n"));
+        QCOMPARE(shown.second, QByteArray("version 2\n"));
+        QCOMPARE(shown.request.title1, QStringLiteral("1.0: changed.txt"));
+        QCOMPARE(shown.request.title2, QStringLiteral("1.1: changed.txt"));
+    }
     QVERIFY(workFolderFiles(f).isEmpty());
     QVERIFY(QDir(RevisionFileList::workFolder(f.core.settings) + QStringLiteral("/compare"))
                 .entryList(QDir::Files)
                 .isEmpty());
     QCOMPARE(f.prompt.unexpected(), 0);
+}
+
+// "Differences only": the entries with a note, then the working copy's
+// files the archive lacks, as a new revision would take them (the project's
+// masks leave out *.bak and the like).
+void TestInspectCommands::differencesOnly()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/same.txt"), "same\n", kArchived));
+    QVERIFY(writeFile(f.source + QStringLiteral("/touched.txt"), "old\n", kArchived));
+    QVERIFY(writeFile(f.source + QStringLiteral("/gone.txt"), "gone\n", kArchived));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/touched.txt"), "new\n", kArchived.addSecs(60)));
+    QVERIFY(QFile::remove(f.source + QStringLiteral("/gone.txt")));
+    QVERIFY(writeFile(f.source + QStringLiteral("/sub/new.txt"), "twelve bytes", kArchived.addDays(1)));
+    QVERIFY(writeFile(f.source + QStringLiteral("/a new.txt"), "x", kArchived));
+    QVERIFY(writeFile(f.source + QStringLiteral("/notes.bak"), "left out\n", kArchived));
+    QVERIFY(QDir().mkpath(f.source + QStringLiteral("/empty")));
+
+    FileListing listing;
+    QVERIFY(RevisionFileList::read(f.core, f.archive(QStringLiteral("1.0")), listing));
+    QVector<FileListEntry> workingOnly;
+    QString error;
+    QVERIFY(RevisionFileList::readWorkingCopyOnly(f.core, listing, workingOnly, error));
+    const FileListing shown = RevisionFileList::differencesOnly(listing, workingOnly);
+    QStringList notes;
+    for (const FileListEntry& entry : shown.entries)
+        notes << entry.name + QStringLiteral(": ") + RevisionFileList::note(entry);
+    const QString touched = LocaleFormat::DateTimeToStr(DateTimeToDays(kArchived.addSecs(60)));
+    QCOMPARE(notes,
+             (QStringList{QStringLiteral("gone.txt: Exists in archive only."),
+                          QStringLiteral("touched.txt: Older in archive (") + touched + QStringLiteral(")."),
+                          QStringLiteral("a new.txt: Exists in working copy only."),
+                          QStringLiteral("sub/new.txt: Exists in working copy only.")}));
+    const FileListEntry& added = shown.entries.last();
+    QCOMPARE(added.size, 12);
+    QCOMPARE(RevisionFileList::line(added),
+             QStringLiteral("sub/new.txt||12 Byte(s)||")
+                 + LocaleFormat::DateTimeToStr(DateTimeToDays(kArchived.addDays(1)))
+                 + QStringLiteral("||Exists in working copy only.||"));
+    // The whole listing stays as it was: every entry, none of the working copy's extras.
+    QCOMPARE(namesOf(listing), (QStringList{"gone.txt", "same.txt", "touched.txt"}));
 }
 
 VELLUM_TEST_MAIN(TestInspectCommands)

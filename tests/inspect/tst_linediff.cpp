@@ -77,6 +77,40 @@ int referenceDiff(const QStringList& firstLines, const QStringList& secondLines,
     return differences;
 }
 
+// The result lines ("0", "1" or "2" and the line) of an outcome.
+QStringList resultLines(const QStringList& first, const QStringList& second, const DiffOutcome& outcome)
+{
+    QStringList result;
+    for (const DiffStep& step : outcome.steps) {
+        if (step.isCommon())
+            result << QLatin1Char('0') + first.at(step.first);
+        else if (step.onlyInFirst())
+            result << QLatin1Char('1') + first.at(step.first);
+        else
+            result << QLatin1Char('2') + second.at(step.second);
+    }
+    return result;
+}
+
+// The steps hold every line of both inputs once, in order, common ones
+// equal; returns the steps that are not common.
+int checkedDifferences(const QStringList& first, const QStringList& second, const DiffOutcome& outcome)
+{
+    QStringList rebuiltFirst;
+    QStringList rebuiltSecond;
+    int differences = 0;
+    for (const DiffStep& step : outcome.steps) {
+        if (step.first >= 0)
+            rebuiltFirst << first.at(step.first);
+        if (step.second >= 0)
+            rebuiltSecond << second.at(step.second);
+        if (step.isCommon() && first.at(step.first) != second.at(step.second))
+            return -1;
+        differences += step.isCommon() ? 0 : 1;
+    }
+    return rebuiltFirst == first && rebuiltSecond == second ? differences : -1;
+}
+
 QStringList randomLines(QRandomGenerator& random, const QStringList& alphabet, int maxLength)
 {
     QStringList lines;
@@ -221,15 +255,7 @@ void TestLineDiff::equalToTheTableOnRandomInputs()
         QStringList expected;
         const int expectedCount = referenceDiff(first, second, expected);
         const DiffOutcome outcome = DiffLineLists(first, second, options);
-        QStringList result;
-        for (const DiffStep& step : outcome.steps) {
-            if (step.isCommon())
-                result << QLatin1Char('0') + first.at(step.first);
-            else if (step.onlyInFirst())
-                result << QLatin1Char('1') + first.at(step.first);
-            else
-                result << QLatin1Char('2') + second.at(step.second);
-        }
+        const QStringList result = resultLines(first, second, outcome);
         if (result != expected || outcome.differences != expectedCount) {
             qWarning() << "first" << first << "second" << second;
             QCOMPARE(result, expected);
@@ -254,21 +280,7 @@ void TestLineDiff::largeInputsWithFewChanges()
 
     const DiffOutcome outcome = DiffLineLists(first, second);
     QCOMPARE(outcome.status, DiffStatus::Ok);
-    QStringList rebuiltFirst;
-    QStringList rebuiltSecond;
-    int differences = 0;
-    for (const DiffStep& step : outcome.steps) {
-        if (step.first >= 0)
-            rebuiltFirst << first.at(step.first);
-        if (step.second >= 0)
-            rebuiltSecond << second.at(step.second);
-        if (step.isCommon())
-            QCOMPARE(first.at(step.first), second.at(step.second));
-        else
-            ++differences;
-    }
-    QCOMPARE(rebuiltFirst, first);
-    QCOMPARE(rebuiltSecond, second);
+    const int differences = checkedDifferences(first, second, outcome);
     QCOMPARE(outcome.differences, differences);
     // Lines changed inside the moved block count once as moved.
     int changedInBlock = 0;
@@ -300,13 +312,7 @@ void TestLineDiff::largeInputsFarApartInLinearMemory()
     const DiffOutcome outcome = DiffLineLists(first, second, options);
     QCOMPARE(outcome.status, DiffStatus::Ok);
     QCOMPARE(outcome.differences, expectedCount);
-    QStringList result;
-    for (const DiffStep& step : outcome.steps)
-        result << QString::number(step.isCommon()          ? 0
-                                      : step.onlyInFirst() ? 1
-                                                           : 2)
-                + (step.onlyInSecond() ? second.at(step.second) : first.at(step.first));
-    QCOMPARE(result, expected);
+    QCOMPARE(resultLines(first, second, outcome), expected);
 }
 
 // 14,000 differences between two inputs of 20,000 lines: the waves of a
@@ -329,18 +335,7 @@ void TestLineDiff::moreDifferencesThanAnyWaveStore()
     }
     const DiffOutcome outcome = DiffLineLists(first, second);
     QCOMPARE(outcome.status, DiffStatus::Ok);
-    QStringList rebuiltFirst;
-    QStringList rebuiltSecond;
-    for (const DiffStep& step : outcome.steps) {
-        if (step.first >= 0)
-            rebuiltFirst << first.at(step.first);
-        if (step.second >= 0)
-            rebuiltSecond << second.at(step.second);
-        if (step.isCommon())
-            QCOMPARE(first.at(step.first), second.at(step.second));
-    }
-    QCOMPARE(rebuiltFirst, first);
-    QCOMPARE(rebuiltSecond, second);
+    QCOMPARE(checkedDifferences(first, second, outcome), outcome.differences);
 
     std::vector<int> row(size_t(second.size()) + 1, 0);
     std::vector<int> below(row);

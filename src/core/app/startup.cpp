@@ -7,6 +7,7 @@
 #include "app/windowstore.h"
 #include "common/fileutils.h"
 #include "platform/autostart.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,9 @@ StartupResult RunStartupInFolders(VellumCore& core, const QRect& screen)
     result.startWithSystem = Autostart::instance().isEnabled();
     core.view.activePage = Page(core.layout.activepage);
 
-    if (!settings.projectpath.isEmpty() && !QFileInfo(settings.projectpath).isDir()) {
+    // A store is not asked while the window comes up; its commands say when it cannot be reached.
+    if (!settings.projectpath.isEmpty() && !IsObjectStorePath(settings.projectpath)
+        && !QFileInfo(settings.projectpath).isDir()) {
         core.prompt().warning(QStringLiteral("Backup location should be checked,\n") + settings.projectpath
                               + QStringLiteral("\ndoes not exist or it cannot be accessed."));
     }

@@ -2,6 +2,7 @@
 
 #include "app/prompt.h"
 #include "platform/desktopservices.h"
+#include "storage/objectpresence.h"
 #include "storage/s3/s3archivesource.h"
 
 VellumCore::VellumCore(Prompt& prompt, QObject* parent)
@@ -12,6 +13,12 @@ VellumCore::VellumCore(Prompt& prompt, QObject* parent)
 {
     ResetProject(project);
     RegisterObjectStoreArchives();
+}
+
+VellumCore::~VellumCore()
+{
+    // What this run kept fresh on object stores says it ended.
+    EndStorePresence();
 }
 
 DesktopServices& VellumCore::desktop() const

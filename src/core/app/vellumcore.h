@@ -52,6 +52,7 @@ class VellumCore : public QObject
 
 public:
     explicit VellumCore(Prompt& prompt, QObject* parent = nullptr);
+    ~VellumCore() override;
 
     tprojectrecord project;
     tsettingsdata settings;

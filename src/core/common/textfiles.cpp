@@ -183,7 +183,7 @@ bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, in
     }
 }
 
-bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool retry)
+QByteArray EncodeStringsAsSaved(const QStringList& list)
 {
     QStringEncoder encode(LocaleTextEncoding());
     QByteArray data;
@@ -191,6 +191,12 @@ bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool ret
         data += encode(line);
         data += "\r\n";
     }
+    return data;
+}
+
+bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool retry)
+{
+    const QByteArray data = EncodeStringsAsSaved(list);
     const int attempts = retry ? kAttemptsPerCycle : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0)

@@ -22,6 +22,8 @@ constexpr qint64 kMostStringsRead = qint64(16) << 20;
 bool LoadStringsRetry(const QString& fileName, QStringList& list, bool retry, int timeoutMs);
 // Lines ended by CR LF in the locale encoding; up to 10 attempts 2 ms apart with retry.
 bool SaveStringsRetry(const QString& fileName, const QStringList& list, bool retry);
+// The bytes SaveStringsRetry writes, for a file written elsewhere (on a store).
+QByteArray EncodeStringsAsSaved(const QStringList& list);
 
 // How a text file was stored (textdecoding.h): a byte-order mark names
 // UTF-8 or UTF-16, otherwise the text is UTF-8 or, when its bytes are not

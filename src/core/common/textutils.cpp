@@ -338,3 +338,45 @@ QString EscapeControlCharacters(const QString& text)
     }
     return result;
 }
+
+QString EscapeOneLine(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\')
+            escaped += QLatin1String("\\\\");
+        else if (c == u'\n')
+            escaped += QLatin1String("\\n");
+        else if (c == u'\r')
+            escaped += QLatin1String("\\r");
+        else if (c == u'\t')
+            escaped += QLatin1String("\\t");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString UnescapeOneLine(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 == text.size()) {
+            plain += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        switch (next.unicode()) {
+        case u'\\': plain += u'\\'; break;
+        case u'n': plain += u'\n'; break;
+        case u'r': plain += u'\r'; break;
+        case u't': plain += u'\t'; break;
+        case u's': plain += u' '; break;
+        default: plain += c; plain += next;
+        }
+    }
+    return plain;
+}

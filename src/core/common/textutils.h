@@ -38,6 +38,13 @@ QString FormatByteSize(qint64 bytes);
 // neither start a line of its own nor steer a terminal.
 QString EscapeControlCharacters(const QString& text);
 
+// A text kept on one line of a file and read back exactly: a backslash
+// doubled, line breaks and tabs written as \n, \r and \t. The reverse also
+// reads \s as a blank (desktop entries may write it) and leaves any other
+// backslash pair as it stands, for a second level of quoting to read.
+QString EscapeOneLine(const QString& text);
+QString UnescapeOneLine(const QString& text);
+
 // "*" and "?" may stand in either text, so two masks can be compared.
 bool MatchWildcard(const QString& first, const QString& second, bool ignoreCase);
 

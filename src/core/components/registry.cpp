@@ -2,6 +2,7 @@
 
 #include "common/inifile.h"
 #include "common/pathutils.h"
+#include "common/textutils.h"
 #include "platform/autostart.h"
 #include "platform/filetypes.h"
 
@@ -36,37 +37,6 @@ QString itemKey(const QString& item)
         || item.trimmed() != item)
         return QString();
     return item;
-}
-
-QString escapeString(const QString& text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-QString unescapeString(const QString& text)
-{
-    QString plain;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\\' || i + 1 == text.size()) {
-            plain += c;
-            continue;
-        }
-        const QChar next = text.at(++i);
-        plain += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
-    }
-    return plain;
 }
 
 } // namespace
@@ -143,7 +113,7 @@ bool TOrb_registry::read(const QString& item, QString& stored, bool& found)
 
 bool TOrb_registry::WriteString(const QString& item, const QString& value)
 {
-    return write(item, kString + escapeString(value));
+    return write(item, kString + EscapeOneLine(value));
 }
 
 bool TOrb_registry::WriteInt(const QString& item, qint32 value)
@@ -175,7 +145,7 @@ bool TOrb_registry::ReadString(const QString& item, QString& value)
     }
     if (!stored.startsWith(kString))
         return false;
-    value = unescapeString(stored.mid(kString.size()));
+    value = UnescapeOneLine(stored.mid(kString.size()));
     return true;
 }
 

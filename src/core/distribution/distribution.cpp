@@ -15,8 +15,10 @@
 #include "model/projectrecords.h"
 #include "platform/confinedcopy.h"
 #include "platform/lockfiles.h"
+#include "platform/safefile.h"
 #include "revision/revisionarchive.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 #include "update/filestream.h"
 
 #include <QDateTime>
@@ -319,7 +321,18 @@ void Distribution::finishRun()
 QString Distribution::changeNotesFile() const
 {
     const QString notes = ChangeNotesPath(m_archive);
-    return QFileInfo(notes).isFile() ? notes : QString();
+    if (!IsObjectStorePath(notes))
+        return QFileInfo(notes).isFile() ? notes : QString();
+    // Beside an archive on a store: fetched once into the work folder, and sent from there.
+    if (!m_storedNotes) {
+        const StoreRead read = m_core.runLongWork([&notes] { return StoreFor(notes)->read(notes, qint64(64) << 20); });
+        const QString copy = m_workFolder + QStringLiteral("/notes/") + StorePath::nameOf(notes);
+        m_storedNotes = read.ok() && !m_workFolder.isEmpty() && QDir().mkpath(StorePath::folderOf(copy))
+                && WriteFileAtomically(copy, read.data)
+            ? copy
+            : QString();
+    }
+    return *m_storedNotes;
 }
 
 QString Distribution::extract(const QString& entry)
@@ -590,6 +603,14 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
     runWork([&] {
         QSet<QString> cleaned; // folders whose leftovers were looked for
+        // Entry `k` extracted alone, after its batch failed; false (and told) when it did not arrive.
+        const auto extractOrReport = [&](int k, QString& extracted) {
+            QString message;
+            extracted = extractAlone(m_selection.at(k), alone, message);
+            if (extracted.isEmpty())
+                outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+            return !extracted.isEmpty();
+        };
         const int count = int(m_selection.size());
         for (int k = 0; k < count; ++k) {
             const QString& entry = m_selection.at(k);
@@ -617,12 +638,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 ok = safe && session->changeDirectory(folder) && session->upload(stream, sizes.at(k), name);
                 if (!ok && stream.rewindRefused() && !session->lost()) {
                     // The server wants it again from its start: from a file this time.
-                    QString message;
-                    extracted = extractAlone(entry, alone, message);
-                    if (extracted.isEmpty()) {
-                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+                    if (!extractOrReport(k, extracted))
                         continue;
-                    }
                     TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
                     ok = file.isOpen() && session->upload(file, file.size(), name);
                 }
@@ -635,14 +652,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 }
             } else {
                 extracted = ahead.take(k);
-                if (extracted.isEmpty() && !cancelCheck()) {
-                    QString message;
-                    extracted = extractAlone(entry, alone, message);
-                    if (extracted.isEmpty()) {
-                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
-                        continue;
-                    }
-                }
+                if (extracted.isEmpty() && !cancelCheck() && !extractOrReport(k, extracted))
+                    continue;
                 TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
                 ok = file.isOpen() && safe && session->changeDirectory(folder)
                     && session->upload(file, file.size(), name);
@@ -787,7 +798,9 @@ bool locateArchive(VellumCore& core, const QString& revision, const QString& rel
         return false;
     }
     const QString path = RevisionArchivePath(core.settings, core.project.name, revision);
-    if (!QFileInfo(path).isFile()) {
+    const bool found = IsObjectStorePath(path) ? core.runLongWork([&path] { return StoredFileExists(path); })
+                                               : QFileInfo(path).isFile();
+    if (!found) {
         const QString text = QStringLiteral("Failed to locate file for revision (") + path + QStringLiteral(").");
         prompt.error(text);
         core.addtolog(text, LogType::Failure);

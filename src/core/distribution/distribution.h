@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VellumCore;
 class ExtractAhead;
@@ -125,6 +126,8 @@ private:
     QVector<qint64> m_entrySizes; // of m_entries
     QStringList m_selection;
     QString m_workFolder;
+    // The change notes of an archive on a store, copied into the work folder once.
+    mutable std::optional<QString> m_storedNotes;
     DistributionCounters m_counters;
     std::unique_ptr<ProgressRelay> m_relay;
     CancelFlag m_cancel;

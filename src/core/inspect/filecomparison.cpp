@@ -211,6 +211,15 @@ int nextDifference(const QVector<DiffStep>& steps, int from)
     return -1;
 }
 
+int previousDifference(const QVector<DiffStep>& steps, int from)
+{
+    for (qsizetype i = (from < 0 ? steps.size() : from) - 1; i >= 0; --i) {
+        if (!steps.at(i).isCommon())
+            return int(i);
+    }
+    return -1;
+}
+
 QVector<int> changedPairs(const QVector<DiffStep>& steps)
 {
     QVector<int> partner(steps.size(), -1);

@@ -74,6 +74,9 @@ QString itemText(const FileComparison& comparison, int step);
 // The first step after `from` (from the start when `from` is -1) that is
 // not common; -1 when none.
 int nextDifference(const QVector<DiffStep>& steps, int from);
+// The last step before `from` (from the end when `from` is -1) that is not
+// common; -1 when none.
+int previousDifference(const QVector<DiffStep>& steps, int from);
 
 // Pairs, within each run of differing lines, the k-th line of the first file
 // with the k-th of the second: the lines of a change. For each step the

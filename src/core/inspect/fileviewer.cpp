@@ -16,10 +16,11 @@ namespace {
 QStringList hexLines(const QByteArray& head, qint64 size)
 {
     QStringList lines;
-    lines << QStringLiteral("Binary file of %1 (%2 bytes)%3.")
-                 .arg(FormatByteSize(size), QLocale().toString(size),
-                      size > head.size() ? QStringLiteral(", its first %1 shown").arg(FormatByteSize(head.size()))
-                                         : QString());
+    const QString shown =
+        size > head.size() ? QStringLiteral(", its first %1 shown").arg(FormatByteSize(head.size())) : QString();
+    lines << (size < 1024 ? QStringLiteral("Binary file of %1 bytes%2.").arg(size).arg(shown)
+                          : QStringLiteral("Binary file of %1 (%2 bytes)%3.")
+                                .arg(FormatByteSize(size), QLocale().toString(size), shown));
     for (qsizetype at = 0; at < head.size(); at += 16) {
         QString line = QStringLiteral("%1 ").arg(at, 8, 16, QLatin1Char('0'));
         QString printable;

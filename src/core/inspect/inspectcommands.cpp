@@ -11,6 +11,7 @@
 #include "model/filenames.h"
 #include "model/projectrecords.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,9 @@ bool InspectCommands::viewFiles()
         return false;
     }
     const QString archive = RevisionArchivePath(m_core.settings, p.name, name);
-    if (!QFileInfo(archive).isFile()) {
+    const bool found = IsObjectStorePath(archive) ? m_core.runLongWork([&archive] { return StoredFileExists(archive); })
+                                                  : QFileInfo(archive).isFile();
+    if (!found) {
         m_core.prompt().error(QStringLiteral("Failed to locate file\n") + archive);
         return false;
     }
@@ -90,7 +93,8 @@ QString InspectCommands::extractEntry(const QString& archive, const QString& ent
     int result;
     {
         ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.Extract();
+        // An entry of an archive on a store comes over the network: the window keeps painting.
+        result = IsObjectStorePath(archive) ? m_core.runLongWork([&zip] { return zip.Extract(); }) : zip.Extract();
     }
     if (result != ZipOk) {
         m_core.prompt().error(zip.ErrMessage());
@@ -125,6 +129,25 @@ bool InspectCommands::viewAsText(const QString& archive, const QString& entryNam
     return true;
 }
 
+int InspectCommands::revisionOfArchive(const QString& archive) const
+{
+    const tprojectrecord& p = m_core.project;
+    const QString wanted = QFileInfo(archive).absoluteFilePath();
+    for (qsizetype i = 0; i < p.revision.size(); ++i) {
+        if (QFileInfo(RevisionArchivePath(m_core.settings, p.name, p.revision.at(i).name)).absoluteFilePath() == wanted)
+            return int(i);
+    }
+    return -1;
+}
+
+QString InspectCommands::entryTitle(const QString& archive, const QString& entryName) const
+{
+    const int index = revisionOfArchive(archive);
+    const QString revision =
+        index >= 0 ? m_core.project.revision.at(index).name : QFileInfo(archive).completeBaseName();
+    return revision + QStringLiteral(": ") + entryName;
+}
+
 bool InspectCommands::compareToActive(const QString& archive, const QString& entryName)
 {
     if (entryName.isEmpty())
@@ -132,10 +155,13 @@ bool InspectCommands::compareToActive(const QString& archive, const QString& ent
     const QString path = extractForUse(archive, entryName, RevisionFileList::workFolder(m_core.settings));
     if (path.isEmpty())
         return false;
-    // The same working copy the list's notes speak of.
+    // The revision, older, on the left; the same working copy the list's
+    // notes speak of on the right.
     CompareFilesRequest request;
-    request.file1 = joinNative(GetProjectLocationForUser(m_core.project, m_core.settings.user), entryName);
-    request.file2 = path;
+    request.file1 = path;
+    request.title1 = entryTitle(archive, entryName);
+    request.file2 = joinNative(GetProjectLocationForUser(m_core.project, m_core.settings.user), entryName);
+    request.title2 = QStringLiteral("Working copy: ") + request.file2;
     m_core.prompt().showDialog(request);
     removeWorkCopy(path);
     return true;
@@ -145,6 +171,9 @@ bool InspectCommands::compareToRevision(const QString& archive, const QString& o
 {
     if (entryName.isEmpty())
         return false;
+    // The older revision on the left, whichever the person picked first.
+    if (revisionOfArchive(otherArchive) > revisionOfArchive(archive))
+        return compareToRevision(otherArchive, archive, entryName);
     const QString folder = RevisionFileList::workFolder(m_core.settings);
     const QString mine = extractForUse(archive, entryName, folder);
     if (mine.isEmpty())
@@ -159,7 +188,9 @@ bool InspectCommands::compareToRevision(const QString& archive, const QString& o
     }
     CompareFilesRequest request;
     request.file1 = theirs;
+    request.title1 = entryTitle(otherArchive, entryName);
     request.file2 = mine;
+    request.title2 = entryTitle(archive, entryName);
     m_core.prompt().showDialog(request);
     removeWorkCopy(mine);
     removeWorkCopy(theirs);

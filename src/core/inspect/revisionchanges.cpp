@@ -23,26 +23,6 @@ qint64 sizeOf(const ZipCentralEntry& entry)
     return qint64(qMin<quint64>(entry.size, quint64(std::numeric_limits<qint64>::max())));
 }
 
-// Local day counts of a directory's entries, with one look at the time zone
-// for the whole directory.
-QVector<double> dayCounts(const ZipCentralDirectory& dir)
-{
-    qint64 first = std::numeric_limits<qint64>::max();
-    qint64 last = std::numeric_limits<qint64>::min();
-    for (const ZipCentralEntry& e : dir.entries) {
-        if (e.hasUnixTime) {
-            first = qMin(first, e.unixTime);
-            last = qMax(last, e.unixTime);
-        }
-    }
-    const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
-    QVector<double> days;
-    days.reserve(dir.entries.size());
-    for (const ZipCentralEntry& e : dir.entries)
-        days.append(e.dayCount(true, offsets));
-    return days;
-}
-
 } // namespace
 
 bool CompareArchiveEntries(const QString& fromArchive, const QString& toArchive, QVector<ArchiveChange>& changes,
@@ -53,8 +33,8 @@ bool CompareArchiveEntries(const QString& fromArchive, const QString& toArchive,
     ZipCentralDirectory to;
     if (!readDirectory(fromArchive, from, error) || !readDirectory(toArchive, to, error))
         return false;
-    const QVector<double> fromDays = dayCounts(from);
-    const QVector<double> toDays = dayCounts(to);
+    const QVector<double> fromDays = ZipEntryDayCounts(from);
+    const QVector<double> toDays = ZipEntryDayCounts(to);
 
     QHash<QString, int> inFrom;
     inFrom.reserve(from.entries.size());

@@ -9,21 +9,27 @@
 #include "common/textutils.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
+#include "common/zip/zipnames.h"
 #include "inspect/revisionchanges.h"
 #include "model/projectrecords.h"
 #include "platform/dirscan.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 #include <limits>
 
 namespace {
 
-// ZIP times have a two-second resolution; a copy touched within this of the
-// archived time counts as the same.
+// ZIP times have a two-second resolution: a copy whose time differs from
+// the archived one by less than three seconds (two whole seconds at most)
+// counts as the same.
 constexpr qint64 kToleranceMs = 3000;
 
 QString joinPath(const QString& folder, const QString& storedName)
@@ -59,12 +65,14 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
 {
     listing = FileListing();
     listing.archive = archive;
-    const QFileInfo info(archive);
-    listing.exists = info.isFile();
+    const bool onStore = IsObjectStorePath(archive);
+    const StoreEntry info = onStore ? core.runLongWork([&archive] { return StoreFor(archive)->stat(archive); })
+                                    : StoreFor(archive)->stat(archive);
+    listing.exists = info.exists && !info.isFolder;
     if (!listing.exists)
         return true;
-    listing.archiveSize = info.size();
-    listing.archiveDateTime = DateTimeToDays(info.lastModified());
+    listing.archiveSize = info.size;
+    listing.archiveDateTime = DateTimeToDays(info.modified.toLocalTime());
     listing.workingFolder = GetProjectLocationForUser(core.project, core.settings.user);
 
     ArchiveScope scope(core.zip, core.settings);
@@ -75,7 +83,7 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
     int result;
     {
         ArchiveProgress progress(core.prompt(), zip);
-        result = zip.List();
+        result = onStore ? core.runLongWork([&zip] { return zip.List(); }) : zip.List();
     }
     if (result != ZipOk) {
         core.prompt().error(zip.ErrMessage());
@@ -117,9 +125,9 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing)
         entry.workingDateTime = LocalSecondsToDays(modified[i] + offsets.offsetAt(modified[i]));
         // Whole milliseconds: a day count cannot hold an exact 3 s difference.
         const qint64 ms = qRound64((entry.workingDateTime - entry.dateTime) * 86400000.0);
-        if (ms > kToleranceMs)
+        if (ms >= kToleranceMs)
             entry.state = EntryState::OlderInArchive;
-        else if (ms < -kToleranceMs)
+        else if (ms <= -kToleranceMs)
             entry.state = EntryState::LaterInArchive;
     }
     return true;
@@ -158,6 +166,72 @@ bool compareWith(FileListing& listing, const QString& otherName, const QString& 
     return true;
 }
 
+bool readWorkingCopyOnly(const VellumCore& core, const FileListing& listing, QVector<FileListEntry>& entries,
+                         QString& error)
+{
+    entries.clear();
+    const QString root = GetProjectLocationForUser(core.project, core.settings.user);
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return true;
+    QSet<QString> archived;
+    archived.reserve(listing.entries.size());
+    for (const FileListEntry& entry : listing.entries)
+        archived.insert(entry.name);
+    const ZipMaskList exclude(CaretListToBar(core.project.excludefilter));
+    QVector<qint64> modified;
+    // Folders still to read, as paths below the root ("" for the root).
+    QStringList pending{QString()};
+    while (!pending.isEmpty()) {
+        const QString relative = pending.takeLast();
+        const QString folder = relative.isEmpty() ? root : joinPath(root, relative);
+        QVector<DirScanEntry> list;
+        QString reason;
+        if (!ScanDirectory(folder, list, reason)) {
+            error = QStringLiteral("Cannot read folder \"%1\": %2.").arg(QDir::toNativeSeparators(folder), reason);
+            return false;
+        }
+        for (DirScanEntry& item : list) {
+            const QString rel = relative.isEmpty() ? item.name : relative + QLatin1Char('/') + item.name;
+            // A link counts as what it leads to; one to a folder is not walked into.
+            if (item.isLink && (!StatPath(joinPath(root, rel), item) || item.isDir))
+                continue;
+            if (item.isDir) {
+                if (!exclude.matchesFolder(rel, item.name))
+                    pending << rel;
+            } else if (item.isFile && !exclude.matches(rel, item.name) && !archived.contains(rel)) {
+                FileListEntry entry;
+                entry.name = rel;
+                entry.size = item.size;
+                entry.state = EntryState::WorkingCopyOnly;
+                entries.append(entry);
+                modified.append(item.mtime);
+            }
+        }
+    }
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const qint64 t : modified) {
+        first = qMin(first, t);
+        last = qMax(last, t);
+    }
+    const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].dateTime = LocalSecondsToDays(modified[i] + offsets.offsetAt(modified[i]));
+    std::sort(entries.begin(), entries.end(),
+              [](const FileListEntry& a, const FileListEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+FileListing differencesOnly(const FileListing& listing, const QVector<FileListEntry>& workingCopyOnly)
+{
+    FileListing shown = listing;
+    shown.entries.removeIf(
+        [](const FileListEntry& entry) { return entry.state == EntryState::Same && !entry.onlyInOther; });
+    if (listing.otherArchive.isEmpty())
+        shown.entries.append(workingCopyOnly);
+    return shown;
+}
+
 QString note(const FileListEntry& entry, const QString& otherName)
 {
     if (entry.onlyInOther)
@@ -173,6 +247,7 @@ QString note(const FileListEntry& entry, const QString& otherName)
             + QStringLiteral(").");
     case EntryState::NotInOther: return QStringLiteral("Not in ") + otherName + QLatin1Char('.');
     case EntryState::DiffersFromOther: return QStringLiteral("Differs from ") + otherName + QLatin1Char('.');
+    case EntryState::WorkingCopyOnly: return QStringLiteral("Exists in working copy only.");
     }
     return QString();
 }

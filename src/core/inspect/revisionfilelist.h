@@ -22,12 +22,13 @@ struct FileListRequest : DialogRequest
 
 // How an entry stands against the working copy or another revision.
 enum class EntryState {
-    Same,            // no note
-    ArchiveOnly,     // "Exists in archive only."
-    OlderInArchive,  // the working copy is more than 3 seconds newer
-    LaterInArchive,  // the working copy is more than 3 seconds older
-    NotInOther,      // this revision has it, the other one not
-    DiffersFromOther // both have it, with other contents
+    Same,             // no note
+    ArchiveOnly,      // "Exists in archive only."
+    OlderInArchive,   // the working copy is 3 seconds or more newer
+    LaterInArchive,   // the working copy is 3 seconds or more older
+    NotInOther,       // this revision has it, the other one not
+    DiffersFromOther, // both have it, with other contents
+    WorkingCopyOnly   // "Exists in working copy only.": a file the archive lacks
 };
 
 struct FileListEntry
@@ -73,6 +74,15 @@ bool read(VellumCore& core, const QString& archive, FileListing& listing);
 // (from both central directories: sizes and CRCs) and appends the entries
 // only the other one holds. False with `error` when that archive cannot be read.
 bool compareWith(FileListing& listing, const QString& otherName, const QString& otherArchive, QString& error);
+
+// The working copy's files that the archive lacks, as a new revision would
+// take them (the project's exclusion masks apply), in path order. False with
+// `error` when a folder cannot be read.
+bool readWorkingCopyOnly(const VellumCore& core, const FileListing& listing, QVector<FileListEntry>& entries,
+                         QString& error);
+// "Differences only": the entries with a note, then `workingCopyOnly` (when
+// the notes are against the working copy).
+FileListing differencesOnly(const FileListing& listing, const QVector<FileListEntry>& workingCopyOnly);
 
 QString note(const FileListEntry& entry, const QString& otherName = QString());
 // "name||size||date-time||notes||".

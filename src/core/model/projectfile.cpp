@@ -252,12 +252,26 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
     return true;
 }
 
-ProjectFilePeek PeekProjectFile(const QString& fileName)
+QByteArray ProjectFileBytes(const tprojectrecord& project, const QByteArray& existing)
+{
+    tprojectrecord copy = project;
+    IniFile ini;
+    ini.parse(existing);
+    writeContent(copy, ini);
+    return ini.serialize();
+}
+
+void MarkProjectWritten(tprojectrecord& project)
+{
+    project.modified = 0;
+    project.lastupdated = Clock::now();
+}
+
+namespace {
+
+ProjectFilePeek peekInto(const IniFile& ini)
 {
     ProjectFilePeek peek;
-    if (!QFileInfo::exists(fileName))
-        return peek;
-    const IniFile ini(fileName);
     peek.modifier = ini.readString(kProject, QStringLiteral("modifier"));
     peek.lock = ini.readString(kProject, QStringLiteral("locked"));
     const int count = ini.readInteger(kProject, QStringLiteral("revisions"), 0);
@@ -266,6 +280,22 @@ ProjectFilePeek PeekProjectFile(const QString& fileName)
         peek.lastRevisionModifier = ini.readString(numbered(kRev, count - 1), QStringLiteral("modifier"));
     }
     return peek;
+}
+
+} // namespace
+
+ProjectFilePeek PeekProjectFile(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return ProjectFilePeek();
+    return peekInto(IniFile(fileName));
+}
+
+ProjectFilePeek PeekProjectData(const QByteArray& data)
+{
+    IniFile ini;
+    ini.parse(data);
+    return peekInto(ini);
 }
 
 QString ReadLastRevisionName(const QString& fileName)

@@ -29,6 +29,13 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
 // read itself (so that it knows exactly what its records came from).
 void ReadProjectData(tprojectrecord& project, const QByteArray& data);
 
+// The bytes WriteProjectFile would write over a file holding `existing`
+// (keys this version does not write stay), for a file the caller writes
+// itself (an object on a store). Marks the project saved as the write does
+// only through MarkProjectWritten, once the bytes are stored.
+QByteArray ProjectFileBytes(const tprojectrecord& project, const QByteArray& existing);
+void MarkProjectWritten(tprojectrecord& project);
+
 // The facts the peeks give, from one read of the file (a missing file gives
 // empty texts). The browser needs several per file.
 struct ProjectFilePeek
@@ -39,6 +46,8 @@ struct ProjectFilePeek
     QString lock;
 };
 ProjectFilePeek PeekProjectFile(const QString& fileName);
+// The same facts from a project file's bytes.
+ProjectFilePeek PeekProjectData(const QByteArray& data);
 
 QString ReadLastRevisionName(const QString& fileName);
 QString ReadLastRevisionModifier(const QString& fileName);

@@ -5,7 +5,9 @@
 #include "platform/lockfiles.h"
 #include "platform/nativefile.h"
 #include "platform/trash.h"
+#include "revision/objectarchives.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,21 +86,53 @@ QString quoted(const QString& text)
 
 } // namespace
 
-StagedArchive::StagedArchive(const QString& archivePath)
+StagedArchive::StagedArchive(const QString& archivePath, bool replacing)
     : m_archive(archivePath)
-    , m_temporary(hiddenName(archivePath, kNew))
 {
+    if (IsObjectStorePath(archivePath)) {
+        m_object = std::make_unique<ObjectArchiveWrite>(archivePath, replacing);
+        return;
+    }
+    m_temporary = hiddenName(archivePath, kNew);
     QFile::remove(m_temporary);
 }
 
 StagedArchive::~StagedArchive()
 {
-    if (!m_placed && !m_kept)
+    if (!m_object && !m_placed && !m_kept)
         QFile::remove(m_temporary);
+}
+
+QString StagedArchive::temporaryPath() const
+{
+    return m_object ? m_object->spoolPath() : m_temporary;
+}
+
+bool StagedArchive::prepare(QString* error)
+{
+    return !m_object || m_object->prepare(error);
+}
+
+ZipOutputTap* StagedArchive::outputTap()
+{
+    return m_object ? m_object->tap() : nullptr;
+}
+
+void StagedArchive::setCancelFlag(const CancelFlag* cancel)
+{
+    if (m_object)
+        m_object->setCancelFlag(cancel);
+}
+
+bool StagedArchive::finishWriting(QString* error)
+{
+    return !m_object || m_object->finishUpload(error);
 }
 
 bool StagedArchive::retireOld()
 {
+    if (m_object)
+        return m_object->retireOld();
     const QFileInfo old(m_archive);
     if (!old.exists() && !old.isSymLink())
         return true;
@@ -108,6 +142,8 @@ bool StagedArchive::retireOld()
 
 bool StagedArchive::restoreOld()
 {
+    if (m_object)
+        return m_object->restoreOld();
     if (m_retired.isEmpty())
         return true;
     if (!RestoreFromTrash(m_retired, m_archive))
@@ -118,6 +154,10 @@ bool StagedArchive::restoreOld()
 
 bool StagedArchive::place(QString* error)
 {
+    if (m_object) {
+        m_placed = m_object->place(error);
+        return m_placed;
+    }
     QFile file(m_temporary);
     if (!file.rename(m_archive)) {
         if (error)
@@ -134,22 +174,28 @@ StagedRemoval::StagedRemoval(const QString& archivePath)
     : m_archive(archivePath)
     , m_aside(hiddenName(archivePath, kAside))
 {
+    if (IsObjectStorePath(archivePath))
+        m_object = std::make_unique<ObjectArchiveRemoval>(archivePath);
 }
 
 StagedRemoval::~StagedRemoval()
 {
-    if (m_setAside)
+    if (m_setAside && !m_object)
         RenameNoReplace(m_aside, m_archive);
 }
 
 bool StagedRemoval::setAside()
 {
+    if (m_object)
+        return m_setAside = m_object->setAside();
     m_setAside = QFileInfo(m_archive).isFile() && RenameNoReplace(m_archive, m_aside);
     return m_setAside;
 }
 
 bool StagedRemoval::trash()
 {
+    if (m_object)
+        return m_object->trash();
     if (m_setAside) {
         if (!RenameNoReplace(m_aside, m_archive))
             return false;
@@ -185,6 +231,10 @@ void SettleStagedArchives(VellumCore& core)
     const tprojectrecord& p = core.project;
     if (p.name.isEmpty())
         return;
+    if (IsObjectStorePath(core.settings.projectpath)) {
+        SettleObjectArchives(core);
+        return;
+    }
     const QDir folder(ProjectBackupFolder(core.settings, p.name));
     const QStringList names =
         folder.entryList({u'.' + p.name + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);

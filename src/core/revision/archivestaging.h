@@ -20,19 +20,35 @@
 
 #include <QString>
 
+#include <memory>
+
 class VellumCore;
 
 class StagedArchive
 {
 public:
-    explicit StagedArchive(const QString& archivePath);
+    // `replacing`: an archive is at the final place now (an object store
+    // handles a new and a replacing archive differently, see objectarchives.h).
+    explicit StagedArchive(const QString& archivePath, bool replacing = false);
     // Removes the temporary archive unless it took its place.
     ~StagedArchive();
     StagedArchive(const StagedArchive&) = delete;
     StagedArchive& operator=(const StagedArchive&) = delete;
 
     QString archivePath() const { return m_archive; }
-    QString temporaryPath() const { return m_temporary; }
+    // Where the archive component writes the new archive (on a store, a
+    // local file sent on while it is written).
+    QString temporaryPath() const;
+
+    // Before the archive is written: on a store a new archive's name is
+    // claimed; false with the reason when it cannot be.
+    bool prepare(QString* error);
+    // For ZipComponent::OutputTap: what follows the archive as it is
+    // written (on a store); null for a folder.
+    class ZipOutputTap* outputTap();
+    void setCancelFlag(const class CancelFlag* cancel);
+    // After the add: on a store, sends what did not go while it was written.
+    bool finishWriting(QString* error);
 
     // The archive at the final place, if any, goes to the trash; false when
     // it is there and stays.
@@ -51,6 +67,7 @@ private:
     QString m_retired; // where the replaced archive is in the trash
     bool m_placed = false;
     bool m_kept = false;
+    std::unique_ptr<class ObjectArchiveWrite> m_object;
 };
 
 class StagedRemoval
@@ -73,6 +90,7 @@ private:
     QString m_archive;
     QString m_aside;
     bool m_setAside = false;
+    std::unique_ptr<class ObjectArchiveRemoval> m_object;
 };
 
 class StagedBackupCopy

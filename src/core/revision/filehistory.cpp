@@ -6,6 +6,8 @@
 #include "model/projectrecords.h"
 #include "revision/revisionarchive.h"
 
+#include "storage/backupstore.h"
+
 #include <QFileInfo>
 
 QString FileHistoryEntryName(const QString& path)
@@ -35,7 +37,7 @@ QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tproje
         v.revision = revision.name;
         v.archive = RevisionArchivePath(settings, project.name, revision.name);
         ZipCentralDirectory dir;
-        if (!QFileInfo(v.archive).isFile()) {
+        if (!StoredFileExists(v.archive)) {
             v.change = FileVersion::Change::NoArchive;
         } else if (!ReadZipCentralDirectory(v.archive, dir, v.error, wanted)) {
             v.change = FileVersion::Change::Unreadable;

@@ -12,19 +12,29 @@
 #include "common/zip/zipcomponent.h"
 #include "model/filenames.h"
 #include "platform/desktopservices.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 QString ProjectBackupFolder(const tsettingsdata& settings, const QString& projectName)
 {
+    if (IsObjectStorePath(settings.projectpath))
+        return StorePath::join(settings.projectpath, projectName);
     return QDir::toNativeSeparators(AddBackslash(settings.projectpath) + projectName);
 }
 
 QString RevisionArchivePath(const tsettingsdata& settings, const QString& projectName, const QString& revisionName)
 {
-    return AddBackslash(ProjectBackupFolder(settings, projectName)) + projectName + revisionName
-        + QStringLiteral(".zip");
+    return StorePath::join(ProjectBackupFolder(settings, projectName),
+                           projectName + revisionName + QStringLiteral(".zip"));
+}
+
+QString LocalCopyFolder(const tsettingsdata& settings)
+{
+    const QString folder = AddBackslash(settings.mainpath) + QStringLiteral("view");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString ChangeNotesPath(const QString& archivePath)
@@ -53,6 +63,20 @@ QString RevisionArchiveComment(double created, const QStringList& description)
 bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStringList& description)
 {
     const QString file = ChangeNotesPath(archivePath);
+    if (IsObjectStorePath(file)) {
+        // The notes go beside the archive on the store; the person reads a copy of them here.
+        const QByteArray bytes = EncodeStringsAsSaved(description);
+        const bool stored = core.runLongWork([&file, &bytes] {
+            return StoreFor(file)->write(file, bytes, StoreCondition::none()) == StoreWrite::Written;
+        });
+        if (!stored)
+            return false;
+        core.addtolog(file + QStringLiteral(" file exported."), LogType::Normal);
+        const QString copy = LocalCopyFolder(core.settings) + u'/' + StorePath::nameOf(file);
+        if (SaveStringsRetry(copy, description, true))
+            core.runLongWork([&] { return core.desktop().openDocument(copy); });
+        return true;
+    }
     if (!SaveStringsRetry(file, description, true))
         return false;
     core.addtolog(file + QStringLiteral(" file exported."), LogType::Normal);

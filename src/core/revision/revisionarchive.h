@@ -19,6 +19,9 @@ QString ProjectBackupFolder(const tsettingsdata& settings, const QString& projec
 // The project folder, the project name immediately followed by the
 // revision name, and ".zip" ("Tool" and "1.2" give ".../Tool/Tool1.2.zip").
 QString RevisionArchivePath(const tsettingsdata& settings, const QString& projectName, const QString& revisionName);
+// The folder "view" in the data folder (made when missing), where files of
+// a revision or its notes are put for the person to look at.
+QString LocalCopyFolder(const tsettingsdata& settings);
 // The archive path cut at its last "." with ".txt" appended.
 QString ChangeNotesPath(const QString& archivePath);
 

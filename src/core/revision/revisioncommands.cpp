@@ -15,11 +15,13 @@
 #include "platform/lockfiles.h"
 #include "revision/archivestaging.h"
 #include "revision/backuplocations.h"
+#include "revision/objectarchives.h"
 #include "revision/revisionarchive.h"
 #include "revision/revisiondialog.h"
 #include "revision/revisionhistory.h"
 #include "session/projectfilehold.h"
 #include "session/projectsession.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,31 @@ bool holdsStoredWork(const QString& folder, const QStringList& stored)
     return false;
 }
 
+// Work on a store's objects waits for the network: the window keeps
+// painting meanwhile. Files are handled as they always were.
+template <typename Work>
+auto onItsStore(VellumCore& core, const QString& path, Work&& work)
+{
+    return IsObjectStorePath(path) ? core.runLongWork(work) : work();
+}
+
 } // namespace
+
+bool RevisionCommands::trashArchive(const QString& path)
+{
+    if (!IsObjectStorePath(path))
+        return ShellDeleteFiles(path, false, false, true);
+    return m_core.runLongWork([&path] { return StoreFor(path)->moveToTrash(path); });
+}
+
+bool RevisionCommands::archiveExists(const QString& path)
+{
+    // Anything at the path of a folder location counts: a folder there is
+    // in the way of the archive and is reported as such.
+    if (!IsObjectStorePath(path))
+        return QFileInfo::exists(path);
+    return m_core.runLongWork([&path] { return StoreFor(path)->stat(path).exists; });
+}
 
 RevisionCommands::RevisionCommands(VellumCore& core)
     : m_core(core)
@@ -132,7 +158,8 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
     if (!CheckUser(s, m_core.prompt(), UserRule::Always))
         return false;
     QString why;
-    if (!CanCreateFileIn(QFileInfo(p.filename).absolutePath(), &why)) {
+    // A store answers that with the save itself; a folder is asked now.
+    if (!IsObjectStorePath(p.filename) && !CanCreateFileIn(QFileInfo(p.filename).absolutePath(), &why)) {
         const QString text = QStringLiteral("Failed to save project file ") + quoted(fileNameOf(p.filename))
             + QStringLiteral(":\n") + why + QStringLiteral("\n") + abortText;
         m_core.prompt().error(text);
@@ -145,7 +172,11 @@ bool RevisionCommands::saveCanFollow(const QString& abortText)
 bool RevisionCommands::backupArchive(const QString& archive, const QString& copy, const QString& doneLog, int doneType,
                                      const QString& question)
 {
-    if (ShellCopyFiles(archive, copy, false, false, false, false)) {
+    // On a store the ".bak" copy is made by the store itself.
+    const bool copied = IsObjectStorePath(archive)
+        ? m_core.runLongWork([&archive, &copy] { return StoreFor(archive)->copy(archive, copy); })
+        : ShellCopyFiles(archive, copy, false, false, false, false);
+    if (copied) {
         m_core.addtolog(doneLog, doneType);
         return true;
     }
@@ -260,7 +291,7 @@ bool RevisionCommands::newRevision()
 
     const QString folder = ProjectBackupFolder(s, p.name);
     const QString archive = RevisionArchivePath(s, p.name, revision.name);
-    if (!QDir().mkpath(folder)) {
+    if (!StoreFor(folder)->makeFolder(folder)) {
         const QString text = QStringLiteral("Failed to create folder ") + quoted(folder) + QStringLiteral(".");
         prompt.error(text);
         m_core.addtolog(text, LogType::Failure);
@@ -278,16 +309,31 @@ bool RevisionCommands::newRevision()
     int entries = 0;
     qint64 archiveSize = 0;
     std::optional<StagedArchive> staged;
-    const bool replacing = !s.nosourcebackup && QFileInfo::exists(archive);
+    const bool replacing = !s.nosourcebackup && archiveExists(archive);
     if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
-        staged.emplace(archive);
+        staged.emplace(archive, replacing);
+        QString why;
+        if (!onItsStore(m_core, archive, [&] { return staged->prepare(&why); })) {
+            prompt.error(why);
+            m_core.addtolog(why, LogType::Failure);
+            return false;
+        }
         // The archive is written complete under a hidden name; the one it
         // replaces, its ".bak" and its change notes stay as they are until
         // then, so a cancelled or failed add leaves the folder as it was.
         scope.setArchive(staged->temporaryPath());
         const QString source = s.allowcustomizelocation ? GetProjectLocationForUser(p, s.user) : p.location;
-        const int added = addSourceFolder(scope, source, description, archive);
+        // On a store the archive goes up while it is compressed.
+        m_core.zip.OutputTap = staged->outputTap();
+        staged->setCancelFlag(&m_core.cancelFlag());
+        int added = addSourceFolder(scope, source, description, archive);
+        m_core.zip.OutputTap = nullptr;
+        if (added == ZipOk && !onItsStore(m_core, archive, [&] { return staged->finishWriting(&why); })) {
+            added = ZipErrWrite;
+            prompt.warning(why);
+            m_core.addtolog(why, LogType::Normal);
+        }
         if (added == ZipErrCancelled) {
             m_core.addtolog(QStringLiteral("New revision ") + quoted(revision.name)
                                 + QStringLiteral(" cancelled: nothing was stored."),
@@ -396,6 +442,43 @@ bool RevisionCommands::newRevision()
 // ---------------------------------------------------------------------------
 // View / Modify
 
+// Revision Update on a store: the archive comes down, is updated here and
+// goes back whole; its ".bak" copy is made by the store just before.
+bool RevisionCommands::updateStoredArchive(ArchiveScope& scope, const QString& source, const QStringList& description,
+                                           const QString& archive)
+{
+    Prompt& prompt = m_core.prompt();
+    ObjectArchiveUpdate update(archive);
+    QString why;
+    const auto failed = [&](const QString& text) {
+        prompt.warning(text);
+        m_core.addtolog(text, LogType::Normal);
+        return false;
+    };
+    if (!m_core.runLongWork([&] { return update.fetch(&why); }))
+        return failed(why);
+    scope.setArchive(update.spoolPath());
+    const int added = addSourceFolder(scope, source, description, archive);
+    if (added == ZipErrCancelled) {
+        m_core.addtolog(QStringLiteral("Update of revision archive ") + quoted(fileNameOf(archive))
+                            + QStringLiteral(" cancelled: the revision and its archive are as they were."),
+                        LogType::Normal);
+        return false;
+    }
+    if (added != ZipOk)
+        return false;
+    if (m_core.runLongWork([&] { return update.backup(&why); }))
+        m_core.addtolog(QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                        LogType::Detail);
+    else if (!prompt.question(QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                  + QStringLiteral(".\nContinue anyway?"),
+                              DefaultButton::No))
+        return false;
+    if (!m_core.runLongWork([&] { return update.send(&why, &m_core.cancelFlag()); }))
+        return failed(why);
+    return true;
+}
+
 bool RevisionCommands::viewModify()
 {
     switch (m_core.view.activePage) {
@@ -479,34 +562,41 @@ bool RevisionCommands::viewModifyRevision()
                            DefaultButton::No)) {
         m_core.addtolog(QStringLiteral("Updating files in revision ") + quoted(name) + QStringLiteral(" backup."),
                         LogType::Normal);
-        QDir().mkpath(folder);
         ArchiveScope scope(m_core.zip, s);
-        scope.setArchive(archive);
-        // The copy takes the ".bak" name only once the update is complete:
-        // a cancelled one leaves the earlier copy as it was.
-        std::optional<StagedBackupCopy> bak;
-        if (QFileInfo::exists(archive)) {
-            bak.emplace(archive);
-            if (!backupArchive(archive, bak->temporaryPath(),
-                               QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                               LogType::Detail,
-                               QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                   + QStringLiteral(".\nContinue anyway?")))
+        if (IsObjectStorePath(archive)) {
+            if (!updateStoredArchive(scope, source, description, archive)) {
+                p.revision[index] = unchanged;
                 return false;
+            }
+        } else {
+            QDir().mkpath(folder);
+            scope.setArchive(archive);
+            // The copy takes the ".bak" name only once the update is complete:
+            // a cancelled one leaves the earlier copy as it was.
+            std::optional<StagedBackupCopy> bak;
+            if (QFileInfo::exists(archive)) {
+                bak.emplace(archive);
+                if (!backupArchive(archive, bak->temporaryPath(),
+                                   QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
+                                   LogType::Detail,
+                                   QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                       + QStringLiteral(".\nContinue anyway?")))
+                    return false;
+            }
+            const int added = addSourceFolder(scope, source, description);
+            if (added == ZipErrCancelled) {
+                p.revision[index] = unchanged;
+                m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
+                                    + QStringLiteral(" cancelled: the revision and its archive are as they were."),
+                                LogType::Normal);
+                return false;
+            }
+            if (added != ZipOk)
+                return false;
+            if (bak && !bak->place())
+                m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
+                                LogType::Failure);
         }
-        const int added = addSourceFolder(scope, source, description);
-        if (added == ZipErrCancelled) {
-            p.revision[index] = unchanged;
-            m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
-                                + QStringLiteral(" cancelled: the revision and its archive are as they were."),
-                            LogType::Normal);
-            return false;
-        }
-        if (added != ZipOk)
-            return false;
-        if (bak && !bak->place())
-            m_core.addtolog(QStringLiteral("Failed to create backup of ") + quoted(archive) + QStringLiteral("."),
-                            LogType::Failure);
     }
     if (s.exportchanges)
         ExportChangeNotes(m_core, archive, description);
@@ -714,8 +804,9 @@ RevisionSelectionState RevisionCommands::selectionState(const VellumCore& core)
     if (index < 0)
         return state;
     state.extractEnabled = true;
-    state.fileListIconVisible =
-        fileExists(RevisionArchivePath(core.settings, core.project.name, core.project.revision[index].name));
+    const QString archive = RevisionArchivePath(core.settings, core.project.name, core.project.revision[index].name);
+    // A store is not asked on every click: its file list says when the archive is missing.
+    state.fileListIconVisible = IsObjectStorePath(archive) || fileExists(archive);
     return state;
 }
 
@@ -735,7 +826,7 @@ bool RevisionCommands::extractTo()
         return false;
     const QString archive = RevisionArchivePath(s, p.name, name);
     ArchiveScope scope(m_core.zip, s);
-    if (!fileExists(archive)) {
+    if (IsObjectStorePath(archive) ? !archiveExists(archive) : !fileExists(archive)) {
         if (s.nosourcebackup) {
             prompt.error(QStringLiteral("Backing up project location is not enabled."));
         } else {
@@ -857,7 +948,7 @@ bool RevisionCommands::deleteRevision()
 
     if (!s.saveprojectonrevision) {
         // The record leaves only the open project; the file keeps it until saved.
-        if (QFileInfo::exists(archive) && !ShellDeleteFiles(archive, false, false, true)) {
+        if (archiveExists(archive) && !trashArchive(archive)) {
             if (!prompt.question(trashRefusal, DefaultButton::No)) {
                 prompt.error(QStringLiteral("Failed to delete backup file."));
                 m_core.addtolog(trashFailed, LogType::Failure);
@@ -874,9 +965,9 @@ bool RevisionCommands::deleteRevision()
     // record is ever left without its archive. Meanwhile the archive waits
     // under a hidden name, back in place should the save fail.
     StagedRemoval removal(archive);
-    const bool hadArchive = QFileInfo::exists(archive);
+    const bool hadArchive = archiveExists(archive);
     if (hadArchive)
-        removal.setAside();
+        onItsStore(m_core, archive, [&removal] { return removal.setAside(); });
     const tprojectrecord before = p;
     DeleteRevisionByName(p, name);
     if (!ProjectSession(m_core).saveProject()) {
@@ -888,7 +979,7 @@ bool RevisionCommands::deleteRevision()
         m_core.addtolog(text, LogType::Failure);
         return false;
     }
-    if (hadArchive && !removal.trash()) {
+    if (hadArchive && !onItsStore(m_core, archive, [&removal] { return removal.trash(); })) {
         if (!prompt.question(trashRefusal, DefaultButton::No)) {
             // The person keeps the revision: its record goes back.
             p = before;

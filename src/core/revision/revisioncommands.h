@@ -46,6 +46,12 @@ public:
     static RevisionSelectionState selectionState(const VellumCore& core);
 
 private:
+    // The archive is there, asked of its store (off the window's thread for a store).
+    bool archiveExists(const QString& path);
+    // Into the desktop's trash, or a store's ".trash/".
+    bool trashArchive(const QString& path);
+    bool updateStoredArchive(class ArchiveScope& scope, const QString& source, const QStringList& description,
+                             const QString& archive);
     bool viewModifyRevision();
     // The user, an open project (with a source folder when one is needed)
     // and the lock, as creating revisions and releases checks them.

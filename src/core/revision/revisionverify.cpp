@@ -5,6 +5,7 @@
 #include "common/utf8bytes.h"
 #include "model/projectrecords.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
         step.revision = target.revision;
         if (progress)
             progress(step);
-        if (!QFileInfo(target.archive).isFile()) {
+        if (!StoredFileExists(target.archive)) {
             verdict.state = RevisionVerdict::State::Missing;
             report.revisions.append(verdict);
             continue;
@@ -93,13 +94,22 @@ QStringList OrphanArchives(const VellumCore& core)
     const tprojectrecord& p = core.project;
     const QString folder = ProjectBackupFolder(core.settings, p.name);
     QStringList orphans;
-    const QStringList files = QDir(folder).entryList({p.name + QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
+    QStringList files;
+    if (IsObjectStorePath(folder)) {
+        QVector<StoreEntry> entries;
+        StoreFor(folder)->list(folder, p.name + QStringLiteral("*.zip"), entries);
+        for (const StoreEntry& entry : entries)
+            files << entry.name;
+        files.sort();
+    } else {
+        files = QDir(folder).entryList({p.name + QStringLiteral("*.zip")}, QDir::Files, QDir::Name);
+    }
     for (const QString& file : files) {
         if (!file.startsWith(p.name) || !file.endsWith(QLatin1String(".zip")))
             continue; // the pattern above ignores case
         const QString revision = file.mid(p.name.size(), file.size() - p.name.size() - 4);
         if (FindRevision(p, revision) < 0)
-            orphans.append(QDir(folder).filePath(file));
+            orphans.append(StorePath::join(folder, file));
     }
     return orphans;
 }

@@ -29,8 +29,10 @@ TableCommands::TableCommands(VellumCore& core)
 {
 }
 
-bool TableCommands::find(const QString& text)
+bool TableCommands::find(const QString& text, QString* notFound)
 {
+    if (notFound)
+        notFound->clear();
     const Page page = m_core.view.activePage;
     if (!isTable(page))
         return false;
@@ -52,9 +54,12 @@ bool TableCommands::find(const QString& text)
             }
         }
     }
-    m_core.prompt().warning(
-        QStringLiteral("Couldn't locate ") + quoted(text)
-        + (revisions ? QStringLiteral(" from the revision list.") : QStringLiteral(" from the releases list.")));
+    const QString message = QStringLiteral("Couldn't locate ") + quoted(text)
+        + (revisions ? QStringLiteral(" from the revision list.") : QStringLiteral(" from the releases list."));
+    if (notFound)
+        *notFound = message;
+    else
+        m_core.prompt().warning(message);
     return false;
 }
 

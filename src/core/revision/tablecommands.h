@@ -16,10 +16,12 @@ public:
     explicit TableCommands(VellumCore& core);
 
     // Searches the shown table downwards from the row below the selected
-    // one for a cell holding `text` (case folded); the first match becomes
-    // the selected row. No match: a warning, and the search does not wrap.
-    // The Notes and Todo pages are not searched.
-    bool find(const QString& text);
+    // one (from the top while the row is the window's own choice) for a
+    // cell holding `text` (case folded); the first match becomes the
+    // selected row. No match: a warning, or with `notFound` its text there
+    // for a find box that tells it itself; the search does not wrap. The
+    // Notes and Todo pages are not searched.
+    bool find(const QString& text, QString* notFound = nullptr);
 
     // Shows the hours of the selected rows' records; returns their sum.
     double sumHours();

@@ -3,14 +3,21 @@
 #include "app/settings.h"
 #include "app/windowstore.h"
 #include "common/columntext.h"
+#include "common/daycount.h"
 #include "common/fileutils.h"
+#include "common/inifile.h"
 #include "common/localeformat.h"
 #include "common/pathutils.h"
 #include "common/sorttext.h"
 #include "model/projectfile.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <algorithm>
 #include <numeric>
@@ -85,14 +92,53 @@ int locationIndex(const QStringList& items, const QString& remembered)
     return found > 0 ? found : 0;
 }
 
-QString projectLine(const QString& location, const QString& fileName)
+namespace {
+
+QString lineOf(const QString& location, const QString& fileName, const ProjectFilePeek& peek, double modified)
 {
     const QString sep = ColumnText::defaultSeparator();
-    const QString path = AddBackslash(location) + fileName;
-    const ProjectFilePeek peek = PeekProjectFile(path);
-    return fileName + sep + peek.lastRevisionName + sep + LocaleFormat::DateTimeToStr(GetFileDateTime(path)) + sep
+    return fileName + sep + peek.lastRevisionName + sep + LocaleFormat::DateTimeToStr(modified) + sep
         + peek.lastRevisionModifier + sep + (peek.lock.isEmpty() ? QStringLiteral("-") : QStringLiteral("LOCKED")) + sep
         + location + sep;
+}
+
+// The project files of a location on a store: one listing, then the files
+// read by several connections at once, since each read waits on the network.
+QStringList storedProjectLines(const QString& location)
+{
+    const std::shared_ptr<BackupStore> store = StoreFor(location);
+    QVector<StoreEntry> entries;
+    if (!store->list(location, QStringLiteral("*.hrp"), entries))
+        return QStringList();
+    QVector<ProjectFilePeek> peeks(entries.size());
+    std::atomic<qsizetype> next{0};
+    const int threads = int(qMin<qsizetype>(16, entries.size()));
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&] {
+            for (qsizetype i = next++; i < entries.size(); i = next++) {
+                const StoreRead read = store->read(entries[i].path, IniFile::MaxFileSize);
+                if (read.ok())
+                    peeks[i] = PeekProjectData(read.data);
+            }
+        });
+    }
+    for (std::thread& t : readers)
+        t.join();
+    QStringList lines;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!entries[i].isFolder)
+            lines << lineOf(location, entries[i].name, peeks[i], DateTimeToDays(entries[i].modified.toLocalTime()));
+    }
+    return lines;
+}
+
+} // namespace
+
+QString projectLine(const QString& location, const QString& fileName)
+{
+    const QString path = AddBackslash(location) + fileName;
+    return lineOf(location, fileName, PeekProjectFile(path), GetFileDateTime(path));
 }
 
 QStringList projectLines(const tsettingsdata& settings, const QString& location)
@@ -101,6 +147,10 @@ QStringList projectLines(const tsettingsdata& settings, const QString& location)
     for (const QString& folder : settings.backuplocation) {
         if (!location.isEmpty() && folder != location)
             continue;
+        if (IsObjectStorePath(folder)) {
+            lines += storedProjectLines(folder);
+            continue;
+        }
         QStringList found;
         FindFiles(found, folder, QStringLiteral("*.hrp"), QString(), false, false, QChar(), false);
         for (const QString& entry : found) {
@@ -151,7 +201,10 @@ int openProjectLine(const QStringList& lines, const QString& projectFileName)
 QString pathOfLine(const QString& line)
 {
     const QString sep = ColumnText::defaultSeparator();
-    return AddBackslash(ColumnText::GetColValue(line, Location, sep)) + ColumnText::GetColValue(line, Filename, sep);
+    const QString location = ColumnText::GetColValue(line, Location, sep);
+    if (IsObjectStorePath(location))
+        return StorePath::join(location, ColumnText::GetColValue(line, Filename, sep));
+    return AddBackslash(location) + ColumnText::GetColValue(line, Filename, sep);
 }
 
 bool pick(BrowseProjectRequest& request, const QString& line, Prompt& prompt)

@@ -4,6 +4,7 @@
 #include "app/prompt.h"
 #include "app/vellumcore.h"
 #include "session/projectfilelock.h"
+#include "storage/backupstore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ public:
 
 QString keyOf(const QString& file)
 {
-    return QFileInfo(file).absoluteFilePath();
+    return StorePath::absolute(file);
 }
 
 QString quotedName(const QString& file)
@@ -119,6 +120,12 @@ ProjectFileHold::ProjectFileHold(VellumCore& core, const QString& projectFile, N
     : m_core(core)
     , m_file(keyOf(projectFile))
 {
+    // A store has no lock files: its saves are compare-and-swap on the
+    // object, and its archives are claimed by name (see storage/).
+    if (IsObjectStorePath(m_file)) {
+        m_ok = true;
+        return;
+    }
     HeldLocks& state = HeldLocks::of(core);
     auto it = state.files.find(m_file);
     if (it != state.files.end()) {

@@ -16,10 +16,13 @@
 #include "session/projectbrowser.h"
 #include "session/projectfilehold.h"
 #include "session/projectinfo.h"
+#include "storage/backupstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace {
 
@@ -33,6 +36,11 @@ public:
     // file, and the project they hold: the base of a three-way merge.
     FileStamp stamp;
     tprojectrecord base;
+    // On an object store: those bytes (the next write keeps the keys this
+    // version does not know) and the ETag they carried, or empty when the
+    // object did not exist.
+    QByteArray bytes;
+    QString version;
 
     static SessionState& of(VellumCore& core)
     {
@@ -47,7 +55,7 @@ public:
 
 QString bareName(const QString& path)
 {
-    return QFileInfo(path).fileName();
+    return StorePath::nameOf(path);
 }
 
 QString quoted(const QString& text)
@@ -64,11 +72,30 @@ ProjectSession::ProjectSession(VellumCore& core)
 {
 }
 
-void ProjectSession::noteBase(const FileStamp& stamp, const tprojectrecord& base)
+void ProjectSession::noteBase(const FileStamp& stamp, const tprojectrecord& base, const QByteArray& bytes,
+                              const QString& version)
 {
     SessionState& state = SessionState::of(m_core);
     state.stamp = stamp;
     state.base = base;
+    state.bytes = bytes;
+    state.version = version;
+}
+
+StoreRead ProjectSession::readProjectBytes(const QString& file)
+{
+    const std::shared_ptr<BackupStore> store = StoreFor(file);
+    // A store may be slow or gone: the window keeps painting meanwhile.
+    if (store->isObjectStore())
+        return m_core.runLongWork([&store, &file] { return store->read(file, IniFile::MaxFileSize); });
+    return store->read(file, IniFile::MaxFileSize);
+}
+
+bool ProjectSession::fileExists(const QString& path)
+{
+    if (!IsObjectStorePath(path))
+        return QFileInfo::exists(path);
+    return m_core.runLongWork([&path] { return StoreFor(path)->stat(path).exists; });
 }
 
 bool ProjectSession::askBeforeReplacing(int logType)
@@ -123,26 +150,41 @@ bool ProjectSession::openProject(const QString& knownFile)
             return false;
         file = request.filename;
     }
-    file = QFileInfo(file).absoluteFilePath();
+    file = StorePath::absolute(file);
+    const bool onStore = IsObjectStorePath(file);
 
     if (!askBeforeReplacing(LogType::Failure))
         return false;
 
     tsettingsdata& settings = m_core.settings;
     const QString previousPath = settings.projectpath;
-    settings.projectpath = GetUniversalName(QFileInfo(file).absolutePath());
+    settings.projectpath = StorePath::universal(StorePath::folderOf(file));
 
     // Read into a copy: a file that cannot be read leaves the open project
     // (and its unsaved changes) as they were. The bytes read once are both
     // parsed and noted, so the base of a later merge is exactly what was read.
-    const BoundedRead read = readBounded(file, IniFile::MaxFileSize);
+    const StoreRead read = readProjectBytes(file);
     tprojectrecord loaded = m_core.project;
     loaded.modified = 0;
     QString reason;
     if (read.ok())
         ReadProjectData(loaded, read.data);
-    if (!read.ok() && !ReadProjectFile(loaded, file, &reason)) {
-        if (!QFileInfo::exists(file) && QFileInfo::exists(file + QStringLiteral(".bak"))) {
+    bool backupStandsIn = false;
+    if (!read.ok() && onStore) {
+        reason = read.reason;
+        if (read.failure == BoundedRead::Failure::Missing) {
+            // As for a file: the ".bak" copy beside a missing project file is loaded, the result is a failure.
+            const StoreRead backup = readProjectBytes(file + QStringLiteral(".bak"));
+            if (backup.ok()) {
+                ReadProjectData(loaded, backup.data);
+                backupStandsIn = true;
+            }
+            reason.clear();
+        }
+    }
+    if (!read.ok() && (onStore || !ReadProjectFile(loaded, file, &reason))) {
+        if (backupStandsIn
+            || (!onStore && !QFileInfo::exists(file) && QFileInfo::exists(file + QStringLiteral(".bak")))) {
             // The backup copy beside a missing file stands in for it, so a
             // save can restore the file.
             m_core.project = loaded;
@@ -157,7 +199,7 @@ bool ProjectSession::openProject(const QString& knownFile)
         return false;
     }
     m_core.project = loaded;
-    noteBase(read.ok() ? StampOfBytes(file, read.data) : FileStamp(), loaded);
+    noteBase(read.ok() ? StampOfBytes(file, read.data) : FileStamp(), loaded, read.data, read.version);
     tprojectrecord& project = m_core.project;
     m_core.addtolog(QStringLiteral("Project \"") + project.name + QStringLiteral("\" opened."), LogType::Normal);
 
@@ -165,8 +207,8 @@ bool ProjectSession::openProject(const QString& knownFile)
     // would be "moved" onto themselves. A name that is a path would lead
     // outside the backup location.
     if (!project.name.isEmpty() && IsSafeNamePart(project.name)) {
-        const QString target = AddBackslash(settings.projectpath) + project.name;
-        if (!QFileInfo(target).isDir())
+        const QString target = StorePath::join(settings.projectpath, project.name);
+        if (!onStore && !QFileInfo(target).isDir())
             QDir().mkpath(target);
         const int moved = moveProjectFiles(settings.projectpath, target, project.name);
         if (moved > 0) {
@@ -178,7 +220,7 @@ bool ProjectSession::openProject(const QString& knownFile)
     }
 
     if (project.filename != file) {
-        project.filename = GetUniversalName(file);
+        project.filename = StorePath::universal(file);
         m_core.addtolog(QStringLiteral("Project filename changed to match new location."), LogType::Normal);
     }
     // After the file name is settled, so the recent list gets the real path.
@@ -191,6 +233,8 @@ bool ProjectSession::openProject(const QString& knownFile)
 
 int ProjectSession::moveProjectFiles(const QString& source, const QString& target, const QString& name)
 {
+    if (IsObjectStorePath(source))
+        return moveStoredProjectFiles(source, target, name);
     QStringList found;
     FindFiles(found, source, name + QStringLiteral("*.zip"), QString(), false, true, QChar(), false);
     QStringList archives;
@@ -223,8 +267,40 @@ int ProjectSession::moveProjectFiles(const QString& source, const QString& targe
     return int(archives.size());
 }
 
+// The same on a store, where a move is a copy by the server and a delete.
+int ProjectSession::moveStoredProjectFiles(const QString& source, const QString& target, const QString& name)
+{
+    const std::shared_ptr<BackupStore> store = StoreFor(source);
+    QVector<StoreEntry> found;
+    QString error;
+    if (!m_core.runLongWork([&] { return store->list(source, name + QStringLiteral("*.zip"), found, &error); })) {
+        m_core.addtolog(error, LogType::Failure);
+        return 0;
+    }
+    if (found.isEmpty())
+        return 0;
+    m_core.prompt().information(
+        QStringLiteral("Revision files will be moved to new location:\n") + target
+        + QStringLiteral("\nMoving will be executed after this dialog.\nPlease wait until it's completed."));
+    const bool moved = m_core.runLongWork([&] {
+        bool all = true;
+        for (const StoreEntry& archive : found) {
+            const QString destination = StorePath::join(target, archive.name);
+            if (store->stat(destination).exists)
+                continue;
+            all = store->copy(archive.path, destination, &error) && store->remove(archive.path, &error) && all;
+        }
+        return all;
+    });
+    if (!moved)
+        m_core.addtolog(error, LogType::Failure);
+    return int(found.size());
+}
+
 bool ProjectSession::writeProject(const QString& fileName, QString* error, bool* lockLost)
 {
+    if (IsObjectStorePath(fileName))
+        return writeObject(fileName, StoreCondition::absent(), error) == StoreWrite::Written;
     QByteArray written;
     bool lost = false;
     // The last moment before the file is replaced: a copy stopped longer
@@ -242,16 +318,48 @@ bool ProjectSession::writeProject(const QString& fileName, QString* error, bool*
     return true;
 }
 
+StoreWrite ProjectSession::writeObject(const QString& file, const StoreCondition& condition, QString* error)
+{
+    const std::shared_ptr<BackupStore> store = StoreFor(file);
+    const SessionState& state = SessionState::of(m_core);
+    const QByteArray keep = state.stamp.path == file ? state.bytes : QByteArray();
+    const QByteArray bytes = ProjectFileBytes(m_core.project, keep);
+    QString version;
+    const StoreWrite written = m_core.runLongWork([&] {
+        // The previous version stays as ".bak", copied by the store; as for a
+        // file, whether the copy worked does not stop the save.
+        if (condition.kind == StoreCondition::Kind::Version)
+            store->copy(file, file + QStringLiteral(".bak"));
+        return store->write(file, bytes, condition, &version, error);
+    });
+    if (written == StoreWrite::Written) {
+        MarkProjectWritten(m_core.project);
+        noteBase(StampOfBytes(file, bytes), m_core.project, bytes, version);
+    }
+    return written;
+}
+
 bool ProjectSession::catchUp()
 {
     const QString file = m_core.project.filename;
     SessionState& state = SessionState::of(m_core);
-    if (file.isEmpty() || state.stamp.path != file || !state.stamp.valid())
+    const bool onStore = IsObjectStorePath(file);
+    // On a store the write itself finds out whether someone came first, so
+    // even a file this copy never read is caught up with once that happened.
+    if (file.isEmpty() || (!onStore && (state.stamp.path != file || !state.stamp.valid())))
         return true;
-    const BoundedRead now = readBounded(file, IniFile::MaxFileSize);
+    const StoreRead now = readProjectBytes(file);
+    const bool known = state.stamp.path == file && state.stamp.valid();
     // Gone: nothing of anyone's to keep; the save puts it back.
-    if (now.failure == BoundedRead::Failure::Missing || (now.ok() && SameBytes(state.stamp, now.data)))
+    if (now.failure == BoundedRead::Failure::Missing) {
+        if (onStore)
+            noteBase(FileStamp{file, {}}, state.base, QByteArray(), QString());
         return true;
+    }
+    if (now.ok() && known && SameBytes(state.stamp, now.data)) {
+        state.version = now.version;
+        return true;
+    }
     Prompt& prompt = m_core.prompt();
     if (!now.ok()) {
         const QString text = QStringLiteral("Project \"") + m_core.project.name
@@ -265,7 +373,8 @@ bool ProjectSession::catchUp()
     tprojectrecord theirs;
     ReadProjectData(theirs, now.data);
     const QString who = theirs.modifier.isEmpty() ? QStringLiteral("another user") : theirs.modifier;
-    ProjectMerge merge = MergeProjects(state.base, m_core.project, theirs, MergeKeep::Theirs);
+    const tprojectrecord base = known ? state.base : tprojectrecord();
+    ProjectMerge merge = MergeProjects(base, m_core.project, theirs, MergeKeep::Theirs);
     if (!merge.conflicts.isEmpty()) {
         MergeConflictRequest request;
         request.fileName = bareName(file);
@@ -279,7 +388,7 @@ bool ProjectSession::catchUp()
             return false;
         }
         if (request.keep == MergeKeep::Mine)
-            merge = MergeProjects(state.base, m_core.project, theirs, MergeKeep::Mine);
+            merge = MergeProjects(base, m_core.project, theirs, MergeKeep::Mine);
         m_core.addtolog(QStringLiteral("Kept ")
                             + (request.keep == MergeKeep::Mine ? QStringLiteral("your") : who + QStringLiteral("'s"))
                             + QStringLiteral(" values where both of you changed ") + quoted(bareName(file))
@@ -291,7 +400,7 @@ bool ProjectSession::catchUp()
                             + quoted(bareName(file)) + u'.',
                         LogType::Normal);
     m_core.project = merge.merged;
-    noteBase(StampOfBytes(file, now.data), theirs);
+    noteBase(StampOfBytes(file, now.data), theirs, now.data, now.version);
     return true;
 }
 
@@ -316,6 +425,8 @@ bool ProjectSession::save()
         return saveProjectAs();
 
     const QString file = m_core.project.filename;
+    if (IsObjectStorePath(file))
+        return saveToStore(file);
     const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
     int lostLocks = 0;
     for (;;) {
@@ -355,6 +466,45 @@ bool ProjectSession::save()
     }
 }
 
+// A save on an object store is a compare-and-swap: the write happens only
+// while the object still carries the ETag this copy read. Whoever saved
+// first wins the race; the other reads the new file, merges, and tries
+// again, as a save under a folder's lock merges.
+bool ProjectSession::saveToStore(const QString& file)
+{
+    Prompt& prompt = m_core.prompt();
+    const QString failed = QStringLiteral("Failed to save project file \"") + bareName(file) + QStringLiteral("\".");
+    constexpr int kRaces = 20;
+    for (int lost = 0;;) {
+        if (!catchUp())
+            return false;
+        const SessionState& state = SessionState::of(m_core);
+        const StoreCondition condition =
+            state.version.isEmpty() ? StoreCondition::absent() : StoreCondition::matching(state.version);
+        QString error;
+        const StoreWrite written = writeObject(file, condition, &error);
+        if (written == StoreWrite::Written) {
+            m_core.addtolog(QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" saved."),
+                            LogType::Normal);
+            m_core.saveSettings();
+            return true;
+        }
+        if (written == StoreWrite::Lost && ++lost < kRaces) {
+            // Someone saved in between: their save is read and merged next round.
+            QThread::msleep(QRandomGenerator::global()->bounded(20u, 120u));
+            continue;
+        }
+        if (written == StoreWrite::Lost)
+            error = QStringLiteral("other copies kept saving it first (%1 times)").arg(lost);
+        m_core.addtolog(failed + u' ' + error, LogType::Failure);
+        if (!prompt.question(failed + QStringLiteral("\nRetry save?"))) {
+            m_core.addtolog(failed, LogType::Failure);
+            return false;
+        }
+        lost = 0;
+    }
+}
+
 bool ProjectSession::saveProjectAs()
 {
     tsettingsdata& settings = m_core.settings;
@@ -372,7 +522,7 @@ bool ProjectSession::saveProjectAs()
     }
 
     QString proposed = project.name + QStringLiteral(".hrp");
-    if (!project.filename.isEmpty() && QFileInfo::exists(project.filename)) {
+    if (!project.filename.isEmpty() && fileExists(project.filename)) {
         if (!prompt.question(QStringLiteral("Current project is already saved as\n\"") + project.filename
                              + QStringLiteral("\", are you sure to continue?")))
             return false;
@@ -390,8 +540,9 @@ bool ProjectSession::saveProjectAs()
     QString chosen = prompt.saveFileName(request);
     if (chosen.isEmpty())
         return false;
-    chosen = GetUniversalName(QFileInfo(chosen).absoluteFilePath());
-    if (QFileInfo::exists(chosen)) {
+    chosen = StorePath::universal(StorePath::absolute(chosen));
+    const StoreEntry existing = m_core.runLongWork([&chosen] { return StoreFor(chosen)->stat(chosen); });
+    if (existing.exists) {
         if (!prompt.question(QStringLiteral("File \"") + chosen
                                  + QStringLiteral("\" already exists.\nOverwrite existing file?"),
                              DefaultButton::No))
@@ -403,8 +554,18 @@ bool ProjectSession::saveProjectAs()
     if (!hold.ok())
         return false;
     project.filename = chosen;
-    settings.projectpath = QFileInfo(chosen).absolutePath();
-    if (writeProject(chosen, nullptr)) {
+    settings.projectpath = StorePath::folderOf(chosen);
+    QString error;
+    // On a store the file is written only as it was when asked about: one
+    // that appeared or changed since is not overwritten unseen.
+    const bool written = IsObjectStorePath(chosen)
+        ? writeObject(chosen, existing.exists ? StoreCondition::matching(existing.version) : StoreCondition::absent(),
+                      &error)
+            == StoreWrite::Written
+        : writeProject(chosen, nullptr);
+    if (!error.isEmpty())
+        m_core.addtolog(error, LogType::Failure);
+    if (written) {
         m_core.addtolog(QStringLiteral("Project saved as \"") + bareName(chosen) + QStringLiteral("\"."),
                         LogType::Normal);
         m_core.saveSettings();
@@ -455,7 +616,7 @@ QStringList ProjectSession::recentCaptions(const tsettingsdata& settings)
 bool ProjectSession::openRecent(int index)
 {
     const QString file = recentFile(m_core.settings, index);
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    if (file.isEmpty() || !fileExists(file))
         return false;
     return openProject(file);
 }
@@ -511,21 +672,7 @@ bool ProjectSession::projectInformation()
     }
 
     const tprojectrecord& edited = request.project;
-    project.name = edited.name;
-    project.publisher = edited.publisher;
-    project.creator = edited.creator;
-    project.description = edited.description;
-    project.shortdescr = edited.shortdescr;
-    project.notes = edited.notes;
-    project.emails = edited.emails;
-    project.excludefilter = edited.excludefilter;
-    project.state = edited.state;
-    project.comments = edited.comments;
-    project.allowdelete = edited.allowdelete;
-    project.allowupdate = edited.allowupdate;
-    project.allowdistrevisions = edited.allowdistrevisions;
-    project.requiretestforrelease = edited.requiretestforrelease;
-    project.requireacceptedforrelease = edited.requireacceptedforrelease;
+    CopyProjectInfoFields(edited, project, false);
 
     const QString folder = edited.location;
     if (!settings.allowcustomizelocation) {

@@ -12,6 +12,7 @@
 // conflicts (see session/mergeconflict.h).
 
 #include "session/filestamp.h"
+#include "storage/backupstore.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,9 +59,17 @@ private:
     // The step before the open project is replaced; `logType` < 0 logs nothing.
     bool askBeforeReplacing(int logType);
     bool save();
+    bool saveToStore(const QString& file);
     // `lockLost`: refused because this core's lock of the file was taken over.
     bool writeProject(const QString& fileName, QString* error, bool* lockLost = nullptr);
-    void noteBase(const FileStamp& stamp, const tprojectrecord& base);
+    // Writes the open project to an object on a store under `condition`,
+    // its previous version kept as ".bak" by the store.
+    StoreWrite writeObject(const QString& file, const StoreCondition& condition, QString* error);
+    StoreRead readProjectBytes(const QString& file);
+    bool fileExists(const QString& path);
+    int moveStoredProjectFiles(const QString& source, const QString& target, const QString& name);
+    void noteBase(const FileStamp& stamp, const tprojectrecord& base, const QByteArray& bytes = QByteArray(),
+                  const QString& version = QString());
 
     VellumCore& m_core;
 };

@@ -17,6 +17,14 @@ std::shared_ptr<BackupStore> StoreFor(const QString& path)
     return folders;
 }
 
+bool StoredFileExists(const QString& path)
+{
+    if (!IsObjectStorePath(path))
+        return QFileInfo(path).isFile();
+    const StoreEntry entry = StoreFor(path)->stat(path);
+    return entry.exists && !entry.isFolder;
+}
+
 namespace StorePath {
 
 QString folderOf(const QString& path)

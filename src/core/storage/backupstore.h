@@ -96,6 +96,10 @@ public:
 // the AWS profile files give (see storage/s3/s3config.h).
 std::shared_ptr<BackupStore> StoreFor(const QString& path);
 
+// A file (not a folder) is at `path`, in a folder or on a store; on a store
+// this asks it (a request, so not on the window's thread).
+bool StoredFileExists(const QString& path);
+
 // Paths of both kinds, without touching either.
 namespace StorePath {
 // "/srv/b/Tool.hrp" and "s3://team/b/Tool.hrp" give "/srv/b" and "s3://team/b".

@@ -414,9 +414,9 @@ void TFVellum::storeLayout()
     const TOrb_headercontrol* revisions = m_pages->revisionHeader();
     const TOrb_headercontrol* releases = m_pages->releaseHeader();
     for (int i = 0; i < layout.revisionColumns.size() && i < revisions->count(); ++i)
-        layout.revisionColumns[i] = revisions->sectionSize(i);
+        layout.revisionColumns[i] = m_pages->widthToKeep(revisions, i);
     for (int i = 0; i < layout.releaseColumns.size() && i < releases->count(); ++i)
-        layout.releaseColumns[i] = releases->sectionSize(i);
+        layout.releaseColumns[i] = m_pages->widthToKeep(releases, i);
 }
 
 void TFVellum::chooseFont(bool memo, int size)

@@ -10,6 +10,26 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariant>
+
+namespace {
+
+const char* const kDescriptionWanted = "vellumDescriptionWanted";
+
+struct FlagGuard
+{
+    explicit FlagGuard(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+    bool& m_flag;
+};
+
+} // namespace
 
 ProjectPages::ProjectPages(QWidget* parent)
     : TOrb_PageControl(parent)
@@ -89,6 +109,13 @@ QWidget* ProjectPages::makeTable(const QString& name, const QList<QPair<QString,
     TOrb_stringgrid* target = grid;
     TOrb_headercontrol* source = header;
     connect(header, &QHeaderView::sectionResized, grid, [source, target]() { target->FormatColumns(source); });
+    // The width the person (or the stored layout) gave Description; the
+    // table shows less of it only while there is no room.
+    header->setProperty(kDescriptionWanted, header->sectionSize(header->count() - 2));
+    connect(header, &QHeaderView::sectionResized, this, [this, source](int section, int, int width) {
+        if (!m_fitting && section == source->count() - 2)
+            source->setProperty(kDescriptionWanted, width);
+    });
     grid->viewport()->installEventFilter(this);
     layout->addWidget(header);
     layout->addWidget(grid, 1);
@@ -174,22 +201,30 @@ void ProjectPages::fitShortColumns()
 
 // Columns wider together than the table yield in the Description column,
 // the one that wraps, so that Notes (the last) is not cut while there is
-// room; otherwise the widths stay as the person set them.
+// room; with more room it comes back to the width the person gave it.
 void ProjectPages::fitToRoom()
 {
     constexpr int kDescriptionMinimum = 140;
+    const FlagGuard fitting(m_fitting);
     for (auto [header, grid] :
          {std::pair{m_revisionHeader, m_revisionGrid}, std::pair{m_releaseHeader, m_releaseGrid}}) {
         // Description comes just before Notes in both tables.
         const int column = header->count() - 2;
         const int room = grid->viewport()->width();
-        const int over = header->length() - room;
-        if (column < 0 || room <= 0 || over <= 0)
+        if (column < 0 || room <= 0)
             continue;
-        const int width = header->sectionSize(column);
-        if (width > kDescriptionMinimum)
-            header->resizeSection(column, std::max(kDescriptionMinimum, width - over));
+        const int wanted = header->property(kDescriptionWanted).toInt();
+        const int others = header->length() - header->sectionSize(column);
+        const int width = std::min(wanted, std::max(kDescriptionMinimum, room - others));
+        if (wanted > 0 && width != header->sectionSize(column))
+            header->resizeSection(column, width);
     }
+}
+
+int ProjectPages::widthToKeep(const TOrb_headercontrol* header, int section) const
+{
+    const int wanted = header->property(kDescriptionWanted).toInt();
+    return section == header->count() - 2 && wanted > 0 ? wanted : header->sectionSize(section);
 }
 
 bool ProjectPages::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,9 @@ public:
     void showRow(int page, int row);
     // The grids' font size in points.
     void setTableFontSize(int points);
+    // A section's width to keep in the layout: what the person gave it, not
+    // what the table shows for want of room.
+    int widthToKeep(const TOrb_headercontrol* header, int section) const;
 
     TOrb_headercontrol* revisionHeader() const { return m_revisionHeader; }
     TOrb_headercontrol* releaseHeader() const { return m_releaseHeader; }
@@ -49,4 +52,5 @@ private:
     TOrb_stringgrid* m_releaseGrid = nullptr;
     TOrb_memo* m_notes = nullptr;
     TOrb_memo* m_todo = nullptr;
+    bool m_fitting = false;
 };

@@ -15,16 +15,20 @@ namespace {
 
 // A child of the window, so it goes when the window goes. Its destructor
 // runs while the window's own parts are still there, after the dialog's
-// destructor has handed its other values to the store.
+// destructor has handed its other values to the store. A window never shown
+// nor placed has no place of its own to keep (Qt reports 0,0), only its
+// size: it keeps opening centred over the main window until it has been seen.
 class PlacementKeeper : public QObject
 {
 public:
-    PlacementKeeper(QWidget& window, VellumCore& core, const QString& section)
+    PlacementKeeper(QWidget& window, VellumCore& core, const QString& section, bool placed)
         : QObject(&window)
         , m_window(window)
         , m_core(&core)
         , m_section(section)
+        , m_placed(placed)
     {
+        window.installEventFilter(this);
     }
 
     ~PlacementKeeper() override
@@ -32,14 +36,34 @@ public:
         // Tests may end the core before a window they forgot.
         if (!m_core)
             return;
-        m_core->windows().setPlace(m_section, m_window.geometry());
-        m_core->windows().save();
+        WindowStore& store = m_core->windows();
+        const QRect place = m_window.geometry();
+        if (m_placed || m_window.testAttribute(Qt::WA_Moved)) {
+            store.setPlace(m_section, place);
+        } else {
+            store.writeInteger(m_section, QStringLiteral("width"), place.width());
+            store.writeInteger(m_section, QStringLiteral("height"), place.height());
+        }
+        store.save();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show && !m_placed && m_core) {
+            m_placed = true;
+            // Handed over at once, so that the section starts with the
+            // place, before any value the dialog keeps besides.
+            m_core->windows().setPlace(m_section, m_window.geometry());
+        }
+        return false;
     }
 
 private:
     QWidget& m_window;
     QPointer<VellumCore> m_core;
     QString m_section;
+    bool m_placed;
 };
 
 // A window placed with setGeometry() is placed by its inside; shown again
@@ -83,19 +107,28 @@ void KeepPlacesWhenShownAgain()
     qApp->installEventFilter(filter);
 }
 
+bool HasKeptPlace(VellumCore& core, const QString& section)
+{
+    // Earlier versions kept 0,0 for windows never shown; that is no place.
+    const WindowStore& store = core.windows();
+    return !store.readString(section, QStringLiteral("left")).isEmpty()
+        && (store.readInteger(section, QStringLiteral("left"), 0) != 0
+            || store.readInteger(section, QStringLiteral("top"), 0) != 0);
+}
+
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const QRect place = core.windows().place(section, designed.isNull() ? window.geometry() : designed, area);
-    if (core.windows().readString(section, QStringLiteral("left")).isEmpty())
-        window.resize(FitOnScreen(place, area).size()); // unmoved, it opens centred over its parent
-    else
+    const bool placed = HasKeptPlace(core, section);
+    if (placed) {
         window.setGeometry(FitOnScreen(place, area));
-    // Handed over now, so that the section starts with the place in a file
-    // that has none yet, before any value the dialog keeps besides.
-    core.windows().setPlace(section, place);
-    new PlacementKeeper(window, core, section);
+        core.windows().setPlace(section, place);
+    } else {
+        window.resize(FitOnScreen(place, area).size()); // unmoved, it opens centred over its parent
+    }
+    new PlacementKeeper(window, core, section, placed);
 }
 
 QRect FitOnScreen(const QRect& place, const QRect& screen)

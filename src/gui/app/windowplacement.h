@@ -21,8 +21,12 @@ W* named(W* widget, const char* name)
 // onto the screen; when the window is destroyed its place goes back to the
 // store with whatever the dialog wrote there itself (core WindowStore).
 // Where nothing is kept yet the dialog takes the size of `designed` (or its
-// current size) and opens centred over its parent.
+// current size) and opens centred over its parent, until it has been shown:
+// a window never shown keeps no place.
 void KeepPlacement(QWidget& window, VellumCore& core, const QString& section, const QRect& designed = QRect());
+
+// Whether `section` holds a place the window was seen at.
+bool HasKeptPlace(VellumCore& core, const QString& section);
 
 // `place` (where a window's frame starts, and the size of its inside) made
 // to fit `screen` with room for the window manager's frame: no larger than

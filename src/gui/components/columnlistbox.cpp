@@ -387,12 +387,25 @@ void TOrb_listbox::FitColumns(TOrb_headercontrol* hdr, std::initializer_list<int
     }
 }
 
+void TOrb_listbox::SetColumnElide(int column, Qt::TextElideMode mode)
+{
+    if (mode == Qt::ElideNone)
+        m_columnElide.remove(column);
+    else
+        m_columnElide.insert(column, mode);
+    scheduleDelayedItemsLayout();
+    repaintList();
+}
+
 bool TOrb_listbox::SetColWidth(int column, int width)
 {
     if (column < 0 || column >= configuredColumns())
         return false;
     if (m_columnWidths[column] != width) {
         m_columnWidths[column] = width;
+        // The lines are as wide as the columns then: the scroll range follows.
+        if (!m_columnElide.isEmpty())
+            scheduleDelayedItemsLayout();
         repaintList();
     }
     return true;
@@ -774,6 +787,8 @@ int TOrb_listbox::itemTextWidth(int index) const
     const int textWidth = std::max(QFontMetrics(font()).horizontalAdvance(text),
                                    QFontMetrics(m_fontSelected.font).horizontalAdvance(text));
     const int columnsWidth = std::accumulate(m_columnWidths.cbegin(), m_columnWidths.cend(), 0);
+    if (!m_columnElide.isEmpty())
+        return columnsWidth;
     return std::max(textWidth, columnsWidth);
 }
 
@@ -860,10 +875,12 @@ void TOrb_listbox::paintItem(QPainter* painter, const QRect& R, int index, bool 
             separatorLine(x);
             break;
         }
-        const QString value = t.left(at);
+        QString value = t.left(at);
         t.remove(0, at + m_columnSeparator.size());
         if (k < configuredColumns()) {
             const int w = m_columnWidths.at(k);
+            if (const Qt::TextElideMode mode = m_columnElide.value(k, Qt::ElideNone); mode != Qt::ElideNone)
+                value = fm.elidedText(value, mode, std::max(0, w - 3));
             painter->save();
             painter->setClipRect(QRect(R.left() + x, R.top(), std::max(0, w - 1), R.height()), Qt::IntersectClip);
             painter->drawText(QRectF(R.left() + x + 1, R.top(), std::max(0, w), R.height()), value, option);

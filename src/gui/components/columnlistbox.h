@@ -138,6 +138,10 @@ public:
     void FitColumns(TOrb_headercontrol* hdr, std::initializer_list<int> columns) const;
     bool SetColWidth(int column, int width);
     int GetColWidth(int column) const;
+    // A configured column whose values may be longer than it: drawn with an
+    // ellipsis where `mode` puts it (Qt::ElideNone: cut at the edge, the
+    // default). Lines then scroll no further than the columns reach.
+    void SetColumnElide(int column, Qt::TextElideMode mode);
     void RefreshWidths(int AExtraSpace);
 
     // Sorting and order. Progress entries and check states move with their items.
@@ -226,6 +230,7 @@ private:
     QString m_hideEndAfterString;
     QString m_hideBeginToString;
     QVector<int> m_columnWidths;
+    QMap<int, Qt::TextElideMode> m_columnElide;
     int m_columnDefaultWidth = 92;
     QColor m_columnSepColor;
     bool m_lineColoring = true;

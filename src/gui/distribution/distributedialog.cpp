@@ -1,5 +1,8 @@
 #include "distributedialog.h"
 
+#include "ui_distributedialog.h"
+
+#include "app/longwork.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "app/windowstore.h"
@@ -29,146 +32,60 @@ namespace {
 
 const QString kSection = QStringLiteral("distribute");
 
-QPushButton* makeButton(const QString& caption, const char* name)
-{
-    auto* button = named(new QPushButton(caption), name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-TOrb_progressbar* makeBar(const char* name)
-{
-    auto* bar = named(new TOrb_progressbar, name);
-    bar->setMinimumHeight(16);
-    bar->hide();
-    return bar;
-}
-
 } // namespace
 
 Tf_distribute::Tf_distribute(VellumCore& core, QWidget* parent)
     : QDialog(parent)
     , m_core(core)
+    , m_ui(std::make_unique<Ui::Tf_distribute>())
 {
-    setObjectName(QStringLiteral("Tf_distribute"));
-    setWindowTitle(QStringLiteral("Distribute from Release"));
-    setModal(true);
-    resize(860, 560);
+    // The layout, texts, names and tab order are in distributedialog.ui.
+    m_ui->setupUi(this);
+    lbFilename = m_ui->lbFilename;
+    lbSummary = m_ui->lbSummary;
+    spLists = m_ui->spLists;
+    lbEntries = m_ui->lbEntries;
+    meSelected = m_ui->meSelected;
+    lbDestinations = m_ui->lbDestinations;
+    edHost = m_ui->edHost;
+    edPort = m_ui->edPort;
+    edUsername = m_ui->edUsername;
+    edPassword = m_ui->edPassword;
+    edFolder = m_ui->edFolder;
+    btBrowse = m_ui->btBrowse;
+    btDistributeSel = m_ui->btDistributeSel;
+    cbIncludeNotes = m_ui->cbIncludeNotes;
+    cbIncludeSubFolders = m_ui->cbIncludeSubFolders;
+    lbStatus = m_ui->lbStatus;
+    pbDestinations = m_ui->pbDestinations;
+    pbFile = m_ui->pbFile;
+    btDistribute = m_ui->btDistribute;
+    btClose = m_ui->btClose;
+    m_panes = m_ui->wdPanes;
+    QPushButton* btAdd = m_ui->btAdd;
+    QPushButton* btModify = m_ui->btModify;
+    QPushButton* btDelete = m_ui->btDelete;
+    QPushButton* btImport = m_ui->btImport;
+    QPushButton* btExport = m_ui->btExport;
 
-    lbFilename = named(new QLabel, "lbFilename");
-    lbFilename->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbSummary = named(new QLabel, "lbSummary");
     m_texts.add("textNeverDistributed", QStringLiteral("Never distributed"))
         .add("textSelection", QStringLiteral("%1 file(s) selected to %2 destination(s)"))
         .add("textFileProgress", QStringLiteral("%1 of %2"))
         .add("textHostHint", QStringLiteral("empty for a folder; ftps:// or sftp:// to encrypt"));
-    auto* head = new QGridLayout;
-    head->addWidget(named(new QLabel(QStringLiteral("Filename:")), "lbFilenameCaption"), 0, 0);
-    head->addWidget(lbFilename, 0, 1);
-    head->addWidget(named(new QLabel(QStringLiteral("Last distributed:")), "lbLastDistributed"), 1, 0);
-    head->addWidget(lbSummary, 1, 1);
-    head->setColumnStretch(1, 1);
-
-    // Left: the archive's entries and the echo of the chosen ones.
-    lbEntries = named(new QListWidget, "lbEntries");
-    lbEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    meSelected = named(new QPlainTextEdit, "meSelected");
-    meSelected->setReadOnly(true);
-    meSelected->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(named(new QLabel(QStringLiteral("Select files from Revision Archive:")), "lbArchiveFiles"));
-    leftLayout->addWidget(lbEntries, 3);
-    leftLayout->addWidget(named(new QLabel(QStringLiteral("Files selected for distribution:")), "lbSelectedFiles"));
-    leftLayout->addWidget(meSelected, 1);
-
-    // Right: the destination pane.
-    lbDestinations = named(new QListWidget, "lbDestinations");
-    lbDestinations->setContextMenuPolicy(Qt::CustomContextMenu);
-    edHost = named(new QLineEdit, "edHost");
     edHost->setPlaceholderText(m_texts.text("textHostHint"));
-    edPort = named(new QLineEdit(QStringLiteral("21")), "edPort");
     edPort->setValidator(new QIntValidator(0, 65535, edPort));
-    edUsername = named(new QLineEdit, "edUsername");
-    edPassword = named(new QLineEdit, "edPassword");
-    edPassword->setEchoMode(QLineEdit::Password);
-    edFolder = named(new QLineEdit, "edFolder");
-    btBrowse = makeButton(QStringLiteral("Browse"), "btBrowse");
-    auto* btAdd = makeButton(QStringLiteral("Add"), "btAdd");
-    auto* btModify = makeButton(QStringLiteral("Modify"), "btModify");
-    auto* btDelete = makeButton(QStringLiteral("Delete"), "btDelete");
-    auto* btImport = makeButton(QStringLiteral("Import"), "btImport");
-    auto* btExport = makeButton(QStringLiteral("Export"), "btExport");
-    btDistributeSel = makeButton(QStringLiteral("Distribute Sel."), "btDistributeSel");
-    auto* form = new QGridLayout;
-    form->addWidget(named(new QLabel(QStringLiteral("Host:")), "lbHost"), 0, 0);
-    form->addWidget(edHost, 0, 1, 1, 2);
-    form->addWidget(named(new QLabel(QStringLiteral("Port:")), "lbPort"), 1, 0);
-    form->addWidget(edPort, 1, 1);
-    form->addWidget(named(new QLabel(QStringLiteral("Username:")), "lbUsername"), 2, 0);
-    form->addWidget(edUsername, 2, 1, 1, 2);
-    form->addWidget(named(new QLabel(QStringLiteral("Password:")), "lbPassword"), 3, 0);
-    form->addWidget(edPassword, 3, 1, 1, 2);
-    form->addWidget(named(new QLabel(QStringLiteral("Folder:")), "lbFolder"), 4, 0);
-    form->addWidget(edFolder, 4, 1);
-    form->addWidget(btBrowse, 4, 2);
-    form->setColumnStretch(1, 1);
-    auto* operations = new QGridLayout;
-    operations->addWidget(btAdd, 0, 0);
-    operations->addWidget(btModify, 0, 1);
-    operations->addWidget(btDelete, 0, 2);
-    operations->addWidget(btImport, 1, 0);
-    operations->addWidget(btExport, 1, 1);
-    operations->addWidget(btDistributeSel, 1, 2);
-    auto* right = new QWidget;
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(named(new QLabel(QStringLiteral("Destinations:")), "lbDestinationsCaption"));
-    rightLayout->addWidget(lbDestinations, 1);
-    rightLayout->addLayout(form);
-    rightLayout->addLayout(operations);
-
-    spLists = named(new QSplitter(Qt::Horizontal), "spLists");
-    spLists->addWidget(left);
-    spLists->addWidget(right);
-    spLists->setChildrenCollapsible(false);
-
-    cbIncludeNotes = named(new TOrb_checkbox(QStringLiteral("Include Change Notes")), "cbIncludeNotes");
-    cbIncludeSubFolders = named(new TOrb_checkbox(QStringLiteral("Include Sub Folders")), "cbIncludeSubFolders");
-    lbStatus = named(new QLabel, "lbStatus");
     for (QLabel* value : {lbFilename, lbSummary, lbStatus})
         TOrb_Language::SetTranslated(value, false);
-    pbDestinations = makeBar("pbDestinations");
-    pbFile = makeBar("pbFile");
-    TOrb_Language::SetTranslated(pbDestinations, false);
-    TOrb_Language::SetTranslated(pbFile, false);
-    btDistribute = makeButton(QStringLiteral("Distribute"), "btDistribute");
-    btClose = makeButton(QStringLiteral("Close"), "btClose");
-    auto* switches = new QHBoxLayout;
-    switches->addWidget(cbIncludeNotes);
-    switches->addWidget(cbIncludeSubFolders);
-    switches->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(lbStatus, 1);
-    buttons->addWidget(btDistribute);
-    buttons->addWidget(btClose);
+    for (TOrb_progressbar* bar : {pbDestinations, pbFile}) {
+        TOrb_Language::SetTranslated(bar, false);
+        bar->hide();
+    }
 
-    m_panes = new QWidget;
-    auto* panesLayout = new QVBoxLayout(m_panes);
-    panesLayout->setContentsMargins(0, 0, 0, 0);
-    panesLayout->addWidget(spLists, 1);
-    panesLayout->addLayout(switches);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addWidget(m_panes, 1);
-    layout->addWidget(pbDestinations);
-    layout->addWidget(pbFile);
-    layout->addLayout(buttons);
-
+    // While a run holds the window's input, Close, Escape and the title
+    // bar still reach the dialog (all else in it is disabled then): they stop it.
+    LetThroughDuringLongWork(this);
     SetDialogKeys(*this, btClose);
-    KeepEnterOff(findChild<QPushButton*>(QStringLiteral("btDelete")));
+    KeepEnterOff(btDelete);
     KeepPlacement(*this, m_core, kSection);
     const WindowStore& store = m_core.windows();
     m_listWidth = store.readInteger(kSection, QStringLiteral("listwidth"), 400);

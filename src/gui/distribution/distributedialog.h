@@ -24,6 +24,9 @@ class QPushButton;
 class QSplitter;
 class TOrb_progressbar;
 class VellumCore;
+namespace Ui {
+class Tf_distribute;
+}
 
 class Tf_distribute : public QDialog
 {
@@ -60,6 +63,7 @@ private:
     void closeIfAsked();
 
     VellumCore& m_core;
+    std::unique_ptr<Ui::Tf_distribute> m_ui;
     std::unique_ptr<Distribution> m_run;
 
     QLabel* lbFilename;

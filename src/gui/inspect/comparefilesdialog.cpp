@@ -8,16 +8,12 @@
 #include "components/headercontrol.h"
 #include "components/progressbar.h"
 #include "selectedlineswindow.h"
+#include "ui_comparefilesdialog.h"
 
 #include <QCoreApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
+#include <QDir>
 #include <QMenu>
-#include <QPushButton>
 #include <QThread>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -28,66 +24,27 @@ const QString kSection = QStringLiteral("comparefiles");
 Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
     : QDialog(parent)
     , m_core(core)
+    , m_ui(std::make_unique<Ui::Tf_comparefiles>())
 {
-    setObjectName(QStringLiteral("Tf_comparefiles"));
-    setWindowTitle(QStringLiteral("Compare Files"));
-    setModal(true);
+    m_ui->setupUi(this);
     m_texts.add("textNotCompared", CompareFiles::notComparedText())
         .add("textDifferences", QStringLiteral("%1 differences found."))
         .add("textUnreadable", QStringLiteral("Failed to open source files for comparision."))
         .add("textBinaryDiffer", QStringLiteral("Binary files \"%1\" and \"%2\" differ."))
         .add("textBinarySame", QStringLiteral("Binary files \"%1\" and \"%2\" are identical."))
-        .add("textNotComparedBecause", QStringLiteral("The files are not compared: %1"));
-    resize(820, 560);
+        .add("textNotComparedBecause", QStringLiteral("The files are not compared: %1"))
+        .add("textWorkingCopy", QStringLiteral("Working copy: %1"));
 
-    edFile1 = named(new QLineEdit, "edFile1");
-    edFile2 = named(new QLineEdit, "edFile2");
-    btOpen1 = named(new QPushButton(QStringLiteral("Open")), "btOpen1");
-    btOpen2 = named(new QPushButton(QStringLiteral("Open")), "btOpen2");
-    btCompare = named(new QPushButton(QStringLiteral("Compare")), "btCompare");
-    pbCompare = named(new TOrb_progressbar, "pbCompare");
-    pbCompare->setMinimumHeight(18);
-    for (QPushButton* button : {btOpen1, btOpen2, btCompare}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-
-    auto* files = new QGridLayout;
-    files->addWidget(named(new QLabel(QStringLiteral("File #1:")), "lbFile1"), 0, 0);
-    files->addWidget(edFile1, 0, 1);
-    files->addWidget(btOpen1, 0, 2);
-    files->addWidget(named(new QLabel(QStringLiteral("File #2:")), "lbFile2"), 1, 0);
-    files->addWidget(edFile2, 1, 1);
-    files->addWidget(btOpen2, 1, 2);
-    files->setColumnStretch(1, 1);
-    auto* compareRow = new QHBoxLayout;
-    compareRow->addWidget(btCompare);
-    compareRow->addWidget(pbCompare, 1);
-
-    hdResult = named(new TOrb_headercontrol, "hdResult");
     for (const QString& caption : CompareFiles::headerCaptions())
-        hdResult->AddSection(caption, 50);
+        m_ui->hdResult->AddSection(caption, 50);
     m_model = new CompareResultModel(this);
-    lbResult = named(new CompareResultView, "lbResult");
-    lbResult->setResultModel(m_model);
-    lbResult->followHeader(hdResult);
-    lbResult->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    lbStatus = named(new QLabel(m_texts(CompareFiles::notComparedText())), "lbStatus");
-    TOrb_Language::SetTranslated(lbStatus, false);
-    btNext = named(new QPushButton(QStringLiteral("Next")), "btNext");
-    btNext->setAutoDefault(false);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(lbStatus, 1);
-    statusRow->addWidget(btNext);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(files);
-    layout->addLayout(compareRow);
-    layout->setSpacing(4);
-    layout->addWidget(hdResult);
-    layout->addWidget(lbResult, 1);
-    layout->addLayout(statusRow);
+    m_ui->lbResult->setResultModel(m_model);
+    m_ui->lbResult->followHeader(m_ui->hdResult);
+    m_ui->lbStatus->setText(m_texts(CompareFiles::notComparedText()));
+    // Filled in at run time: not texts to translate.
+    for (QLabel* value : {static_cast<QLabel*>(m_ui->lbStatus), static_cast<QLabel*>(m_ui->lbTitle1),
+                          static_cast<QLabel*>(m_ui->lbTitle2)})
+        TOrb_Language::SetTranslated(value, false);
 
     pmResult = named(new QMenu(this), "pmResult");
     QAction* next = pmResult->addAction(QStringLiteral("Go to next difference"));
@@ -99,17 +56,18 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
 
     m_selectedLines = new Tf_selectedlines(core, this);
 
-    SetDialogKeys(*this, btCompare);
+    SetDialogKeys(*this, m_ui->btCompare);
     KeepPlacement(*this, m_core, kSection);
 
-    connect(btOpen1, &QPushButton::clicked, this, [this] { chooseFile(edFile1); });
-    connect(btOpen2, &QPushButton::clicked, this, [this] { chooseFile(edFile2); });
-    connect(btCompare, &QPushButton::clicked, this, &Tf_comparefiles::compare);
-    connect(btNext, &QPushButton::clicked, this, &Tf_comparefiles::goToNextDifference);
+    connect(m_ui->btOpen1, &QPushButton::clicked, this, [this] { chooseFile(m_ui->edFile1); });
+    connect(m_ui->btOpen2, &QPushButton::clicked, this, [this] { chooseFile(m_ui->edFile2); });
+    connect(m_ui->btCompare, &QPushButton::clicked, this, &Tf_comparefiles::compare);
+    connect(m_ui->btNext, &QPushButton::clicked, this, &Tf_comparefiles::goToNextDifference);
+    connect(m_ui->btPrevious, &QPushButton::clicked, this, &Tf_comparefiles::goToPreviousDifference);
     connect(next, &QAction::triggered, this, &Tf_comparefiles::goToNextDifference);
     connect(selected, &QAction::triggered, this, &Tf_comparefiles::showSelectedLines);
-    connect(lbResult, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmResult->popup(lbResult->viewport()->mapToGlobal(at)); });
+    connect(m_ui->lbResult, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmResult->popup(m_ui->lbResult->viewport()->mapToGlobal(at)); });
 }
 
 Tf_comparefiles::~Tf_comparefiles()
@@ -119,11 +77,17 @@ Tf_comparefiles::~Tf_comparefiles()
 
 void Tf_comparefiles::run(CompareFilesRequest& request)
 {
-    edFile1->setText(request.file1);
-    edFile2->setText(request.file2);
+    m_ui->edFile1->setText(request.file1);
+    m_ui->edFile2->setText(request.file2);
+    m_requestFiles[0] = request.file1;
+    m_requestFiles[1] = request.file2;
+    m_requestTitles[0] = request.title1;
+    m_requestTitles[1] = request.title2;
+    m_ui->lbTitle1->setFullText(QString());
+    m_ui->lbTitle2->setFullText(QString());
     m_model->clear();
     fdifferencesfound = 0;
-    pbCompare->SetPosition(0);
+    m_ui->pbCompare->SetPosition(0);
     exec();
     request.execute = true;
 }
@@ -132,8 +96,8 @@ void Tf_comparefiles::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     halveColumns();
-    lbStatus->setText(m_texts(CompareFiles::notComparedText()));
-    if (CompareFiles::bothExist(edFile1->text(), edFile2->text()))
+    m_ui->lbStatus->setText(m_texts(CompareFiles::notComparedText()));
+    if (CompareFiles::bothExist(m_ui->edFile1->text(), m_ui->edFile2->text()))
         compare();
 }
 
@@ -146,9 +110,17 @@ void Tf_comparefiles::resizeEvent(QResizeEvent* event)
 void Tf_comparefiles::halveColumns()
 {
     // Each file gets half of the width.
-    const int half = hdResult->width() / 2 - 2;
-    for (int section = 0; section < hdResult->count(); ++section)
-        hdResult->resizeSection(section, qMax(1, half));
+    const int half = m_ui->hdResult->width() / 2 - 2;
+    for (int section = 0; section < m_ui->hdResult->count(); ++section)
+        m_ui->hdResult->resizeSection(section, qMax(1, half));
+}
+
+QString Tf_comparefiles::title(int side) const
+{
+    const QString file = (side == 0 ? m_ui->edFile1 : m_ui->edFile2)->text();
+    if (file == m_requestFiles[side] && !m_requestTitles[side].isEmpty())
+        return m_requestTitles[side];
+    return QDir::toNativeSeparators(file);
 }
 
 void Tf_comparefiles::chooseFile(QLineEdit* field)
@@ -164,23 +136,28 @@ void Tf_comparefiles::compare()
         return;
     fcomparerunning = true;
     m_model->clear();
-    pbCompare->SetPosition(0);
+    m_ui->pbCompare->SetPosition(0);
     fdifferencesfound = 0;
-    btCompare->setEnabled(false);
+    m_ui->btCompare->setEnabled(false);
     m_cancel = false;
 
-    const QString file1 = edFile1->text();
-    const QString file2 = edFile2->text();
+    const QString file1 = m_ui->edFile1->text();
+    const QString file2 = m_ui->edFile2->text();
+    const QString title1 = title(0);
+    const QString title2 = title(1);
+    m_ui->lbTitle1->setFullText(m_texts.value(title1));
+    m_ui->lbTitle2->setFullText(m_texts.value(title2));
     auto comparison = std::make_shared<FileComparison>();
     DiffOptions options;
     options.cancel = &m_cancel;
     // Progress crosses to the window's thread as queued calls.
-    options.progress = [this](int percent) {
+    options.progress = [bar = m_ui->pbCompare](int percent) {
         QMetaObject::invokeMethod(
-            pbCompare, [bar = pbCompare, percent] { bar->SetPosition(percent); }, Qt::QueuedConnection);
+            bar, [bar, percent] { bar->SetPosition(percent); }, Qt::QueuedConnection);
     };
-    m_worker = QThread::create(
-        [comparison, file1, file2, options] { *comparison = CompareFiles::compare(file1, file2, options); });
+    m_worker = QThread::create([comparison, file1, file2, title1, title2, options] {
+        *comparison = CompareFiles::compare(file1, file2, options, title1, title2);
+    });
     connect(m_worker, &QThread::finished, this, [this, comparison] { compared(comparison); });
     m_worker->start();
 }
@@ -203,10 +180,10 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
         if (fdifferencesfound > 0)
             goToNextDifference();
     }
-    pbCompare->SetPosition(100);
+    m_ui->pbCompare->SetPosition(100);
     fcomparerunning = false;
-    btCompare->setEnabled(true);
-    lbStatus->setText(m_texts(status));
+    m_ui->btCompare->setEnabled(true);
+    m_ui->lbStatus->setText(m_texts(status));
     Q_EMIT compareFinished();
 }
 
@@ -223,7 +200,7 @@ void Tf_comparefiles::stopComparing()
         delete m_worker;
         m_worker = nullptr;
         fcomparerunning = false;
-        btCompare->setEnabled(true);
+        m_ui->btCompare->setEnabled(true);
     }
 }
 
@@ -234,24 +211,37 @@ void Tf_comparefiles::done(int result)
     QDialog::done(result);
 }
 
-void Tf_comparefiles::goToNextDifference()
+int Tf_comparefiles::selectedRow() const
 {
-    const QModelIndex current = lbResult->currentIndex();
-    const int from = current.isValid() && lbResult->selectionModel()->isSelected(current) ? current.row() : -1;
-    const int row = CompareFiles::nextDifference(m_model->comparison().outcome.steps, from);
+    const QModelIndex current = m_ui->lbResult->currentIndex();
+    return current.isValid() && m_ui->lbResult->selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void Tf_comparefiles::selectDifference(int row)
+{
     if (row < 0) {
         m_core.prompt().information(CompareFiles::noDifferenceText());
         return;
     }
     const QModelIndex index = m_model->index(row);
-    lbResult->setCurrentIndex(index);
-    lbResult->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    lbResult->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    m_ui->lbResult->setCurrentIndex(index);
+    m_ui->lbResult->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_ui->lbResult->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void Tf_comparefiles::goToNextDifference()
+{
+    selectDifference(CompareFiles::nextDifference(m_model->comparison().outcome.steps, selectedRow()));
+}
+
+void Tf_comparefiles::goToPreviousDifference()
+{
+    selectDifference(CompareFiles::previousDifference(m_model->comparison().outcome.steps, selectedRow()));
 }
 
 void Tf_comparefiles::showSelectedLines()
 {
-    QModelIndexList rows = lbResult->selectionModel()->selectedIndexes();
+    QModelIndexList rows = m_ui->lbResult->selectionModel()->selectedIndexes();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList first;
     QStringList second;

@@ -1,10 +1,11 @@
 #pragma once
 
 // Tf_comparefiles ("Compare Files"): two file fields with "Open", "Compare"
-// with a progress bar, the result list under its "#1"/"#2" header, the
-// status text and "Next". The comparison runs on a worker thread, so the
-// window keeps painting and the progress bar moves; closing the window
-// stops it. Place and size are kept in the "comparefiles" section.
+// with a progress bar, the result list under its "#1"/"#2" header with what
+// each side is above it, the status text, "Previous" and "Next". The
+// layout is comparefilesdialog.ui. The comparison runs on a worker thread,
+// so the window keeps painting and the progress bar moves; closing the
+// window stops it. Place and size are kept in the "comparefiles" section.
 
 #include "inspect/filecomparison.h"
 
@@ -16,16 +17,15 @@
 #include <memory>
 
 class CompareResultModel;
-class CompareResultView;
-class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QThread;
-class TOrb_headercontrol;
-class TOrb_progressbar;
 class Tf_selectedlines;
 class VellumCore;
+
+namespace Ui {
+class Tf_comparefiles;
+}
 
 class Tf_comparefiles : public QDialog
 {
@@ -40,8 +40,10 @@ public:
 
     // "Compare": nothing while a comparison runs.
     void compare();
-    // Selects the next line only one file holds; "No difference found." when none.
+    // Selects the next (previous) line only one file holds; "No difference
+    // found." when there is none that way.
     void goToNextDifference();
+    void goToPreviousDifference();
     void showSelectedLines();
 
     bool comparing() const { return fcomparerunning; }
@@ -63,25 +65,23 @@ private:
     void compared(const std::shared_ptr<FileComparison>& comparison);
     void stopComparing();
     void halveColumns();
+    // What each side is: the request's title while its field still names
+    // the request's file, else the field's path.
+    QString title(int side) const;
+    void selectDifference(int row);
+    int selectedRow() const;
 
     VellumCore& m_core;
+    std::unique_ptr<Ui::Tf_comparefiles> m_ui;
     bool fcomparerunning = false;
     int fdifferencesfound = 0;
     std::atomic<bool> m_cancel{false};
     QThread* m_worker = nullptr;
-
-    QLineEdit* edFile1;
-    QLineEdit* edFile2;
-    QPushButton* btOpen1;
-    QPushButton* btOpen2;
-    QPushButton* btCompare;
-    TOrb_progressbar* pbCompare;
-    TOrb_headercontrol* hdResult;
-    CompareResultView* lbResult;
-    CompareResultModel* m_model;
-    QLabel* lbStatus;
     TOrb_texts m_texts{this};
-    QPushButton* btNext;
+    QString m_requestFiles[2];
+    QString m_requestTitles[2];
+
+    CompareResultModel* m_model;
     QMenu* pmResult;
     Tf_selectedlines* m_selectedLines;
 };

@@ -12,34 +12,25 @@
 #include "components/language.h"
 #include "inspect/inspectcommands.h"
 #include "revision/revisionarchive.h"
+#include "ui_filelistdialog.h"
 
-#include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace {
 
 const QString kSection = QStringLiteral("filelist");
+const QString kDifferencesOnlyKey = QStringLiteral("differencesonly");
 // Only the first three column widths are kept; "Notes" keeps its designed width.
 constexpr int kStoredWidths = 3;
+// The file names give way to the other columns down to this.
+constexpr int kLeastFilenameWidth = 120;
 
 QString widthKey(int section)
 {
     return QStringLiteral("hc1w") + QString::number(section);
-}
-
-QPushButton* makeButton(const QString& caption, const char* name)
-{
-    auto* button = named(new QPushButton(caption), name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
 }
 
 } // namespace
@@ -47,58 +38,27 @@ QPushButton* makeButton(const QString& caption, const char* name)
 Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     : QDialog(parent)
     , m_core(core)
+    , m_ui(std::make_unique<Ui::Tf_filelist>())
 {
-    setObjectName(QStringLiteral("Tf_filelist"));
-    setWindowTitle(QStringLiteral("Revision File Contents"));
-    setModal(true);
-    resize(700, 460);
-
-    lbFileName = named(new QLabel, "lbFileName");
-    lbFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbFileSize = named(new QLabel, "lbFileSize");
-    lbDateTime = named(new QLabel, "lbDateTime");
-    for (QLabel* value : {lbFileName, lbFileSize, lbDateTime})
+    m_ui->setupUi(this);
+    for (QLabel* value : {m_ui->lbFileName, m_ui->lbFileSize, m_ui->lbDateTime})
         TOrb_Language::SetTranslated(value, false);
-    cbCompareWith = named(new QComboBox, "cbCompareWith");
-    auto* facts = new QFormLayout;
-    facts->addRow(named(new QLabel(QStringLiteral("Filename:")), "lbFileNameCaption"), lbFileName);
-    facts->addRow(named(new QLabel(QStringLiteral("File Size:")), "lbFileSizeCaption"), lbFileSize);
-    facts->addRow(named(new QLabel(QStringLiteral("DateTime:")), "lbDateTimeCaption"), lbDateTime);
-    facts->addRow(named(new QLabel(QStringLiteral("Compare with:")), "lbCompareWith"), cbCompareWith);
 
-    hdFiles = named(new TOrb_headercontrol, "hdFiles");
-    lbFiles = named(new TOrb_listbox, "lbFiles");
+    TOrb_listbox* list = m_ui->lbFiles;
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(13);
-    lbFiles->setFont(font);
-    lbFiles->SetLineColorSelected(QColor(0, 0, 128));
-    TOrb_font selected = lbFiles->FontSelected();
+    list->setFont(font);
+    list->SetLineColorSelected(QColor(0, 0, 128));
+    TOrb_font selected = list->FontSelected();
     selected.font.setFamily(QStringLiteral("Verdana"));
     selected.font.setPixelSize(13);
     selected.color = QColor(255, 255, 0);
-    lbFiles->SetFontSelected(selected);
-    lbFiles->SetLineColorOdd(palette().color(QPalette::Button));
-    lbFiles->SetColumnSepColor(QColor(128, 128, 128));
-    lbFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-    hdFiles->FollowScrollBar(lbFiles->horizontalScrollBar());
-
-    btViewAsText = makeButton(QStringLiteral("View as Text"), "btViewAsText");
-    btCompareToActive = makeButton(QStringLiteral("Compare to Active"), "btCompareToActive");
-    btCompareToRevision = makeButton(QStringLiteral("Compare to Revision"), "btCompareToRevision");
-    btSaveFileAs = makeButton(QStringLiteral("Save File As.."), "btSaveFileAs");
-    btClose = makeButton(QStringLiteral("Close"), "btClose");
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {btViewAsText, btCompareToActive, btCompareToRevision, btSaveFileAs})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    buttons->addWidget(btClose);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(facts);
-    layout->setSpacing(4);
-    layout->addWidget(hdFiles);
-    layout->addWidget(lbFiles, 1);
-    layout->addLayout(buttons);
+    list->SetFontSelected(selected);
+    list->SetLineColorOdd(palette().color(QPalette::Button));
+    list->SetColumnSepColor(QColor(128, 128, 128));
+    list->SetColumnElide(RevisionFileList::Filename, Qt::ElideMiddle);
+    m_ui->hdFiles->FollowScrollBar(list->horizontalScrollBar());
+    list->viewport()->installEventFilter(this);
 
     pmFiles = named(new QMenu(this), "pmFiles");
     const auto addAction = [this](const QString& caption, const char* name, void (Tf_filelist::*slot)()) {
@@ -121,32 +81,38 @@ Tf_filelist::Tf_filelist(VellumCore& core, QWidget* parent)
     for (int i = 0; i < RevisionFileList::ColumnCount; ++i) {
         const int width =
             i < kStoredWidths ? m_core.windows().readInteger(kSection, widthKey(i), widths.at(i)) : widths.at(i);
-        hdFiles->AddSection(captions.at(i), width);
+        m_ui->hdFiles->AddSection(captions.at(i), width);
     }
-    lbFiles->FormatColumns(hdFiles);
+    list->FormatColumns(m_ui->hdFiles);
+    m_ui->cbDifferencesOnly->setChecked(m_core.windows().readBool(kSection, kDifferencesOnlyKey, false));
 
-    connect(hdFiles, &QHeaderView::sectionClicked, this, &Tf_filelist::sortByColumn);
-    connect(hdFiles, &QHeaderView::sectionResized, this,
-            [this](int section, int, int size) { lbFiles->SetColWidth(section, size); });
-    connect(lbFiles, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        lbFiles->setCurrentItem(item);
+    connect(m_ui->hdFiles, &QHeaderView::sectionClicked, this, &Tf_filelist::sortByColumn);
+    connect(m_ui->hdFiles, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        m_ui->lbFiles->SetColWidth(section, size);
+        if (!m_fitting)
+            fitFilenames();
+    });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        m_ui->lbFiles->setCurrentItem(item);
         viewAsText();
     });
-    connect(lbFiles, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmFiles->popup(lbFiles->viewport()->mapToGlobal(at)); });
-    connect(cbCompareWith, &QComboBox::activated, this, &Tf_filelist::compareWithChanged);
-    connect(btViewAsText, &QPushButton::clicked, this, &Tf_filelist::viewAsText);
-    connect(btCompareToActive, &QPushButton::clicked, this, &Tf_filelist::compareToActive);
-    connect(btCompareToRevision, &QPushButton::clicked, this, &Tf_filelist::compareToRevision);
-    connect(btSaveFileAs, &QPushButton::clicked, this, &Tf_filelist::saveFileAs);
-    connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
-    SetDialogKeys(*this, btViewAsText);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmFiles->popup(m_ui->lbFiles->viewport()->mapToGlobal(at)); });
+    connect(m_ui->cbCompareWith, &QComboBox::activated, this, &Tf_filelist::compareWithChanged);
+    connect(m_ui->cbDifferencesOnly, &QCheckBox::toggled, this, &Tf_filelist::showChosen);
+    connect(m_ui->btViewAsText, &QPushButton::clicked, this, &Tf_filelist::viewAsText);
+    connect(m_ui->btCompareToActive, &QPushButton::clicked, this, &Tf_filelist::compareToActive);
+    connect(m_ui->btCompareToRevision, &QPushButton::clicked, this, &Tf_filelist::compareToRevision);
+    connect(m_ui->btSaveFileAs, &QPushButton::clicked, this, &Tf_filelist::saveFileAs);
+    connect(m_ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
+    SetDialogKeys(*this, m_ui->btViewAsText);
 }
 
 Tf_filelist::~Tf_filelist()
 {
-    for (int i = 0; i < kStoredWidths && i < hdFiles->count(); ++i)
-        m_core.windows().writeInteger(kSection, widthKey(i), hdFiles->sectionSize(i));
+    for (int i = 0; i < kStoredWidths && i < m_ui->hdFiles->count(); ++i)
+        m_core.windows().writeInteger(kSection, widthKey(i), m_ui->hdFiles->sectionSize(i));
+    m_core.windows().writeBool(kSection, kDifferencesOnlyKey, m_ui->cbDifferencesOnly->isChecked());
 }
 
 void Tf_filelist::run(FileListRequest& request)
@@ -154,37 +120,72 @@ void Tf_filelist::run(FileListRequest& request)
     m_base = FileListing();
     m_base.archive = request.filename;
     rebuild();
-    lbFiles->setFocus(Qt::OtherFocusReason);
+    m_ui->lbFiles->setFocus(Qt::OtherFocusReason);
     exec();
     request.execute = true;
+}
+
+bool Tf_filelist::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list's visible width changes with the window and with its scroll bar.
+    if (watched == m_ui->lbFiles->viewport() && event->type() == QEvent::Resize)
+        fitFilenames();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tf_filelist::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitFilenames();
+}
+
+void Tf_filelist::fitFilenames()
+{
+    // Hidden, the list has no width of its own yet.
+    TOrb_headercontrol* header = m_ui->hdFiles;
+    if (!isVisible() || header->count() == 0)
+        return;
+    int others = 0;
+    for (int i = 1; i < header->count(); ++i)
+        others += header->sectionSize(i);
+    const int width = std::max(kLeastFilenameWidth, m_ui->lbFiles->viewport()->width() - others);
+    if (header->sectionSize(RevisionFileList::Filename) == width)
+        return;
+    m_fitting = true;
+    header->resizeSection(RevisionFileList::Filename, width);
+    m_fitting = false;
 }
 
 void Tf_filelist::rebuild()
 {
     const QString archive = m_base.archive;
-    lbFileName->setText(archive);
-    lbFiles->Clear();
+    m_ui->lbFileName->setText(archive);
+    m_ui->lbFiles->Clear();
     m_entryOfLine.clear();
     m_listing = FileListing();
     m_listing.archive = archive;
+    m_compared = FileListing();
+    m_workingCopyOnly.clear();
+    m_workingCopyOnlyRead = false;
     fillRevisionChoice();
     if (!QFileInfo(archive).isFile()) {
         m_base = m_listing;
-        lbFiles->AddItem(RevisionFileList::missingArchiveLine());
-        lbFileSize->setText(QStringLiteral("0"));
-        lbDateTime->setText(QStringLiteral("-"));
+        m_ui->lbFiles->AddItem(RevisionFileList::missingArchiveLine());
+        m_ui->lbFileSize->setText(QStringLiteral("0"));
+        m_ui->lbDateTime->setText(QStringLiteral("-"));
         updateButtons();
         return;
     }
     const QFileInfo info(archive);
-    lbFileSize->setText(FormatByteSize(info.size()));
+    m_ui->lbFileSize->setText(FormatByteSize(info.size()));
     RevisionFileList::read(m_core, archive, m_base);
-    lbDateTime->setText(LocaleFormat::DateTimeToStr(m_base.archiveDateTime));
-    showListing(m_base);
+    m_ui->lbDateTime->setText(LocaleFormat::DateTimeToStr(m_base.archiveDateTime));
+    showChosen();
 }
 
 void Tf_filelist::fillRevisionChoice()
 {
+    QComboBox* cbCompareWith = m_ui->cbCompareWith;
     cbCompareWith->clear();
     cbCompareWith->addItem(QStringLiteral("Working copy"));
     const tprojectrecord& p = m_core.project;
@@ -200,21 +201,37 @@ void Tf_filelist::fillRevisionChoice()
 
 void Tf_filelist::compareWithChanged()
 {
-    const int index = cbCompareWith->currentIndex();
-    if (index <= 0) {
-        showListing(m_base);
+    QComboBox* cbCompareWith = m_ui->cbCompareWith;
+    m_compared = FileListing();
+    if (cbCompareWith->currentIndex() > 0) {
+        m_compared = m_base;
+        QString error;
+        if (!RevisionFileList::compareWith(m_compared, cbCompareWith->currentText(),
+                                           cbCompareWith->currentData().toString(), error)) {
+            m_core.prompt().error(error);
+            cbCompareWith->setCurrentIndex(0);
+            m_compared = FileListing();
+        }
+    }
+    showChosen();
+}
+
+void Tf_filelist::showChosen()
+{
+    if (!QFileInfo(m_base.archive).isFile())
+        return;
+    const FileListing& full = m_compared.otherArchive.isEmpty() ? m_base : m_compared;
+    if (!m_ui->cbDifferencesOnly->isChecked()) {
+        showListing(full);
         return;
     }
-    FileListing compared = m_base;
-    QString error;
-    if (!RevisionFileList::compareWith(compared, cbCompareWith->currentText(), cbCompareWith->currentData().toString(),
-                                       error)) {
-        m_core.prompt().error(error);
-        cbCompareWith->setCurrentIndex(0);
-        showListing(m_base);
-        return;
+    if (!m_workingCopyOnlyRead && full.otherArchive.isEmpty()) {
+        QString error;
+        if (!RevisionFileList::readWorkingCopyOnly(m_core, m_base, m_workingCopyOnly, error))
+            m_core.prompt().error(error);
+        m_workingCopyOnlyRead = true;
     }
-    showListing(compared);
+    showListing(RevisionFileList::differencesOnly(full, m_workingCopyOnly));
 }
 
 void Tf_filelist::showListing(const FileListing& listing)
@@ -225,32 +242,49 @@ void Tf_filelist::showListing(const FileListing& listing)
     m_entryOfLine.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         m_entryOfLine.insert(lines.at(i), int(i));
-    lbFiles->SetItems(lines);
-    lbFiles->FitColumns(hdFiles, {RevisionFileList::Size, RevisionFileList::DateTime});
+    m_ui->lbFiles->SetItems(lines);
+    m_ui->lbFiles->FitColumns(m_ui->hdFiles,
+                              {RevisionFileList::Size, RevisionFileList::DateTime, RevisionFileList::Notes});
+    fitFilenames();
     updateButtons();
 }
 
 void Tf_filelist::updateButtons()
 {
     const bool other = !m_listing.otherArchive.isEmpty();
-    btCompareToRevision->setEnabled(other);
+    m_ui->btCompareToRevision->setEnabled(other);
     acCompareToRevision->setEnabled(other);
+}
+
+const FileListEntry* Tf_filelist::selectedListEntry() const
+{
+    const int row = m_ui->lbFiles->ItemIndex();
+    const int entry = row < 0 ? -1 : m_entryOfLine.value(m_ui->lbFiles->GetItem(row), -1);
+    return entry < 0 ? nullptr : &m_listing.entries.at(entry);
+}
+
+bool Tf_filelist::refuseWorkingCopyOnly() const
+{
+    const FileListEntry* entry = selectedListEntry();
+    if (!entry || entry->state != EntryState::WorkingCopyOnly)
+        return false;
+    m_core.prompt().information(QStringLiteral("\"") + entry->name
+                                + QStringLiteral("\" exists in the working copy only."));
+    return true;
 }
 
 QString Tf_filelist::selectedEntry() const
 {
-    const int row = lbFiles->ItemIndex();
-    const int entry = row < 0 ? -1 : m_entryOfLine.value(lbFiles->GetItem(row), -1);
-    return entry < 0 ? QString() : m_listing.entries.at(entry).name;
+    const FileListEntry* entry = selectedListEntry();
+    return entry ? entry->name : QString();
 }
 
 QString Tf_filelist::selectedEntryArchive() const
 {
-    const int row = lbFiles->ItemIndex();
-    const int entry = row < 0 ? -1 : m_entryOfLine.value(lbFiles->GetItem(row), -1);
-    if (entry < 0)
+    const FileListEntry* entry = selectedListEntry();
+    if (!entry)
         return QString();
-    return m_listing.entries.at(entry).onlyInOther ? m_listing.otherArchive : m_listing.archive;
+    return entry->onlyInOther ? m_listing.otherArchive : m_listing.archive;
 }
 
 void Tf_filelist::addContextAction(QAction* action)
@@ -260,37 +294,38 @@ void Tf_filelist::addContextAction(QAction* action)
 
 void Tf_filelist::viewAsText()
 {
-    InspectCommands(m_core).viewAsText(selectedEntryArchive(), selectedEntry());
+    if (!refuseWorkingCopyOnly())
+        InspectCommands(m_core).viewAsText(selectedEntryArchive(), selectedEntry());
 }
 
 void Tf_filelist::compareToActive()
 {
-    InspectCommands(m_core).compareToActive(selectedEntryArchive(), selectedEntry());
+    if (!refuseWorkingCopyOnly())
+        InspectCommands(m_core).compareToActive(selectedEntryArchive(), selectedEntry());
 }
 
 void Tf_filelist::compareToRevision()
 {
-    const QString entry = selectedEntry();
-    if (entry.isEmpty() || m_listing.otherArchive.isEmpty())
+    const FileListEntry* listed = selectedListEntry();
+    if (!listed || m_listing.otherArchive.isEmpty())
         return;
-    const int index = m_entryOfLine.value(lbFiles->GetItem(lbFiles->ItemIndex()), -1);
-    const FileListEntry& listed = m_listing.entries.at(index);
-    if (listed.onlyInOther || listed.state == EntryState::NotInOther) {
-        m_core.prompt().information(QStringLiteral("\"") + entry
+    if (listed->onlyInOther || listed->state == EntryState::NotInOther) {
+        m_core.prompt().information(QStringLiteral("\"") + listed->name
                                     + QStringLiteral("\" is in only one of the two revisions."));
         return;
     }
-    InspectCommands(m_core).compareToRevision(m_listing.archive, m_listing.otherArchive, entry);
+    InspectCommands(m_core).compareToRevision(m_listing.archive, m_listing.otherArchive, listed->name);
 }
 
 void Tf_filelist::saveFileAs()
 {
-    InspectCommands(m_core).saveFileAs(selectedEntryArchive(), selectedEntry());
+    if (!refuseWorkingCopyOnly())
+        InspectCommands(m_core).saveFileAs(selectedEntryArchive(), selectedEntry());
 }
 
 void Tf_filelist::sortByColumn(int column)
 {
     // The date column newest first, by its date and time; every other one as text.
     const bool byDate = column == RevisionFileList::DateTime;
-    lbFiles->SortByColumn(column, !byDate, byDate);
+    m_ui->lbFiles->SortByColumn(column, !byDate, byDate);
 }

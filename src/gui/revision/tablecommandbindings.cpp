@@ -43,8 +43,13 @@ void BindTableCommands(MainActions& actions, VellumCore& core, ProjectPages& pag
 
     using A = MainAction;
     VellumCore* c = &core;
-    auto* find = new Tf_find(pages.window());
-    QObject::connect(find, &Tf_find::OnFind, find, [c](const QString& text) { TableCommands(*c).find(text); });
+    auto* find = new Tf_find(core, pages.window());
+    find->SetTable(&pages);
+    QObject::connect(find, &Tf_find::OnFind, find, [c, find](const QString& text) {
+        QString notFound;
+        TableCommands(*c).find(text, &notFound);
+        find->ShowResult(notFound);
+    });
     actions.bind(A::Find, [find] { find->Open(); });
     actions.bind(A::SumHours, [c] { TableCommands(*c).sumHours(); });
     actions.bind(A::GoToRevision, [c] { TableCommands(*c).goToRevision(); });

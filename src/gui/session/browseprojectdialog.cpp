@@ -119,7 +119,9 @@ void Tf_browseforproject::rebuild()
     cbLocations->setCurrentIndex(index);
 
     lbProjects->Clear();
-    const QStringList lines = ProjectBrowser::projectLines(m_core.settings, index > 0 ? items.at(index) : QString());
+    const QString only = index > 0 ? items.at(index) : QString();
+    // Locations on a store answer over the network: the window keeps painting meanwhile.
+    const QStringList lines = m_core.runLongWork([&] { return ProjectBrowser::projectLines(m_core.settings, only); });
     lbProjects->SetItems(lines);
     lbProjects->FitColumns(hdProjects,
                            {ProjectBrowser::Filename, ProjectBrowser::Revision, ProjectBrowser::Modified,

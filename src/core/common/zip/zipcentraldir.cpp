@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -379,6 +380,24 @@ int ZipLocalOffsets::offsetAt(qint64 utc) const
 {
     const auto it = std::upper_bound(m_at.begin(), m_at.end(), utc);
     return it == m_at.begin() ? m_initial : m_offset[int(it - m_at.begin()) - 1];
+}
+
+QVector<double> ZipEntryDayCounts(const ZipCentralDirectory& dir)
+{
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const ZipCentralEntry& e : dir.entries) {
+        if (e.hasUnixTime) {
+            first = qMin(first, e.unixTime);
+            last = qMax(last, e.unixTime);
+        }
+    }
+    const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
+    QVector<double> days;
+    days.reserve(dir.entries.size());
+    for (const ZipCentralEntry& e : dir.entries)
+        days.append(e.dayCount(true, offsets));
+    return days;
 }
 
 qint64 ZipCentralEntry::modificationTime(bool preferUnixTime) const

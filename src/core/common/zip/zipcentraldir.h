@@ -71,6 +71,10 @@ struct ZipCentralDirectory
     QVector<quint64> allLocalOffsets;
 };
 
+// Local day counts of the directory's entries (exact times where known),
+// with one look at the time zone for the whole directory.
+QVector<double> ZipEntryDayCounts(const ZipCentralDirectory& dir);
+
 // Reads the central directory of the archive at path. Returns false with a
 // message (without the archive's name) when the file is not a readable ZIP archive.
 bool ReadZipCentralDirectory(const QString& path, ZipCentralDirectory& out, QString& error);

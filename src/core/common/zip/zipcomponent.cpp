@@ -113,19 +113,12 @@ int ZipComponent::List()
         ZipProgressGate progress(OnProgress);
         progress.report(0, shown, 0, qint64(dir.fileSize), true);
         m_entries.reserve(dir.entries.size());
-        qint64 first = std::numeric_limits<qint64>::max();
-        qint64 last = std::numeric_limits<qint64>::min();
-        for (const ZipCentralEntry& e : dir.entries) {
-            if (e.hasUnixTime) {
-                first = qMin(first, e.unixTime);
-                last = qMax(last, e.unixTime);
-            }
-        }
-        const ZipLocalOffsets offsets(first <= last ? first : 0, first <= last ? last : 0);
-        for (const ZipCentralEntry& e : dir.entries) {
+        const QVector<double> days = ZipEntryDayCounts(dir);
+        for (qsizetype i = 0; i < dir.entries.size(); ++i) {
+            const ZipCentralEntry& e = dir.entries.at(i);
             ZipDirEntry entry;
             entry.FileName = e.name;
-            entry.DateTime = e.dayCount(true, offsets);
+            entry.DateTime = days.at(i);
             entry.UncompressedSize = qint64(qMin<quint64>(e.size, quint64(std::numeric_limits<qint64>::max())));
             entry.IsDirOnly = e.isDirectory();
             m_entries.append(entry);

@@ -1,5 +1,7 @@
 #include "desktopentry.h"
 
+#include "common/textutils.h"
+
 #include <QDir>
 
 namespace {
@@ -73,36 +75,13 @@ QString execArgument(const QString& argument)
 
 QString value(const QString& text)
 {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else
-            escaped += c;
-    }
-    return escaped;
+    return EscapeOneLine(text);
 }
 
 QString execProgram(const QString& exec)
 {
-    // The value's own escapes first ("\\" for a backslash), then the
-    // quoting of the command line.
-    QString line;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        if (exec.at(i) == u'\\' && i + 1 < exec.size() && exec.at(i + 1) == u'\\') {
-            line += u'\\';
-            ++i;
-        } else {
-            line += exec.at(i);
-        }
-    }
-    line = line.trimmed();
+    // The value's own escapes first, then the quoting of the command line.
+    const QString line = UnescapeOneLine(exec).trimmed();
     QString program;
     if (line.startsWith(u'"')) {
         for (qsizetype i = 1; i < line.size(); ++i) {

@@ -106,15 +106,16 @@ QList<Outcome> runMix(const QString& data, const QList<QPair<QString, QStringLis
                 for (int r = 0; r < rounds; ++r) {
                     Outcome o;
                     o.release = r % 3 == 2;
-                    o.name = (o.release ? QStringLiteral("R%1-%2.%3") : QStringLiteral("%1-%2.%3")).arg(m).arg(w).arg(r);
+                    o.name =
+                        (o.release ? QStringLiteral("R%1-%2.%3") : QStringLiteral("%1-%2.%3")).arg(m).arg(w).arg(r);
                     const QString user = QStringLiteral("user%1%2").arg(m).arg(w);
                     o.run = o.release ? runCliWith(data,
                                                    {"release", "new", project, "--revision", "base", "--name", o.name,
                                                     "--user", user, "--wait", "120"},
                                                    prefix)
                                       : runCliWith(data,
-                                                   {"revision", "new", project, "--name", o.name, "--tested-by",
-                                                    "tess", "--user", user, "--wait", "120"},
+                                                   {"revision", "new", project, "--name", o.name, "--tested-by", "tess",
+                                                    "--user", user, "--wait", "120"},
                                                    prefix);
                     const QMutexLocker lock(&mutex);
                     outcomes << o;
@@ -148,8 +149,9 @@ void checkOutcomes(const QString& what, const QList<Outcome>& outcomes, const QS
             lost << o.name;
     }
     const int archives = checkArchivesMatchRecords(p, QFileInfo(projectFile).absolutePath() + QStringLiteral("/Tool"));
-    qInfo().noquote() << QStringLiteral("%1: %2 commands, %3 exited 0, %4 of those without their record; %5 records, %6 "
-                                        "archives checked")
+    qInfo().noquote() << QStringLiteral(
+                             "%1: %2 commands, %3 exited 0, %4 of those without their record; %5 records, %6 "
+                             "archives checked")
                              .arg(what)
                              .arg(outcomes.size())
                              .arg(succeeded)
@@ -166,8 +168,7 @@ bool startProjectOn(const QString& data, const QString& project, const QString& 
         if (!writeFile(source + QStringLiteral("/f%1.txt").arg(i), QByteArray(3000 + i, char('a' + i))))
             return false;
     }
-    CliRun run =
-        runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});
+    CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});
     if (run.exitCode == 0)
         run = runCli(data, {"revision", "new", project, "--name", "base", "--tested-by", "tess", "--user", "alice"});
     if (run.exitCode != 0)
@@ -213,8 +214,7 @@ void TestNetworkFoldersCli::sshfsTwoMountsTwoHostNames()
                           .toUtf8()));
     QDir().mkpath(QStringLiteral("/run/sshd")); // sshd's privilege-separation folder
     const QString sshd = QStandardPaths::findExecutable(QStringLiteral("sshd"), {QStringLiteral("/usr/sbin")});
-    const ToolResult started =
-        runTool(sshd, {"-f", root + "/sshd_config", "-E", root + "/sshd.log"});
+    const ToolResult started = runTool(sshd, {"-f", root + "/sshd_config", "-E", root + "/sshd.log"});
     QVERIFY2(started.exitCode == 0, qPrintable(started.output));
     struct Cleanup
     {
@@ -244,8 +244,8 @@ void TestNetworkFoldersCli::sshfsTwoMountsTwoHostNames()
         ToolResult mounted;
         // sshd may take a moment to accept connections.
         do {
-            mounted = runTool(QStringLiteral("sshfs"), {"-o", options, "root@127.0.0.1:" + root + "/share",
-                                                        root + u'/' + QLatin1String(mount)});
+            mounted = runTool(QStringLiteral("sshfs"),
+                              {"-o", options, "root@127.0.0.1:" + root + "/share", root + u'/' + QLatin1String(mount)});
         } while (mounted.exitCode != 0 && waited.elapsed() < 10000 && (QThread::msleep(100), true));
         QVERIFY2(mounted.exitCode == 0, qPrintable(mounted.output));
         QVERIFY(waitMounted(root + u'/' + QLatin1String(mount)));
@@ -254,13 +254,15 @@ void TestNetworkFoldersCli::sshfsTwoMountsTwoHostNames()
     const QString data = root + QStringLiteral("/data");
     QVERIFY(startProjectOn(data, root + QStringLiteral("/mountA/Tool.hrp"), root + QStringLiteral("/src")));
     // The second machine: its own host name (a UTS namespace) on its own mount.
-    const QStringList otherHost{QStringLiteral("unshare"), QStringLiteral("--uts"), QStringLiteral("sh"),
-                                QStringLiteral("-c"), QStringLiteral("hostname machine-b && exec \"$@\""),
+    const QStringList otherHost{QStringLiteral("unshare"),
+                                QStringLiteral("--uts"),
+                                QStringLiteral("sh"),
+                                QStringLiteral("-c"),
+                                QStringLiteral("hostname machine-b && exec \"$@\""),
                                 QStringLiteral("sh")};
-    const QList<Outcome> outcomes = runMix(data,
-                                           {{root + QStringLiteral("/mountA/Tool.hrp"), {}},
-                                            {root + QStringLiteral("/mountB/Tool.hrp"), otherHost}},
-                                           2, 6);
+    const QList<Outcome> outcomes = runMix(
+        data, {{root + QStringLiteral("/mountA/Tool.hrp"), {}}, {root + QStringLiteral("/mountB/Tool.hrp"), otherHost}},
+        2, 6);
     unmount(root + QStringLiteral("/mountA"));
     unmount(root + QStringLiteral("/mountB"));
     checkOutcomes(QStringLiteral("sshfs, 2 mounts x 2 copies x 6 rounds"), outcomes,
@@ -278,8 +280,9 @@ void TestNetworkFoldersCli::rcloneMountWithoutHardLinks()
         QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(sub)));
     QProcess rclone;
     rclone.setProcessChannelMode(QProcess::MergedChannels);
-    rclone.start(QStringLiteral("rclone"), {"mount", root + "/share", root + "/mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "0s",
-                                            "--cache-dir", root + "/cache", "--config", root + "/rclone.conf"});
+    rclone.start(QStringLiteral("rclone"),
+                 {"mount", root + "/share", root + "/mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "0s",
+                  "--cache-dir", root + "/cache", "--config", root + "/rclone.conf"});
     struct Cleanup
     {
         QString mount;
@@ -314,12 +317,13 @@ void TestNetworkFoldersCli::rcloneMountWithoutHardLinks()
         names.sort();
         return names;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(listing(root + QStringLiteral("/share/Tool")), listing(root + QStringLiteral("/mount/Tool")),
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(listing(root + QStringLiteral("/share/Tool")),
+                              listing(root + QStringLiteral("/mount/Tool")), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(readFile(root + QStringLiteral("/share/Tool.hrp")), readFile(project), 30000);
     unmount(root + QStringLiteral("/mount"));
     QVERIFY(rclone.waitForFinished(30000));
-    checkOutcomes(QStringLiteral("rclone mount, the folder behind it"), outcomes, root + QStringLiteral("/share/Tool.hrp"));
+    checkOutcomes(QStringLiteral("rclone mount, the folder behind it"), outcomes,
+                  root + QStringLiteral("/share/Tool.hrp"));
 }
 
 VELLUM_TEST_MAIN(TestNetworkFoldersCli)

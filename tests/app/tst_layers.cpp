@@ -23,9 +23,8 @@ const QString kSource = QStringLiteral(VELLUM_SOURCE_DIR "/src");
 QString folderOf(const QString& path)
 {
     const QStringList parts = QDir(kSource).relativeFilePath(QFileInfo(path).absolutePath()).split(u'/');
-    const int depth = parts.size() >= 2 && parts[0] == QLatin1String("core") && parts[1] == QLatin1String("platform")
-        ? 3
-        : 2;
+    const int depth =
+        parts.size() >= 2 && parts[0] == QLatin1String("core") && parts[1] == QLatin1String("platform") ? 3 : 2;
     return parts.mid(0, depth).join(u'/');
 }
 
@@ -67,7 +66,8 @@ Graph includeGraph(int& files)
                     continue; // generated files (ui_*.h, buildinfo.h) are found nowhere here
                 const QString to = folderOf(target);
                 if (to != from)
-                    graph[from][to] << QDir(kSource).relativeFilePath(path) + QStringLiteral(" includes ") + m.captured(1);
+                    graph[from][to] << QDir(kSource).relativeFilePath(path) + QStringLiteral(" includes ")
+                            + m.captured(1);
                 break;
             }
         }

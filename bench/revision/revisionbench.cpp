@@ -47,8 +47,8 @@ public:
         if (!form)
             return;
         RevisionFormFields boxes = RevisionFormOnShow(*form, QStringLiteral("bench"), 45000);
-        boxes.name = QStringLiteral("1.0");
-        boxes.description = {QStringLiteral("Benchmark revision")};
+        boxes.values.name = QStringLiteral("1.0");
+        boxes.values.description = JoinCaretList({QStringLiteral("Benchmark revision")});
         RevisionFormApply(*form, boxes, 45000);
         RevisionFormOnClose(*form);
     }

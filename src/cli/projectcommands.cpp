@@ -7,6 +7,7 @@
 #include "common/inifile.h"
 #include "common/textutils.h"
 #include "model/filenames.h"
+#include "model/projectfields.h"
 #include "model/projectfile.h"
 #include "projectjson.h"
 #include "session/foldermonitoring.h"
@@ -165,7 +166,7 @@ int projectNew(CliContext& ctx)
             return;
         ProjectInfoForm form(core.settings);
         form.open(*request);
-        form.fields.name = parser.value(name).trimmed();
+        form.fields.values.name = parser.value(name).trimmed();
         if (parser.isSet(location)) {
             const QString wanted = StorePath::universal(StorePath::absolute(parser.value(location)));
             int index = -1;
@@ -207,24 +208,10 @@ int projectNew(CliContext& ctx)
 
 QJsonObject fieldsToJson(const ProjectInfoFields& f)
 {
-    return QJsonObject{{QStringLiteral("name"), f.name},
-                       {QStringLiteral("publisher"), f.publisher},
-                       {QStringLiteral("creator"), f.creator},
-                       {QStringLiteral("date"), f.dateText},
-                       {QStringLiteral("description"), QJsonArray::fromStringList(f.description)},
-                       {QStringLiteral("shortdescr"), f.shortdescr},
-                       {QStringLiteral("state"), f.state},
-                       {QStringLiteral("comments"), f.comments},
-                       {QStringLiteral("notes"), QJsonArray::fromStringList(f.notes)},
-                       {QStringLiteral("emails"), QJsonArray::fromStringList(f.emails)},
-                       {QStringLiteral("excludefilter"), QJsonArray::fromStringList(f.excludes)},
-                       {QStringLiteral("location"), f.sourceFolder},
-                       {QStringLiteral("allowupdate"), f.allowupdate},
-                       {QStringLiteral("allowdistrevisions"), f.allowdistrevisions},
-                       {QStringLiteral("requiretestforrelease"), f.requiretestforrelease},
-                       {QStringLiteral("requireacceptedforrelease"), f.requireacceptedforrelease},
-                       {QStringLiteral("allowdelete"), f.allowdelete},
-                       {QStringLiteral("optionsEditable"), f.optionsEnabled}};
+    QJsonObject json{{QStringLiteral("date"), f.dateText}, {QStringLiteral("optionsEditable"), f.optionsEnabled}};
+    for (const auto& field : ProjectFields::formFields(ProjectFields::projectHead()))
+        json.insert(field.form, QJsonValue::fromVariant(ProjectFields::formValue(field, f.values)));
+    return json;
 }
 
 // Opens the project as the program does, answers the information dialog

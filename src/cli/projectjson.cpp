@@ -2,6 +2,7 @@
 
 #include "common/daycount.h"
 #include "common/textutils.h"
+#include "model/projectfields.h"
 #include "model/projectrecords.h"
 
 #include <QJsonArray>
@@ -28,93 +29,63 @@ QJsonValue CaretListToJson(const QString& caretList)
 
 namespace {
 
-QJsonObject revisionToJson(const trevisionrecord& r)
+using namespace ProjectFields;
+
+// Every field of the table by its record's name; a secret only says whether it is set.
+template <typename R>
+void addFields(QJsonObject& json, const QVector<Field<R>>& table, const R& record)
 {
-    return QJsonObject{{QStringLiteral("name"), r.name},
-                       {QStringLiteral("modifier"), r.modifier},
-                       {QStringLiteral("date"), DateToJson(r.date)},
-                       {QStringLiteral("description"), CaretListToJson(r.description)},
-                       {QStringLiteral("notes"), CaretListToJson(r.notes)},
-                       {QStringLiteral("hours"), r.hours},
-                       {QStringLiteral("testedby"), r.testedby},
-                       {QStringLiteral("acceptedby"), r.acceptedby}};
+    for (const Field<R>& f : table) {
+        const QVariant value = formValue(f, record);
+        if (f.secret)
+            json.insert(f.fieldName() + QStringLiteral("Set"), !value.toString().isEmpty());
+        else if (f.type == Field<R>::Type::Date)
+            json.insert(f.fieldName(), DateToJson(value.toDouble()));
+        else
+            json.insert(f.fieldName(), QJsonValue::fromVariant(value));
+    }
 }
 
-QJsonObject releaseToJson(const treleaserecord& r)
+template <typename R>
+QJsonArray recordsToJson(const QVector<Field<R>>& table, const QVector<R>& records)
 {
-    return QJsonObject{{QStringLiteral("name"), r.name},
-                       {QStringLiteral("revision"), r.revision},
-                       {QStringLiteral("modifier"), r.modifier},
-                       {QStringLiteral("date"), DateToJson(r.date)},
-                       {QStringLiteral("description"), CaretListToJson(r.description)},
-                       {QStringLiteral("notes"), CaretListToJson(r.notes)},
-                       {QStringLiteral("hours"), r.hours},
-                       {QStringLiteral("testedby"), r.testedby},
-                       {QStringLiteral("acceptedby"), r.acceptedby}};
+    QJsonArray list;
+    for (const R& r : records) {
+        QJsonObject json;
+        addFields(json, table, r);
+        list.append(json);
+    }
+    return list;
 }
 
 QJsonObject distributionToJson(const tdistributionrecord& d)
 {
-    QJsonArray destinations;
-    for (const tdestinationrecord& dest : d.destination) {
-        // The password stays out of the output: it would end up in
-        // terminal scroll-back and logs of scripts.
-        destinations.append(QJsonObject{{QStringLiteral("host"), dest.host},
-                                        {QStringLiteral("port"), dest.port},
-                                        {QStringLiteral("username"), dest.username},
-                                        {QStringLiteral("passwordSet"), !dest.password.isEmpty()},
-                                        {QStringLiteral("folder"), dest.folder}});
-    }
-    return QJsonObject{
+    // The password stays out of the output: it would end up in terminal
+    // scroll-back and logs of scripts.
+    QJsonObject json{
         {QStringLiteral("filenames"), QJsonArray::fromStringList(QStringList(d.filename.begin(), d.filename.end()))},
-        {QStringLiteral("destinations"), destinations},
-        {QStringLiteral("lastdistributed"), DateToJson(d.lastdistributed)},
-        {QStringLiteral("distributedby"), d.distributedby},
-        {QStringLiteral("distributedversion"), d.distributedversion},
-        {QStringLiteral("history"), CaretListToJson(d.history)}};
+        {QStringLiteral("destinations"), recordsToJson(destinationFields(), d.destination)}};
+    addFields(json, distributionTail(), d);
+    return json;
 }
 
 } // namespace
 
 QJsonObject ProjectToJson(const tprojectrecord& p)
 {
-    QJsonArray revisions;
-    for (const trevisionrecord& r : p.revision)
-        revisions.append(revisionToJson(r));
-    QJsonArray releases;
-    for (const treleaserecord& r : p.release)
-        releases.append(releaseToJson(r));
     QJsonArray customLocations;
     for (const QString& entry : p.custom_location) {
         const qsizetype caret = entry.indexOf(u'^');
         customLocations.append(QJsonObject{{QStringLiteral("user"), caret < 0 ? QString() : entry.left(caret)},
                                            {QStringLiteral("folder"), caret < 0 ? entry : entry.mid(caret + 1)}});
     }
-    return QJsonObject{{QStringLiteral("name"), p.name},
-                       {QStringLiteral("publisher"), p.publisher},
-                       {QStringLiteral("creator"), p.creator},
-                       {QStringLiteral("date"), DateToJson(p.date)},
-                       {QStringLiteral("description"), CaretListToJson(p.description)},
-                       {QStringLiteral("shortdescr"), p.shortdescr},
-                       {QStringLiteral("location"), p.location},
-                       {QStringLiteral("excludefilter"), CaretListToJson(p.excludefilter)},
-                       {QStringLiteral("state"), p.state},
-                       {QStringLiteral("comments"), p.comments},
-                       {QStringLiteral("notes"), CaretListToJson(p.notes)},
-                       {QStringLiteral("emails"), CaretListToJson(p.emails)},
-                       {QStringLiteral("NotesFilename"), p.NotesFilename},
-                       {QStringLiteral("TodoFilename"), p.TodoFilename},
-                       {QStringLiteral("ChecklistFilename"), p.ChecklistFilename},
-                       {QStringLiteral("allowdelete"), p.allowdelete},
-                       {QStringLiteral("allowupdate"), p.allowupdate},
-                       {QStringLiteral("allowdistrevisions"), p.allowdistrevisions},
-                       {QStringLiteral("requiretestforrelease"), p.requiretestforrelease},
-                       {QStringLiteral("requireacceptedforrelease"), p.requireacceptedforrelease},
-                       {QStringLiteral("filename"), p.filename},
-                       {QStringLiteral("locked"), p.locked},
-                       {QStringLiteral("modifier"), p.modifier},
-                       {QStringLiteral("revisions"), revisions},
-                       {QStringLiteral("releases"), releases},
-                       {QStringLiteral("custom_locations"), customLocations},
-                       {QStringLiteral("distrib"), distributionToJson(p.distrib)}};
+    QJsonObject json;
+    addFields(json, projectHead(), p);
+    addFields(json, projectTail(), p);
+    // The lists in place of their counts.
+    json.insert(QStringLiteral("revisions"), recordsToJson(revisionFields(), p.revision));
+    json.insert(QStringLiteral("releases"), recordsToJson(releaseFields(), p.release));
+    json.insert(QStringLiteral("custom_locations"), customLocations);
+    json.insert(QStringLiteral("distrib"), distributionToJson(p.distrib));
+    return json;
 }

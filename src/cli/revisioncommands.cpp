@@ -6,6 +6,7 @@
 #include "app/vellumcore.h"
 #include "clicommand.h"
 #include "common/clock.h"
+#include "model/projectfields.h"
 #include "model/projectrecords.h"
 #include "projectargs.h"
 #include "projectjson.h"
@@ -26,61 +27,50 @@
 
 namespace {
 
-// The revision dialog's boxes as options; a box whose option is missing
-// keeps what the dialog shows.
+// The revision dialog's boxes as options, one for each field its form
+// names; a box whose option is missing keeps what the dialog shows.
 struct FormOptions
 {
-    QCommandLineOption name{QStringLiteral("name"), QStringLiteral("The name box."), QStringLiteral("name")};
-    QCommandLineOption description{QStringLiteral("description"),
-                                   QStringLiteral("A line of the description; repeatable."), QStringLiteral("line")};
-    QCommandLineOption notes{QStringLiteral("notes"), QStringLiteral("A line of the notes; repeatable."),
-                             QStringLiteral("line")};
-    QCommandLineOption hours{QStringLiteral("hours"), QStringLiteral("Hours spent (a decimal number)."),
-                             QStringLiteral("hours")};
-    QCommandLineOption modifier{QStringLiteral("modified-by"), QStringLiteral("The \"Modified by\" box."),
-                                QStringLiteral("name")};
-    QCommandLineOption testedby{QStringLiteral("tested-by"), QStringLiteral("The \"Tested by\" box."),
-                                QStringLiteral("name")};
-    QCommandLineOption acceptedby{QStringLiteral("accepted-by"), QStringLiteral("The \"Accepted by\" box."),
-                                  QStringLiteral("name")};
+    using Field = ProjectFields::Field<trevisionrecord>;
 
-    bool withName = false;
+    QVector<QPair<Field, QCommandLineOption>> options;
 
     void addTo(QCommandLineParser& parser, bool nameBox)
     {
-        withName = nameBox;
-        if (withName)
-            parser.addOption(name);
-        parser.addOptions({description, notes, hours, modifier, testedby, acceptedby});
+        for (const Field& f : ProjectFields::formFields(ProjectFields::revisionFields())) {
+            if (!nameBox && f.member == decltype(f.member)(&trevisionrecord::name))
+                continue;
+            const bool number = f.type != Field::Type::Text;
+            const QString help = f.lines ? QStringLiteral("A line of the dialog's %1 box; repeatable.").arg(f.form)
+                : number                 ? QStringLiteral("The dialog's %1 box (a decimal number).").arg(f.form)
+                                         : QStringLiteral("The dialog's %1 box.").arg(f.form);
+            options.append({f,
+                            QCommandLineOption(f.form, help,
+                                               f.lines      ? QStringLiteral("line")
+                                                   : number ? QStringLiteral("number")
+                                                            : QStringLiteral("text"))});
+            parser.addOption(options.last().second);
+        }
     }
 
     // Answers the first showing of the revision dialog from the options; a
     // later showing (the command asking again after a No) is cancelled.
     bool answerDialog(CliContext& ctx, const QCommandLineParser& parser)
     {
-        double hoursValue = 0;
-        if (parser.isSet(hours)) {
-            bool ok = false;
-            hoursValue = parser.value(hours).toDouble(&ok);
-            if (!ok) {
-                ctx.usageError(QStringLiteral("--hours takes a number"));
+        trevisionrecord given;
+        QVector<Field> set;
+        for (const auto& [field, option] : options) {
+            if (!parser.isSet(option))
+                continue;
+            QString error;
+            const QString text = field.lines ? parser.values(option).join(u'\n') : parser.value(option);
+            if (!ProjectFields::setFromText(field, given, text, &error, QStringLiteral("--") + field.form)) {
+                ctx.usageError(error);
                 return false;
             }
+            set.append(field);
         }
         auto shown = std::make_shared<bool>(false);
-        const bool setName = withName && parser.isSet(name);
-        const QString nameValue = setName ? parser.value(name) : QString();
-        const QStringList descriptionLines = parser.values(description);
-        const QStringList notesLines = parser.values(notes);
-        const bool setDescription = parser.isSet(description);
-        const bool setNotes = parser.isSet(notes);
-        const bool setHours = parser.isSet(hours);
-        const std::optional<QString> modifierValue =
-            parser.isSet(modifier) ? std::optional<QString>(parser.value(modifier)) : std::nullopt;
-        const std::optional<QString> testedValue =
-            parser.isSet(testedby) ? std::optional<QString>(parser.value(testedby)) : std::nullopt;
-        const std::optional<QString> acceptedValue =
-            parser.isSet(acceptedby) ? std::optional<QString>(parser.value(acceptedby)) : std::nullopt;
         VellumCore& core = ctx.core;
         ctx.prompt.dialogHandler = [=, &core](DialogRequest& request) {
             auto* form = dynamic_cast<RevisionDialogRequest*>(&request);
@@ -88,20 +78,10 @@ struct FormOptions
                 return;
             *shown = true;
             RevisionFormFields boxes = RevisionFormOnShow(*form, core.settings.user, Clock::now());
-            if (setName && boxes.nameEnabled)
-                boxes.name = nameValue;
-            if (setDescription)
-                boxes.description = descriptionLines;
-            if (setNotes)
-                boxes.notes = notesLines;
-            if (setHours)
-                boxes.hours = hoursValue;
-            if (modifierValue)
-                boxes.modifier = *modifierValue;
-            if (testedValue)
-                boxes.testedby = *testedValue;
-            if (acceptedValue)
-                boxes.acceptedby = *acceptedValue;
+            for (const Field& f : set) {
+                if (boxes.nameEnabled || f.member != decltype(f.member)(&trevisionrecord::name))
+                    ProjectFields::copyValue(f, given, boxes.values);
+            }
             RevisionFormApply(*form, boxes, Clock::now());
             RevisionFormOnClose(*form);
         };

@@ -49,6 +49,21 @@ private:
         return r;
     }
 
+    // The only destination is `server`'s `folder`; `entry` is selected.
+    void sendTo(const LoopbackServer& server, const QString& folder, const QString& entry)
+    {
+        tdestinationrecord ftp;
+        ftp.host = QStringLiteral("127.0.0.1");
+        ftp.port = server.port();
+        ftp.username = QStringLiteral("u");
+        ftp.password = QStringLiteral("p");
+        ftp.folder = folder;
+        m_f->core.project.distrib.destination = {ftp};
+        m_f->core.project.distrib.destinations = 1;
+        m_f->core.project.distrib.filename = {entry};
+        m_f->core.project.distrib.filenames = 1;
+    }
+
     std::unique_ptr<Fixture> m_f;
 };
 
@@ -145,15 +160,7 @@ void TestDistributeDialog::keepsPaintingWhileWaiting()
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("nodata"), root, QStringLiteral("u"), QStringLiteral("p")});
     QVERIFY2(server.running(), qPrintable(server.errors()));
-    tdestinationrecord ftp;
-    ftp.host = QStringLiteral("127.0.0.1");
-    ftp.port = server.port();
-    ftp.username = QStringLiteral("u");
-    ftp.password = QStringLiteral("p");
-    m_f->core.project.distrib.destination = {ftp};
-    m_f->core.project.distrib.destinations = 1;
-    m_f->core.project.distrib.filename = {QStringLiteral("readme.txt")};
-    m_f->core.project.distrib.filenames = 1;
+    sendTo(server, QString(), QStringLiteral("readme.txt"));
 
     // As in the window, whose prompt runs the transfers off its thread.
     m_f->prompt.setLongWorkOffThread(true);
@@ -264,16 +271,7 @@ void TestDistributeDialog::closeStopsTheRun()
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("stalldata"), root, QStringLiteral("u"), QStringLiteral("p")});
     QVERIFY2(server.running(), qPrintable(server.errors()));
-    tdestinationrecord ftp;
-    ftp.host = QStringLiteral("127.0.0.1");
-    ftp.port = server.port();
-    ftp.username = QStringLiteral("u");
-    ftp.password = QStringLiteral("p");
-    ftp.folder = QStringLiteral("/pub");
-    m_f->core.project.distrib.destination = {ftp};
-    m_f->core.project.distrib.destinations = 1;
-    m_f->core.project.distrib.filename = {QStringLiteral("big.bin")};
-    m_f->core.project.distrib.filenames = 1;
+    sendTo(server, QStringLiteral("/pub"), QStringLiteral("big.bin"));
 
     m_f->prompt.setLongWorkOffThread(true);
     Tf_distribute dialog(m_f->core);

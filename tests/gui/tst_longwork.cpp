@@ -82,7 +82,7 @@ public:
         auto* revision = dynamic_cast<RevisionDialogRequest*>(&request);
         QVERIFY(revision);
         RevisionFormFields boxes = RevisionFormOnShow(*revision, QStringLiteral("alice"), Clock::now());
-        boxes.name = name;
+        boxes.values.name = name;
         RevisionFormApply(*revision, boxes, Clock::now());
         RevisionFormOnClose(*revision);
     }

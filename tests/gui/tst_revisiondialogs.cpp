@@ -7,6 +7,7 @@
 #include "common/inifile.h"
 #include "common/localeformat.h"
 #include "components/columnlistbox.h"
+#include "components/formfields.h"
 #include "components/gradientbutton.h"
 #include "components/memo.h"
 #include "components/typededit.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void newRevision();
     void updateKeepsTheName();
     void newRelease();
+    void everyFieldOfTheFormHasItsWidget();
     void hoursFollowTheLocale();
     void placementAndNotesHeight();
     void notesHeightCorrection_data();
@@ -74,6 +76,22 @@ void TestRevisionDialogs::init()
 void TestRevisionDialogs::cleanup()
 {
     QLocale::setDefault(QLocale::c());
+}
+
+void TestRevisionDialogs::everyFieldOfTheFormHasItsWidget()
+{
+    // The form's fields are the table's; each has its widget, and no widget names another.
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    QStringList shown;
+    for (const QWidget* widget : FormFieldWidgets(dialog))
+        shown << FormFieldName(widget);
+    QStringList rows;
+    for (const auto& field : ProjectFields::formFields(ProjectFields::revisionFields()))
+        rows << field.form;
+    shown.sort();
+    rows.sort();
+    QCOMPARE(shown, rows);
 }
 
 void TestRevisionDialogs::newRevision()

@@ -3,6 +3,7 @@
 #include "app/mainactions.h"
 #include "common/inifile.h"
 #include "components/columnlistbox.h"
+#include "components/formfields.h"
 #include "components/headercontrol.h"
 #include "guitesthelpers.h"
 #include "guitestmain.h"
@@ -51,6 +52,22 @@ private Q_SLOTS:
         QDir().mkpath(m_one);
         QDir().mkpath(m_two);
         QFile::remove(TestEnvironment::instance()->dataDir() + QStringLiteral("/settings.ini"));
+    }
+
+    // The form's fields are the table's; each has its widget, and no widget names another.
+    void everyFieldOfTheFormHasItsWidget()
+    {
+        SessionRig rig;
+        Tf_newproject dialog(rig.core);
+        QStringList shown;
+        for (const QWidget* widget : FormFieldWidgets(dialog))
+            shown << FormFieldName(widget);
+        QStringList rows;
+        for (const auto& field : ProjectFields::formFields(ProjectFields::projectHead()))
+            rows << field.form;
+        shown.sort();
+        rows.sort();
+        QCOMPARE(shown, rows);
     }
 
     void newProjectDialog()

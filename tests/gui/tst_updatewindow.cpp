@@ -23,6 +23,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void captionAndParts();
     void everyOpeningRunsTheCheck();
     void closeEndsAStalledCheck();
+    void withoutAServer();
     void downloadShowsProgressAndStartsTheInstaller();
     void firstActivationAsks();
     void firstActivationEndsForAnInstaller();
@@ -213,6 +216,39 @@ void TestUpdateWindow::closeEndsAStalledCheck()
     QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->Client().CheckingUpdates());
     QVERIFY(memoText().contains(QLatin1String("Failed to retrieve build number.")));
+}
+
+// No server answers: one plain line says so, the bar stays empty.
+void TestUpdateWindow::withoutAServer()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    m_window.reset();
+    QVERIFY(writeFile(m_core->settings.mainpath + QStringLiteral("InternetUpdate.ini"),
+                      QStringLiteral("[UpdateSettings]\nHost=127.0.0.1\nPort=%1\n").arg(port).toUtf8()));
+    m_window = std::make_unique<TF_Update>(*m_core);
+    QString caption;
+    double filled = -1;
+    once(
+        m_window.get(),
+        [this]() { return !m_window->Memo()->toPlainText().isEmpty() && !m_window->Client().CheckingUpdates(); },
+        [this, &caption, &filled]() {
+            caption = m_window->ProgressBar()->Caption();
+            filled = m_window->ProgressBar()->FilledFraction();
+            QTest::mouseClick(m_window->CloseButton(), Qt::LeftButton);
+        });
+    UpdateWindowRequest request;
+    m_window->Execute(request);
+    const QString unreached = QStringLiteral("The update server 127.0.0.1:%1 could not be reached.").arg(port);
+    QCOMPARE(caption, unreached);
+    QCOMPARE(filled, 0.0);
+    const QStringList lines = memoText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral("> Checking updates on 127.0.0.1:%1..").arg(port)),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(u'>' + QLatin1Char(' ') + unreached), qPrintable(lines.at(1)));
 }
 
 void TestUpdateWindow::downloadShowsProgressAndStartsTheInstaller()

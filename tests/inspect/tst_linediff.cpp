@@ -143,6 +143,7 @@ private Q_SLOTS:
     void largeInputsWithFewChanges();
     void largeInputsFarApartInLinearMemory();
     void moreDifferencesThanAnyWaveStore();
+    void anyNumbers();
     void cancel();
     void workLimit();
 };
@@ -348,6 +349,22 @@ void TestLineDiff::moreDifferencesThanAnyWaveStore()
     const int common = below[0];
     QCOMPARE(outcome.differences, int(first.size() + second.size()) - 2 * common);
     QVERIFY2(outcome.differences > 12000, qPrintable(QString::number(outcome.differences)));
+}
+
+// Any numbers compare, negative and far apart ones too (no table of them is made).
+void TestLineDiff::anyNumbers()
+{
+    const int first[] = {-7, 5, 2000000000, -7, 3};
+    const int second[] = {5, -7, 2000000000, 3, -1};
+    const DiffOutcome outcome = DiffSequences(first, 5, second, 5);
+    QCOMPARE(outcome.status, DiffStatus::Ok);
+    QStringList walk;
+    for (const DiffStep& step : outcome.steps)
+        walk << (step.isCommon()          ? QStringLiteral("0")
+                     : step.onlyInFirst() ? QStringLiteral("1")
+                                          : QStringLiteral("2"));
+    QCOMPARE(walk, (QStringList{"2", "0", "1", "0", "1", "0", "2"}));
+    QCOMPARE(outcome.differences, 4);
 }
 
 void TestLineDiff::cancel()

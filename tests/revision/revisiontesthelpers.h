@@ -131,17 +131,17 @@ inline void answerRevisionDialog(ScriptedPrompt& prompt, const QString& user, co
         if (shown)
             *shown = f;
         if (input.name)
-            f.name = *input.name;
+            f.values.name = *input.name;
         if (!input.description.isEmpty())
-            f.description = input.description;
+            f.values.description = JoinCaretList(input.description);
         if (!input.notes.isEmpty())
-            f.notes = input.notes;
+            f.values.notes = JoinCaretList(input.notes);
         if (input.hours)
-            f.hours = *input.hours;
+            f.values.hours = *input.hours;
         if (input.testedby)
-            f.testedby = *input.testedby;
+            f.values.testedby = *input.testedby;
         if (input.acceptedby)
-            f.acceptedby = *input.acceptedby;
+            f.values.acceptedby = *input.acceptedby;
         RevisionFormApply(*req, f, Clock::now());
         RevisionFormOnClose(*req);
     });

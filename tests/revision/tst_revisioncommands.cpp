@@ -140,10 +140,10 @@ void TestRevisionCommands::newRevisionProposesLatestName()
     RevisionFormFields shown;
     cancelRevisionDialog(f.prompt, &shown, QStringLiteral("alice"));
     QVERIFY(!RevisionCommands(f.core).newRevision());
-    QCOMPARE(shown.name, QStringLiteral("0.0.0.0"));
+    QCOMPARE(shown.values.name, QStringLiteral("0.0.0.0"));
     QCOMPARE(shown.caption, QStringLiteral("New Revision"));
     QCOMPARE(shown.button, QStringLiteral("Create"));
-    QCOMPARE(shown.modifier, QStringLiteral("alice"));
+    QCOMPARE(shown.values.modifier, QStringLiteral("alice"));
     QCOMPARE(f.prompt.unexpected(), 0);
     QVERIFY(f.core.project.revision.isEmpty());
 
@@ -156,9 +156,9 @@ void TestRevisionCommands::newRevisionProposesLatestName()
     f.core.project.modified = 0;
     cancelRevisionDialog(f.prompt, &shown);
     QVERIFY(!RevisionCommands(f.core).newRevision());
-    QCOMPARE(shown.name, QStringLiteral("1.1"));
-    QCOMPARE(shown.description, QStringList());
-    QCOMPARE(shown.hours, 0.0);
+    QCOMPARE(shown.values.name, QStringLiteral("1.1"));
+    QCOMPARE(shown.values.description, QString());
+    QCOMPARE(shown.values.hours, 0.0);
 }
 
 void TestRevisionCommands::newRevisionWritesArchiveAndRecord()
@@ -249,8 +249,8 @@ void TestRevisionCommands::sameNameRules()
     cancelRevisionDialog(f.prompt, &second);
     QVERIFY(!RevisionCommands(f.core).newRevision());
     QCOMPARE(f.prompt.texts(Kind::Question), QStringList{"Revision with same name exists already,\nContinue anyway?"});
-    QCOMPARE(second.name, QStringLiteral("1.1"));
-    QVERIFY(second.description.isEmpty());
+    QCOMPARE(second.values.name, QStringLiteral("1.1"));
+    QVERIFY(second.values.description.isEmpty());
     QCOMPARE(readFile(archive), before);
 
     // Yes: the old archive is kept as ".bak" and in the trash, the record replaced in place.
@@ -507,10 +507,10 @@ void TestRevisionCommands::viewModifyDispatchAndRefusals()
     QVERIFY(!RevisionCommands(f.core).viewModify());
     QCOMPARE(shown.caption, QStringLiteral("Revision Information"));
     QCOMPARE(shown.button, QStringLiteral("Apply"));
-    QCOMPARE(shown.modifier, QStringLiteral("alice"));
-    QCOMPARE(shown.description, (QStringList{"one", "two"}));
-    QCOMPARE(shown.hours, 1.5);
-    QCOMPARE(shown.testedby, QStringLiteral("tess"));
+    QCOMPARE(shown.values.modifier, QStringLiteral("alice"));
+    QCOMPARE(SplitCaretList(shown.values.description), (QStringList{"one", "two"}));
+    QCOMPARE(shown.values.hours, 1.5);
+    QCOMPARE(shown.values.testedby, QStringLiteral("tess"));
     QVERIFY(!shown.nameEnabled);
     QCOMPARE(f.core.project.revision.first().modifier, QStringLiteral("bob"));
 }
@@ -707,11 +707,11 @@ void TestRevisionCommands::releaseProposalsAndSameName()
     QVERIFY(RevisionCommands(f.core).release());
     QCOMPARE(shown.caption, QStringLiteral("New Release"));
     QCOMPARE(shown.button, QStringLiteral("Release"));
-    QCOMPARE(shown.name, QStringLiteral("1.0"));
-    QCOMPARE(shown.notes, QStringList{"Revision 1.0"});
-    QCOMPARE(shown.testedby, QStringLiteral("tess"));
-    QCOMPARE(shown.acceptedby, QStringLiteral("andy"));
-    QVERIFY(shown.description.isEmpty());
+    QCOMPARE(shown.values.name, QStringLiteral("1.0"));
+    QCOMPARE(SplitCaretList(shown.values.notes), QStringList{"Revision 1.0"});
+    QCOMPARE(shown.values.testedby, QStringLiteral("tess"));
+    QCOMPARE(shown.values.acceptedby, QStringLiteral("andy"));
+    QVERIFY(shown.values.description.isEmpty());
     QCOMPARE(request.release.revision, QStringLiteral("1.0"));
     QCOMPARE(f.core.project.release.size(), 1);
     QCOMPARE(f.core.project.release.first().revision, QStringLiteral("1.0"));
@@ -732,8 +732,8 @@ void TestRevisionCommands::releaseProposalsAndSameName()
     answerRevisionDialog(f.prompt, QStringLiteral("alice"), {QStringLiteral("1.0"), {QStringLiteral("newer")}}, &again);
     f.prompt.answer(true);
     QVERIFY(RevisionCommands(f.core).release());
-    QCOMPARE(shown.name, QStringLiteral("R2"));
-    QCOMPARE(again.name, QStringLiteral("R2"));
+    QCOMPARE(shown.values.name, QStringLiteral("R2"));
+    QCOMPARE(again.values.name, QStringLiteral("R2"));
     QCOMPARE(f.prompt.texts(Kind::Question),
              (QStringList{"Release with same name exists already,\nContinue anyway?",
                           "Release with same name exists already,\nContinue anyway?"}));
@@ -783,7 +783,7 @@ void TestRevisionCommands::viewModifyRelease()
     answerRevisionDialog(f.prompt, QStringLiteral("alice"), {std::nullopt, {QStringLiteral("x")}}, &shown);
     QVERIFY(!RevisionCommands(f.core).viewModify());
     QCOMPARE(shown.caption, QStringLiteral("Release Information"));
-    QCOMPARE(shown.modifier, QStringLiteral("alice"));
+    QCOMPARE(shown.values.modifier, QStringLiteral("alice"));
     QVERIFY(shown.nameEnabled);
     QCOMPARE(f.prompt.texts(Kind::Error), QStringList{"You can update only latest release."});
     QCOMPARE(f.core.project.release[0].modifier, QStringLiteral("bob"));

@@ -3,12 +3,16 @@
 
 #include "clirun.h"
 #include "common/inifile.h"
+#include "model/projectfields.h"
 #include "model/projectfile.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -24,6 +28,7 @@ private Q_SLOTS:
     void newProjectRefusals();
     void showUnreadableFile_data();
     void showUnreadableFile();
+    void showGivesEveryStoredField();
 
 private:
     CliRun cli(const QStringList& args) const { return runCli(m_data, args); }
@@ -174,6 +179,39 @@ void TestProjectCli::showUnreadableFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// The JSON is made from the stored-field tables: every row is in it under
+// its record's name, a secret only as whether it is set.
+void TestProjectCli::showGivesEveryStoredField()
+{
+    using namespace ProjectFields;
+    const QString file = path(QStringLiteral("everyfield.hrp"));
+    QVERIFY(QFile::copy(QStringLiteral(VELLUM_TEST_DATA "/project/everyfield.hrp"), file));
+    const CliRun run = cli({"project", "show", file});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QJsonObject project = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject distrib = project.value(QStringLiteral("distrib")).toObject();
+    const auto has = [](const QJsonObject& json, const auto& table) {
+        for (const auto& f : table) {
+            const QString name = f.secret ? f.fieldName() + QStringLiteral("Set") : f.fieldName();
+            if (!json.contains(name))
+                return name;
+        }
+        return QString();
+    };
+    QCOMPARE(has(project, projectHead()), QString());
+    QCOMPARE(has(project, projectTail()), QString());
+    QCOMPARE(has(project.value(QStringLiteral("revisions")).toArray().first().toObject(), revisionFields()), QString());
+    QCOMPARE(has(project.value(QStringLiteral("releases")).toArray().first().toObject(), releaseFields()), QString());
+    const QJsonObject destination = distrib.value(QStringLiteral("destinations")).toArray().first().toObject();
+    QCOMPARE(has(destination, destinationFields()), QString());
+    QCOMPARE(has(distrib, distributionTail()), QString());
+
+    QCOMPARE(project.value(QStringLiteral("excludefilter")).toArray().isEmpty(), false);
+    QVERIFY(destination.value(QStringLiteral("passwordSet")).toBool());
+    QVERIFY(!destination.contains(QStringLiteral("password")));
+    QVERIFY(!run.out.contains(QStringLiteral("\"pw\"")));
 }
 
 VELLUM_TEST_MAIN(TestProjectCli)

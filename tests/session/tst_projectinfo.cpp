@@ -1,4 +1,5 @@
 #include "common/localeformat.h"
+#include "common/textutils.h"
 #include "model/filenames.h"
 #include "session/projectinfo.h"
 #include "sessiontesthelpers.h"
@@ -47,13 +48,15 @@ private Q_SLOTS:
         QCOMPARE(f.locations, (QStringList{QStringLiteral("/backup/one"), QStringLiteral("/backup/two")}));
         QCOMPARE(f.locationIndex, 0);
         QVERIFY(f.locationEnabled);
-        QVERIFY(f.name.isEmpty() && f.publisher.isEmpty() && f.sourceFolder.isEmpty() && f.notes.isEmpty());
-        QCOMPARE(f.creator, QStringLiteral("alice"));
-        QCOMPARE(f.state, QStringLiteral("Started"));
-        QCOMPARE(f.excludes, (QStringList{QStringLiteral("*.bak"), QStringLiteral("*.~*")}));
+        QVERIFY(f.values.name.isEmpty() && f.values.publisher.isEmpty() && f.values.location.isEmpty()
+                && f.values.notes.isEmpty());
+        QCOMPARE(f.values.creator, QStringLiteral("alice"));
+        QCOMPARE(f.values.state, QStringLiteral("Started"));
+        QCOMPARE(SplitCaretList(f.values.excludefilter),
+                 (QStringList{QStringLiteral("*.bak"), QStringLiteral("*.~*")}));
         QCOMPARE(f.dateText, LocaleFormat::DateTimeToStr(Clock::now()));
-        QCOMPARE((QList<bool>{f.allowdelete, f.allowupdate, f.allowdistrevisions, f.requiretestforrelease,
-                              f.requireacceptedforrelease}),
+        QCOMPARE((QList<bool>{f.values.allowdelete, f.values.allowupdate, f.values.allowdistrevisions,
+                              f.values.requiretestforrelease, f.values.requireacceptedforrelease}),
                  (QList<bool>{false, true, false, true, false}));
         QCOMPARE(f.mainButtonCaption, QStringLiteral("Create"));
         QVERIFY(f.optionsEnabled);
@@ -96,14 +99,14 @@ private Q_SLOTS:
         QCOMPARE(f.locations, QStringList{QStringLiteral("/backup/two")});
         QVERIFY(!f.locationEnabled);
         QVERIFY(!f.nameEnabled);
-        QCOMPARE(f.name, QStringLiteral("Tool"));
-        QCOMPARE(f.description, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(f.values.name, QStringLiteral("Tool"));
+        QCOMPARE(SplitCaretList(f.values.description), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(f.dateText, LocaleFormat::DateTimeToStr(p.date));
-        QVERIFY(f.allowdelete);
-        QVERIFY(!f.requiretestforrelease);
+        QVERIFY(f.values.allowdelete);
+        QVERIFY(!f.values.requiretestforrelease);
         QCOMPARE(f.mainButtonCaption, QStringLiteral("Apply"));
         QCOMPARE(f.optionsEnabled, optionsEnabled);
-        QCOMPARE(f.sourceFolder, sourceFolder);
+        QCOMPARE(f.values.location, sourceFolder);
     }
 
     void confirmAsksAboutAMissingSourceFolder_data()
@@ -130,11 +133,11 @@ private Q_SLOTS:
         ProjectInfoRequest request;
         request.isNew = true;
         form.open(request);
-        form.fields.name = QStringLiteral("Tool");
-        form.fields.sourceFolder = source;
+        form.fields.values.name = QStringLiteral("Tool");
+        form.fields.values.location = source;
         form.fields.locationIndex = 1;
-        form.fields.description = {QStringLiteral("x"), QStringLiteral("y")};
-        form.fields.allowdelete = true;
+        form.fields.values.description = JoinCaretList({QStringLiteral("x"), QStringLiteral("y")});
+        form.fields.values.allowdelete = true;
         ScriptedPrompt prompt;
         if (answer >= 0)
             prompt.answer(answer == 1);
@@ -172,8 +175,8 @@ private Q_SLOTS:
         ProjectInfoRequest request;
         request.isNew = true;
         form.open(request);
-        form.fields.name = name;
-        form.fields.sourceFolder = QStringLiteral("/src");
+        form.fields.values.name = name;
+        form.fields.values.location = QStringLiteral("/src");
         ScriptedPrompt prompt;
         QVERIFY(!form.confirm(request, prompt));
         QVERIFY(!request.execute);
@@ -192,18 +195,18 @@ private Q_SLOTS:
         form.open(request);
 
         ScriptedPrompt prompt;
-        form.fields.sourceFolder = QStringLiteral("/no/such/folder");
+        form.fields.values.location = QStringLiteral("/no/such/folder");
         prompt.answerFolder(dir.path());
         form.browse(prompt);
         QCOMPARE(prompt.texts(Kind::Folder), QStringList{QStringLiteral("Select project's folder")});
         QVERIFY(prompt.lastFolderStart.isEmpty());
-        QCOMPARE(form.fields.sourceFolder, dir.path());
+        QCOMPARE(form.fields.values.location, dir.path());
 
         // An existing folder is where the picker starts; cancelling keeps it.
         prompt.answerFolder(QString());
         form.browse(prompt);
         QCOMPARE(prompt.lastFolderStart, dir.path());
-        QCOMPARE(form.fields.sourceFolder, dir.path());
+        QCOMPARE(form.fields.values.location, dir.path());
     }
 
     void settingFieldsByName()
@@ -216,7 +219,8 @@ private Q_SLOTS:
         form.open(request);
         QString error;
         QVERIFY(SetProjectInfoField(form.fields, QStringLiteral("description"), QStringLiteral("one\ntwo"), &error));
-        QCOMPARE(form.fields.description, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(SplitCaretList(form.fields.values.description),
+                 (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QVERIFY(SetProjectInfoField(form.fields, QStringLiteral("state"), QStringLiteral("Beta"), &error));
         QVERIFY(!SetProjectInfoField(form.fields, QStringLiteral("state"), QStringLiteral("two\nlines"), &error));
         QVERIFY(!SetProjectInfoField(form.fields, QStringLiteral("name"), QStringLiteral("Renamed"), &error));
@@ -229,10 +233,10 @@ private Q_SLOTS:
         s.user = QStringLiteral("alice");
         form.open(request);
         QVERIFY(SetProjectInfoField(form.fields, QStringLiteral("allowdelete"), QStringLiteral("yes"), &error));
-        QVERIFY(form.fields.allowdelete);
+        QVERIFY(form.fields.values.allowdelete);
         QVERIFY(
             SetProjectInfoField(form.fields, QStringLiteral("requiretestforrelease"), QStringLiteral("off"), &error));
-        QVERIFY(!form.fields.requiretestforrelease);
+        QVERIFY(!form.fields.values.requiretestforrelease);
         QVERIFY(!SetProjectInfoField(form.fields, QStringLiteral("allowupdate"), QStringLiteral("maybe"), &error));
     }
 };

@@ -1,4 +1,5 @@
 #include "common/inifile.h"
+#include "common/textutils.h"
 #include "platform/safefile.h"
 #include "session/mergeconflict.h"
 #include "session/projectbrowser.h"
@@ -31,8 +32,8 @@ ScriptedPrompt::DialogScript createProject(const tsettingsdata& settings, const 
         auto& request = dynamic_cast<ProjectInfoRequest&>(r);
         ProjectInfoForm form(settings);
         form.open(request);
-        form.fields.name = name;
-        form.fields.sourceFolder = source;
+        form.fields.values.name = name;
+        form.fields.values.location = source;
         ScriptedPrompt none;
         QVERIFY(form.confirm(request, none));
     };
@@ -793,9 +794,9 @@ private Q_SLOTS:
             auto& request = dynamic_cast<ProjectInfoRequest&>(r);
             ProjectInfoForm form(rig.core.settings);
             form.open(request);
-            form.fields.sourceFolder = QStringLiteral("/new");
-            form.fields.comments = QStringLiteral("commented");
-            form.fields.description = {QStringLiteral("one"), QStringLiteral("two")};
+            form.fields.values.location = QStringLiteral("/new");
+            form.fields.values.comments = QStringLiteral("commented");
+            form.fields.values.description = JoinCaretList({QStringLiteral("one"), QStringLiteral("two")});
             QVERIFY(form.confirm(request, rig.prompt));
         });
         QVERIFY(ProjectSession(rig.core).projectInformation());

@@ -266,7 +266,7 @@ void TestUpdateClient::refusedConnection()
     client().SetServer(QStringLiteral("127.0.0.1"), port);
     int build = 0;
     QVERIFY(!client().RetrieveBuild(kInstaller, build, false));
-    QCOMPARE(log(), QStringList{"Failed to connect."});
+    QCOMPARE(log(), QStringList{QStringLiteral("The update server 127.0.0.1:%1 could not be reached.").arg(port)});
 }
 
 void TestUpdateClient::downloadFile_data()

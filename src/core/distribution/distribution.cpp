@@ -603,6 +603,14 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
     ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
     runWork([&] {
         QSet<QString> cleaned; // folders whose leftovers were looked for
+        // Entry `k` extracted alone, after its batch failed; false (and told) when it did not arrive.
+        const auto extractOrReport = [&](int k, QString& extracted) {
+            QString message;
+            extracted = extractAlone(m_selection.at(k), alone, message);
+            if (extracted.isEmpty())
+                outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+            return !extracted.isEmpty();
+        };
         const int count = int(m_selection.size());
         for (int k = 0; k < count; ++k) {
             const QString& entry = m_selection.at(k);
@@ -630,12 +638,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 ok = safe && session->changeDirectory(folder) && session->upload(stream, sizes.at(k), name);
                 if (!ok && stream.rewindRefused() && !session->lost()) {
                     // The server wants it again from its start: from a file this time.
-                    QString message;
-                    extracted = extractAlone(entry, alone, message);
-                    if (extracted.isEmpty()) {
-                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
+                    if (!extractOrReport(k, extracted))
                         continue;
-                    }
                     TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
                     ok = file.isOpen() && session->upload(file, file.size(), name);
                 }
@@ -648,14 +652,8 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                 }
             } else {
                 extracted = ahead.take(k);
-                if (extracted.isEmpty() && !cancelCheck()) {
-                    QString message;
-                    extracted = extractAlone(entry, alone, message);
-                    if (extracted.isEmpty()) {
-                        outcomes.push({EntryOutcome::Kind::NotExtracted, k, message, {}, false});
-                        continue;
-                    }
-                }
+                if (extracted.isEmpty() && !cancelCheck() && !extractOrReport(k, extracted))
+                    continue;
                 TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
                 ok = file.isOpen() && safe && session->changeDirectory(folder)
                     && session->upload(file, file.size(), name);

@@ -236,13 +236,18 @@ qsizetype ExactDiff::alignmentBound() const
     if (m_nr == 0 || m_ms == 0)
         return trivial;
     int highest = 0;
-    for (qsizetype r = 0; r < m_nr; ++r)
+    int lowest = 0;
+    for (qsizetype r = 0; r < m_nr; ++r) {
         highest = std::max(highest, m_a[r]);
-    for (qsizetype s = 0; s < m_ms; ++s)
+        lowest = std::min(lowest, m_a[r]);
+    }
+    for (qsizetype s = 0; s < m_ms; ++s) {
         highest = std::max(highest, m_b[s]);
+        lowest = std::min(lowest, m_b[s]);
+    }
     // Classes are dense when they come from a classifier; character codes
     // are too. Anything else gets the trivial bound.
-    if (qsizetype(highest) > 4 * trivial + 65536)
+    if (lowest < 0 || qsizetype(highest) > 4 * trivial + 65536)
         return trivial;
     std::vector<quint8> inFirst(size_t(highest) + 1, 0);
     std::vector<quint8> inSecond(size_t(highest) + 1, 0);

@@ -1,6 +1,7 @@
 #include "projectfields.h"
 
 #include "common/localeformat.h"
+#include "common/textutils.h"
 
 namespace ProjectFields {
 
@@ -51,28 +52,28 @@ using T = tdestinationrecord;
 const QVector<Field<P>>& projectHead()
 {
     static const QVector<Field<P>> fields{
-        text("name", &P::name),
-        text("publisher", &P::publisher),
-        text("creator", &P::creator),
+        text("name", &P::name).edited(),
+        text("publisher", &P::publisher).edited(),
+        text("creator", &P::creator).edited(),
         date("date", &P::date),
-        text("description", &P::description),
-        text("shortdescr", &P::shortdescr),
-        text("location", &P::location),
-        text("exludefilter", &P::excludefilter),
-        text("state", &P::state),
-        text("comments", &P::comments),
+        text("description", &P::description).caretList().edited(),
+        text("shortdescr", &P::shortdescr).edited(),
+        text("location", &P::location).edited().creatorsOnly(),
+        text("exludefilter", &P::excludefilter).named("excludefilter").caretList().edited(),
+        text("state", &P::state).edited(),
+        text("comments", &P::comments).edited(),
         integer("revisions", &P::revisions),
-        flag("allowdelete", &P::allowdelete, false),
-        flag("allowupdate", &P::allowupdate, false),
+        flag("allowdelete", &P::allowdelete, false).edited().creatorsOnly(),
+        flag("allowupdate", &P::allowupdate, false).edited().creatorsOnly(),
         integer("releases", &P::releases),
         text("filename", &P::filename),
         text("locked", &P::locked),
         text("modifier", &P::modifier),
-        text("notes", &P::notes),
-        text("EMails", &P::emails),
-        flag("allowdistrevisions", &P::allowdistrevisions, false),
-        flag("requiretestforrelease", &P::requiretestforrelease, true),
-        flag("requireacceptedforrelease", &P::requireacceptedforrelease, false),
+        text("notes", &P::notes).caretList().edited(),
+        text("EMails", &P::emails).named("emails").caretList().edited(),
+        flag("allowdistrevisions", &P::allowdistrevisions, false).edited().creatorsOnly(),
+        flag("requiretestforrelease", &P::requiretestforrelease, true).edited().creatorsOnly(),
+        flag("requireacceptedforrelease", &P::requireacceptedforrelease, false).edited().creatorsOnly(),
     };
     return fields;
 }
@@ -80,14 +81,14 @@ const QVector<Field<P>>& projectHead()
 const QVector<Field<V>>& revisionFields()
 {
     static const QVector<Field<V>> fields{
-        text("name", &V::name, "0.0.0.0"),
-        text("modifier", &V::modifier),
+        text("name", &V::name, "0.0.0.0").edited("name"),
+        text("modifier", &V::modifier).edited("modified-by"),
         date("date", &V::date),
-        text("description", &V::description),
-        text("notes", &V::notes),
-        decimal("hours", &V::hours),
-        text("testedby", &V::testedby),
-        text("acceptedby", &V::acceptedby),
+        text("description", &V::description).caretList().edited("description"),
+        text("notes", &V::notes).caretList().edited("notes"),
+        decimal("hours", &V::hours).edited("hours"),
+        text("testedby", &V::testedby).edited("tested-by"),
+        text("acceptedby", &V::acceptedby).edited("accepted-by"),
     };
     return fields;
 }
@@ -95,15 +96,15 @@ const QVector<Field<V>>& revisionFields()
 const QVector<Field<L>>& releaseFields()
 {
     static const QVector<Field<L>> fields{
-        text("name", &L::name, "0.0.0.0"),
+        text("name", &L::name, "0.0.0.0").edited("name"),
         text("revision", &L::revision, "0.0.0.0"),
-        text("modifier", &L::modifier),
+        text("modifier", &L::modifier).edited("modified-by"),
         date("date", &L::date),
-        text("description", &L::description),
-        text("notes", &L::notes),
-        decimal("hours", &L::hours),
-        text("testedby", &L::testedby),
-        text("acceptedby", &L::acceptedby),
+        text("description", &L::description).caretList().edited("description"),
+        text("notes", &L::notes).caretList().edited("notes"),
+        decimal("hours", &L::hours).edited("hours"),
+        text("testedby", &L::testedby).edited("tested-by"),
+        text("acceptedby", &L::acceptedby).edited("accepted-by"),
     };
     return fields;
 }
@@ -113,9 +114,9 @@ const QVector<Field<T>>& destinationFields()
     static const QVector<Field<T>> fields{
         text("host", &T::host),
         integer("port", &T::port, 21),
-        text("user", &T::username),
-        text("pass", &T::password),
-        text("fold", &T::folder),
+        text("user", &T::username).named("username"),
+        text("pass", &T::password).named("password").hidden(),
+        text("fold", &T::folder).named("folder"),
         // The server key the person chose to trust for an encrypted destination.
         optionalText("trust", &T::trust),
     };
@@ -125,10 +126,10 @@ const QVector<Field<T>>& destinationFields()
 const QVector<Field<D>>& distributionTail()
 {
     static const QVector<Field<D>> fields{
-        date("last", &D::lastdistributed),
-        text("lastby", &D::distributedby),
-        text("lastversion", &D::distributedversion),
-        text("history", &D::history),
+        date("last", &D::lastdistributed).named("lastdistributed"),
+        text("lastby", &D::distributedby).named("distributedby"),
+        text("lastversion", &D::distributedversion).named("distributedversion"),
+        text("history", &D::history).caretList(),
     };
     return fields;
 }
@@ -152,6 +153,43 @@ QString dateText(double days)
 QString decimalText(double value)
 {
     return LocaleFormat::FloatToStr(value);
+}
+
+QStringList splitLines(const QString& caretList)
+{
+    return SplitCaretList(caretList);
+}
+
+QString joinLines(const QStringList& lines)
+{
+    return JoinCaretList(lines);
+}
+
+QStringList textLines(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringList();
+    QString joined = text;
+    joined.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return joined.split(u'\n');
+}
+
+bool parseFlag(const QString& text, bool& value)
+{
+    const QString t = text.trimmed().toLower();
+    for (const char* yes : {"1", "true", "yes", "on"}) {
+        if (t == QLatin1String(yes)) {
+            value = true;
+            return true;
+        }
+    }
+    for (const char* no : {"0", "false", "no", "off"}) {
+        if (t == QLatin1String(no)) {
+            value = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace ProjectFields

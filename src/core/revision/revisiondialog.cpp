@@ -2,6 +2,20 @@
 
 #include "common/localeformat.h"
 #include "common/textutils.h"
+#include "model/projectfields.h"
+
+namespace {
+
+using namespace ProjectFields;
+
+// The boxes of a record of either kind.
+template <typename R>
+void showRecord(const QVector<Field<R>>& table, const R& record, RevisionFormFields& f)
+{
+    copyFormFields(table, record, revisionFields(), f.values);
+}
+
+} // namespace
 
 RevisionFormFields RevisionFormOnShow(RevisionDialogRequest& request, const QString& user, double now)
 {
@@ -9,36 +23,30 @@ RevisionFormFields RevisionFormOnShow(RevisionDialogRequest& request, const QStr
     RevisionFormFields f;
     f.date = LocaleFormat::DateTimeToStr(now);
     f.nameEnabled = request.nameeditable;
+    trevisionrecord& v = f.values;
     if (request.make_revision) {
         const trevisionrecord& r = request.revision;
-        f.name = r.name;
         if (request.new_) {
             f.caption = QStringLiteral("New Revision");
             f.button = QStringLiteral("Create");
-            f.modifier = user;
+            v.name = r.name;
+            v.modifier = user;
         } else {
             f.caption = QStringLiteral("Revision Information");
             f.button = QStringLiteral("Apply");
-            f.modifier = r.modifier;
-            f.description = SplitCaretList(r.description);
-            f.notes = SplitCaretList(r.notes);
-            f.hours = r.hours;
-            f.testedby = r.testedby;
-            f.acceptedby = r.acceptedby;
+            showRecord(revisionFields(), r, f);
         }
     } else if (request.make_release) {
         const treleaserecord& r = request.release;
-        f.name = r.name;
         f.caption = request.new_ ? QStringLiteral("New Release") : QStringLiteral("Release Information");
         f.button = request.new_ ? QStringLiteral("Release") : QStringLiteral("Apply");
-        f.modifier = request.new_ ? user : r.modifier;
-        // A new release starts from the notes and names its revision carries.
-        f.notes = SplitCaretList(r.notes);
-        f.testedby = r.testedby;
-        f.acceptedby = r.acceptedby;
-        if (!request.new_) {
-            f.description = SplitCaretList(r.description);
-            f.hours = r.hours;
+        showRecord(releaseFields(), r, f);
+        if (request.new_) {
+            // A new release starts from the notes and names its revision
+            // carries; what it describes and took is its own.
+            v.modifier = user;
+            v.description.clear();
+            v.hours = 0;
         }
     } else {
         f.caption = QStringLiteral("New Revision");
@@ -47,30 +55,15 @@ RevisionFormFields RevisionFormOnShow(RevisionDialogRequest& request, const QStr
     return f;
 }
 
-namespace {
-
-// Revisions and releases share every field the boxes edit.
-template <typename Record>
-void copyBoxes(Record& r, const RevisionFormFields& boxes, double now)
-{
-    r.name = boxes.name;
-    r.modifier = boxes.modifier;
-    r.date = now;
-    r.description = JoinCaretList(boxes.description);
-    r.notes = JoinCaretList(boxes.notes);
-    r.hours = boxes.hours;
-    r.testedby = boxes.testedby;
-    r.acceptedby = boxes.acceptedby;
-}
-
-} // namespace
-
 void RevisionFormApply(RevisionDialogRequest& request, const RevisionFormFields& boxes, double now)
 {
-    if (request.make_revision)
-        copyBoxes(request.revision, boxes, now);
-    else if (request.make_release)
-        copyBoxes(request.release, boxes, now);
+    if (request.make_revision) {
+        copyFormFields(revisionFields(), boxes.values, revisionFields(), request.revision);
+        request.revision.date = now;
+    } else if (request.make_release) {
+        copyFormFields(revisionFields(), boxes.values, releaseFields(), request.release);
+        request.release.date = now;
+    }
     request.execute = true;
 }
 

@@ -21,20 +21,16 @@ struct RevisionDialogRequest : DialogRequest
     bool nameeditable = true;
 };
 
-// What the dialog's boxes hold.
+// What the dialog's boxes hold. The boxes are the rows of the revision
+// table that name the form (ProjectFields::revisionFields, `edited`), kept in
+// `values`; a release shares them by the same names.
 struct RevisionFormFields
 {
     QString caption;
     QString button;
-    QString name;
     bool nameEnabled = true;
-    QString modifier;
     QString date; // the label: the current date and time
-    double hours = 0;
-    QStringList description;
-    QStringList notes;
-    QString testedby;
-    QString acceptedby;
+    trevisionrecord values;
 };
 
 // Fills the boxes for a showing and clears `execute`.

@@ -287,16 +287,13 @@ void ProjectFileLock::release()
 {
     if (!m_held)
         return;
-    QByteArray mine = m_content;
-    if (m_refresher) {
-        const std::lock_guard<std::mutex> lock(m_refresher->mutex);
-        mine = m_content;
-    }
     stopRefreshing();
     m_held = false;
-    // Someone who took this lock for stale owns the file now: leave theirs alone.
+    // Someone who took this lock for stale owns the file now: leave theirs
+    // alone. The token tells, not the whole content: a mount that shows a
+    // refresh late must not make a lock outlive its holder.
     QByteArray current;
-    if (readSmallFile(m_lockFile, current) && current == mine)
+    if (readSmallFile(m_lockFile, current) && parseHolder(current).token == m_token && !m_token.isEmpty())
         QFile::remove(m_lockFile);
     m_content.clear();
     m_token.clear();

@@ -24,32 +24,20 @@ struct ProjectInfoRequest : DialogRequest
     bool nameEnabled = true;
 };
 
-// What each control shows, and what the person left in it.
+// What each control shows, and what the person left in it. The fields the
+// dialog edits are those rows of the project table that name the form
+// (ProjectFields::projectHead, `edited`); they live in `values`, the Source
+// Folder being its `location`.
 struct ProjectInfoFields
 {
     QString caption;       // "New Project" / "Project Info"
     QStringList locations; // the "Location" list
     int locationIndex = -1;
     bool locationEnabled = false;
-    QString name;
-    QString publisher;
-    QString creator;
     QString dateText; // the read-only "Date" label
-    QStringList description;
-    QString shortdescr;
-    QString state;
-    QString comments;
-    bool allowupdate = false;
-    bool allowdistrevisions = false;
-    bool requiretestforrelease = false;
-    bool requireacceptedforrelease = false;
-    bool allowdelete = false;
-    QStringList emails;
-    QString sourceFolder;
-    QStringList excludes;
-    QStringList notes;
+    tprojectrecord values;
     QString mainButtonCaption; // "Create" / "Apply"
-    // The five options, the Source Folder edit and "Browse".
+    // The fields only the creator changes, and "Browse".
     bool optionsEnabled = true;
     bool nameEnabled = true;
 
@@ -83,10 +71,15 @@ private:
     const tsettingsdata& m_settings;
 };
 
-// The project fields "Project Information" lets a person set outside the
-// dialog (vellum-cli): descriptive texts and options, by their record names.
-// False, with `error` set, for an unknown key or a value that is not a
-// Boolean ("1"/"0", "true"/"false", "yes"/"no", "on"/"off") where one is needed.
-// Multi-line fields take "\n" between lines.
+// The fields of the dialog's form, copied between records. The Source
+// Folder (`location`) has rules of its own when "Project Information"
+// applies it, so that copy may leave it out.
+void CopyProjectInfoFields(const tprojectrecord& from, tprojectrecord& to, bool withSourceFolder = true);
+
+// The fields "Project Information" lets a person set outside the dialog
+// (vellum-cli), by their record names. False, with `error` set, for an
+// unknown key, a field this person or this mode may not change, or a value
+// that is not one of its type (a Boolean: "1"/"0", "true"/"false",
+// "yes"/"no", "on"/"off"). Multi-line fields take "\n" between lines.
 bool SetProjectInfoField(ProjectInfoFields& fields, const QString& key, const QString& value, QString* error);
 QStringList ProjectInfoFieldKeys();

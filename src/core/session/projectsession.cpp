@@ -672,21 +672,7 @@ bool ProjectSession::projectInformation()
     }
 
     const tprojectrecord& edited = request.project;
-    project.name = edited.name;
-    project.publisher = edited.publisher;
-    project.creator = edited.creator;
-    project.description = edited.description;
-    project.shortdescr = edited.shortdescr;
-    project.notes = edited.notes;
-    project.emails = edited.emails;
-    project.excludefilter = edited.excludefilter;
-    project.state = edited.state;
-    project.comments = edited.comments;
-    project.allowdelete = edited.allowdelete;
-    project.allowupdate = edited.allowupdate;
-    project.allowdistrevisions = edited.allowdistrevisions;
-    project.requiretestforrelease = edited.requiretestforrelease;
-    project.requireacceptedforrelease = edited.requireacceptedforrelease;
+    CopyProjectInfoFields(edited, project, false);
 
     const QString folder = edited.location;
     if (!settings.allowcustomizelocation) {

@@ -128,8 +128,17 @@ bool UpdateClient::ConnectToServer(bool noMessages)
     if (!m_cancelled && !fupdatehost.isEmpty() && fupdateport > 0 && fupdateport <= 65535
         && m_connection.open(fupdatehost, quint16(fupdateport), m_settings.connectTimeout * 1000))
         return true;
-    if (!noMessages)
+    m_unreachable = !m_cancelled;
+    if (noMessages)
+        return false;
+    // What a person needs to know, in one line, rather than the steps that failed.
+    if (m_cancelled)
         AddToUpdateLog(QStringLiteral("Failed to connect."));
+    else if (fupdatehost.isEmpty())
+        AddToUpdateLog(QStringLiteral("No update server is set (\"Host\" in InternetUpdate.ini)."));
+    else
+        AddToUpdateLog(QStringLiteral("The update server ") + fupdatehost + u':' + QString::number(fupdateport)
+                       + QStringLiteral(" could not be reached."));
     return false;
 }
 
@@ -346,8 +355,12 @@ void UpdateClient::RunUpdate()
                    + QStringLiteral(".."));
 
     int build = 0;
-    if (!RetrieveBuild(finstallerfile, build, false)) {
-        AddToUpdateLog(QStringLiteral("Failed to retrieve build number."));
+    m_unreachable = false;
+    const bool checked = RetrieveBuild(finstallerfile, build, false);
+    if (!checked) {
+        // Not reached: that line said it all.
+        if (!m_unreachable)
+            AddToUpdateLog(QStringLiteral("Failed to retrieve build number."));
     } else {
         fserverbuild = build;
         fbuildreceived = true;
@@ -360,7 +373,8 @@ void UpdateClient::RunUpdate()
     }
     DisConnect();
     fupdating = false;
-    setProgress(100, 100);
+    // A check that found nothing out leaves the bar empty: full would read as done.
+    setProgress(checked ? 100 : 0, 100);
 }
 
 void UpdateClient::downloadAndInstall()

@@ -116,4 +116,5 @@ private:
     bool fbuildreceived = false;
     bool finstallerstarted = false;
     bool m_cancelled = false;
+    bool m_unreachable = false; // the last connection failed: the server was not reached
 };

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "components/columnlistbox.h"
 #include "components/dialogkeys.h"
+#include "components/formfields.h"
 #include "components/gradientbutton.h"
 #include "components/memo.h"
 #include "components/typededit.h"
@@ -72,18 +73,18 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
         .add("textRelease", QStringLiteral("Release"));
     TOrb_Language::SetTranslated(this, false);
 
-    edName = makeEdit("edName");
-    edModifier = makeEdit("edModifier");
+    edName = FormField(makeEdit("edName"), "name");
+    edModifier = FormField(makeEdit("edModifier"), "modified-by");
     lbDate = named(new QLabel, "lbDate");
-    edHours = makeEdit("edHours");
+    edHours = FormField(makeEdit("edHours"), "hours");
     edHours->SetDecimals(1);
     edHours->SetEditMode(mFloatEdit);
     edHours->asFloat(0);
     edHours->Filter();
-    edTestedBy = makeEdit("edTestedBy");
-    edAcceptedBy = makeEdit("edAcceptedBy");
-    meDescription = named(new TOrb_memo, "meDescription");
-    meNotes = named(new TOrb_memo, "meNotes");
+    edTestedBy = FormField(makeEdit("edTestedBy"), "tested-by");
+    edAcceptedBy = FormField(makeEdit("edAcceptedBy"), "accepted-by");
+    meDescription = FormField(named(new TOrb_memo, "meDescription"), "description");
+    meNotes = FormField(named(new TOrb_memo, "meNotes"), "notes");
     splitter = named(new QSplitter(Qt::Vertical), "splitter");
     splitter->setChildrenCollapsible(false);
     auto* descriptionBox = new QWidget;
@@ -172,16 +173,9 @@ void Tf_newrevision::Execute(RevisionDialogRequest& request)
     const RevisionFormFields f = RevisionFormOnShow(request, m_core.settings.user, Clock::now());
     setWindowTitle(m_texts(f.caption));
     btMain->setText(m_texts(f.button));
-    edName->setText(f.name);
+    ShowFormFields(*this, ProjectFields::revisionFields(), f.values);
     edName->setEnabled(f.nameEnabled);
-    edModifier->setText(f.modifier);
     lbDate->setText(f.date);
-    edHours->asFloat(f.hours);
-    edHours->Filter();
-    meDescription->SetLines(f.description);
-    meNotes->SetLines(f.notes);
-    edTestedBy->setText(f.testedby);
-    edAcceptedBy->setText(f.acceptedby);
     if (f.nameEnabled)
         edName->setFocus(Qt::OtherFocusReason);
     else
@@ -196,16 +190,8 @@ void Tf_newrevision::mainButtonClicked()
 {
     if (!m_request)
         return;
-    // The hours are cleaned as leaving the field would clean them.
-    edHours->Filter();
     RevisionFormFields f;
-    f.name = edName->text();
-    f.modifier = edModifier->text();
-    f.hours = edHours->asFloat();
-    f.description = meDescription->Lines();
-    f.notes = meNotes->Lines();
-    f.testedby = edTestedBy->text();
-    f.acceptedby = edAcceptedBy->text();
+    ReadFormFields(*this, ProjectFields::revisionFields(), f.values);
     RevisionFormApply(*m_request, f, Clock::now());
     accept();
 }

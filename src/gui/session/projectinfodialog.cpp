@@ -4,6 +4,7 @@
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "components/dialogkeys.h"
+#include "components/formfields.h"
 #include "ui_projectinfodialog.h"
 
 namespace {
@@ -11,16 +12,6 @@ namespace {
 const QString kSection = QStringLiteral("proform");
 
 } // namespace
-
-QStringList MemoLines(const QString& text)
-{
-    if (text.isEmpty())
-        return QStringList();
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    return lines;
-}
 
 Tf_newproject::Tf_newproject(VellumCore& core, QWidget* parent)
     : QDialog(parent)
@@ -73,51 +64,23 @@ void Tf_newproject::toControls()
     m_ui->cbLocation->addItems(f.locations);
     m_ui->cbLocation->setCurrentIndex(f.locationIndex);
     m_ui->cbLocation->setEnabled(f.locationEnabled);
-    m_ui->edName->setText(f.name);
-    m_ui->edName->setEnabled(f.nameEnabled);
-    m_ui->edPublisher->setText(f.publisher);
-    m_ui->edCreator->setText(f.creator);
     m_ui->lbDate->setText(f.dateText);
-    m_ui->meDescription->setPlainText(f.description.join(QLatin1Char('\n')));
-    m_ui->edShortDescr->setText(f.shortdescr);
-    m_ui->edState->setText(f.state);
-    m_ui->edComments->setText(f.comments);
-    m_ui->cbAllowUpdate->setChecked(f.allowupdate);
-    m_ui->cbAllowDistRevisions->setChecked(f.allowdistrevisions);
-    m_ui->cbRequireTested->setChecked(f.requiretestforrelease);
-    m_ui->cbRequireAccepted->setChecked(f.requireacceptedforrelease);
-    m_ui->cbAllowDelete->setChecked(f.allowdelete);
-    m_ui->meEmails->setPlainText(f.emails.join(QLatin1Char('\n')));
-    m_ui->edSourceFolder->setText(f.sourceFolder);
-    m_ui->meExclude->setPlainText(f.excludes.join(QLatin1Char('\n')));
-    m_ui->meNotes->setPlainText(f.notes.join(QLatin1Char('\n')));
     m_ui->btMain->setText(m_texts(f.mainButtonCaption));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->cbAllowUpdate, m_ui->cbAllowDistRevisions,
-                                                      m_ui->cbRequireTested, m_ui->cbRequireAccepted,
-                                                      m_ui->cbAllowDelete, m_ui->edSourceFolder, m_ui->btBrowse})
-        w->setEnabled(f.optionsEnabled);
+    const auto& table = ProjectFields::projectHead();
+    ShowFormFields(*this, table, f.values);
+    for (QWidget* w : FormFieldWidgets(*this)) {
+        const auto* field = ProjectFields::formField(table, FormFieldName(w));
+        w->setEnabled(field && field->creatorOnly ? f.optionsEnabled : true);
+    }
+    m_ui->edName->setEnabled(f.nameEnabled);
+    m_ui->btBrowse->setEnabled(f.optionsEnabled);
 }
 
 void Tf_newproject::fromControls()
 {
     ProjectInfoFields& f = m_form.fields;
     f.locationIndex = m_ui->cbLocation->currentIndex();
-    f.name = m_ui->edName->text();
-    f.publisher = m_ui->edPublisher->text();
-    f.creator = m_ui->edCreator->text();
-    f.description = MemoLines(m_ui->meDescription->toPlainText());
-    f.shortdescr = m_ui->edShortDescr->text();
-    f.state = m_ui->edState->text();
-    f.comments = m_ui->edComments->text();
-    f.allowupdate = m_ui->cbAllowUpdate->isChecked();
-    f.allowdistrevisions = m_ui->cbAllowDistRevisions->isChecked();
-    f.requiretestforrelease = m_ui->cbRequireTested->isChecked();
-    f.requireacceptedforrelease = m_ui->cbRequireAccepted->isChecked();
-    f.allowdelete = m_ui->cbAllowDelete->isChecked();
-    f.emails = MemoLines(m_ui->meEmails->toPlainText());
-    f.sourceFolder = m_ui->edSourceFolder->text();
-    f.excludes = MemoLines(m_ui->meExclude->toPlainText());
-    f.notes = MemoLines(m_ui->meNotes->toPlainText());
+    ReadFormFields(*this, ProjectFields::projectHead(), f.values);
 }
 
 void Tf_newproject::mainButtonClicked()
@@ -131,7 +94,7 @@ void Tf_newproject::mainButtonClicked()
 
 void Tf_newproject::browseClicked()
 {
-    m_form.fields.sourceFolder = m_ui->edSourceFolder->text();
+    m_form.fields.values.location = m_ui->edSourceFolder->text();
     m_form.browse(m_core.prompt());
-    m_ui->edSourceFolder->setText(m_form.fields.sourceFolder);
+    m_ui->edSourceFolder->setText(m_form.fields.values.location);
 }

@@ -45,7 +45,3 @@ private:
     std::unique_ptr<Ui::Tf_newproject> m_ui;
     TOrb_texts m_texts;
 };
-
-// The lines of a multi-line edit as a memo holds them: none for an empty
-// text, and a final line break adds no empty line.
-QStringList MemoLines(const QString& text);

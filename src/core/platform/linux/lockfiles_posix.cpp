@@ -92,6 +92,16 @@ bool FolderMakesHardLinks(const QString& folder)
     return links;
 }
 
+namespace {
+
+void forgetHardLinks(const QString& folder)
+{
+    const std::lock_guard<std::mutex> lock(g_probeMutex);
+    g_hardLinks[QFileInfo(folder).absoluteFilePath()] = false;
+}
+
+} // namespace
+
 ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& content, QString* error, OpenFile* keep)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -108,28 +118,43 @@ ExclusiveCreate CreateFileExclusively(const QString& path, const QByteArray& con
         return ExclusiveCreate::Created;
     };
     RemoveAbandonedTemporaries(path);
-    if (!FolderMakesHardLinks(QFileInfo(path).absolutePath())) {
-        // An exclusive create, then the content: readers may see it empty
-        // for a moment, and wait for it.
-        const int fd = createWritten(name, content);
-        if (fd == -EEXIST)
+    const QString folder = QFileInfo(path).absolutePath();
+    if (FolderMakesHardLinks(folder)) {
+        // Written whole under another name first, then linked to its own
+        // name (a link never replaces a file): nobody ever sees it half
+        // written, and a copy killed at any moment leaves either no file or
+        // a whole one.
+        const QByteArray temporary = QFile::encodeName(TemporaryNameFor(path));
+        const int fd = createWritten(temporary, content);
+        if (fd < 0)
+            return failed(-fd);
+        const int linked = ::link(temporary.constData(), name.constData());
+        const int err = linked == 0 ? 0 : errno;
+        ::unlink(temporary.constData());
+        if (linked == 0)
+            return created(fd);
+        ::close(fd);
+        if (err == EEXIST)
             return ExclusiveCreate::Exists;
-        return fd < 0 ? failed(-fd) : created(fd);
+        // The probe was answered, the real link not (a share that changed
+        // its mind): this folder goes the other way from now on.
+        forgetHardLinks(folder);
     }
-    // Written whole under another name first, then linked to its own name
-    // (a link never replaces a file): nobody ever sees it half written, and
-    // a copy killed at any moment leaves either no file or a whole one.
-    const QByteArray temporary = QFile::encodeName(TemporaryNameFor(path));
-    const int fd = createWritten(temporary, content);
-    if (fd < 0)
-        return failed(-fd);
-    const int linked = ::link(temporary.constData(), name.constData());
-    const int err = linked == 0 ? 0 : errno;
-    ::unlink(temporary.constData());
-    if (linked == 0)
+    // An exclusive create, then the content: readers may see it empty for a
+    // moment, and wait for it.
+    const int fd = createWritten(name, content);
+    if (fd >= 0)
         return created(fd);
-    ::close(fd);
-    return err == EEXIST ? ExclusiveCreate::Exists : failed(err);
+    if (fd == -EEXIST)
+        return ExclusiveCreate::Exists;
+    // SFTP servers answer an exclusive create of an existing file with a
+    // bare failure, which sshfs passes on as EPERM.
+    struct stat st
+    {
+    };
+    if ((fd == -EPERM || fd == -EACCES || fd == -EIO) && ::lstat(name.constData(), &st) == 0)
+        return ExclusiveCreate::Exists;
+    return failed(-fd);
 }
 
 bool RewriteOpenFile(OpenFile& file, const QByteArray& content)

@@ -124,6 +124,12 @@ void StagedArchive::setCancelFlag(const CancelFlag* cancel)
         m_object->setCancelFlag(cancel);
 }
 
+void StagedArchive::setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress)
+{
+    if (m_object)
+        m_object->setUploadProgress(std::move(progress));
+}
+
 bool StagedArchive::finishWriting(QString* error)
 {
     return !m_object || m_object->finishUpload(error);

@@ -327,6 +327,11 @@ bool RevisionCommands::newRevision()
         // On a store the archive goes up while it is compressed.
         m_core.zip.OutputTap = staged->outputTap();
         staged->setCancelFlag(&m_core.cancelFlag());
+        // The archive is complete before its last parts arrive: what is left shows as it goes.
+        staged->setUploadProgress([&prompt, &archive](qint64 sent, qint64 total) {
+            prompt.progressUpdate(total > 0 ? int(sent * 100 / total) : 100,
+                                  QStringLiteral("Sending ") + StorePath::nameOf(archive), sent, total);
+        });
         int added = addSourceFolder(scope, source, description, archive);
         m_core.zip.OutputTap = nullptr;
         if (added == ZipOk && !onItsStore(m_core, archive, [&] { return staged->finishWriting(&why); })) {
@@ -1019,7 +1024,8 @@ bool RevisionCommands::exportHistory()
         dialog.startFolder = last.absolutePath();
         dialog.proposedName = last.fileName();
     } else {
-        dialog.startFolder = s.projectpath;
+        // The history is a local file: a location on a store is no place to start from.
+        dialog.startFolder = IsObjectStorePath(s.projectpath) ? QDir::homePath() : s.projectpath;
         dialog.proposedName = p.name + QStringLiteral("_History.TXT");
     }
     const QString file = prompt.saveFileName(dialog);

@@ -203,12 +203,16 @@ void TestLongWork::progressFromTheWorkReachesTheDisplay()
 
     std::atomic<bool> seen{false};
     int shownDuringWork = -1;
+    bool cancelDuringWork = false;
     prompt.progressShow();
+    // Outside long work there is nothing Cancel could stop.
+    QVERIFY(display->cancelButton()->isHidden());
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (shownDuringWork < 0 && display->bar()->Position() > 0) {
             shownDuringWork = int(display->bar()->Position());
+            cancelDuringWork = display->cancelButton()->isVisible();
             seen = true;
         }
     });
@@ -222,6 +226,8 @@ void TestLongWork::progressFromTheWorkReachesTheDisplay()
     });
     poll.stop();
     QCOMPARE(shownDuringWork, 10);
+    QVERIFY(cancelDuringWork);
+    QVERIFY(display->cancelButton()->isHidden());
     QTRY_COMPARE(display->bar()->Position(), 60.0);
     QCOMPARE(display->text()->text(), ArchiveProgressText(QStringLiteral("src/b.cpp"), 60 * 1024, 100 * 1024));
     QVERIFY(display->isVisible());

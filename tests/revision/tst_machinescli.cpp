@@ -317,7 +317,7 @@ void TestMachinesCli::trueConflictIsRefused()
 
     QCOMPARE(held.exitCode, 1);
     const QString conflict =
-        QStringLiteral("revision \"%1\", description: \"alice's^\" here, \"bob's^\" in the file").arg(name);
+        QStringLiteral("revision \"%1\", description: \"alice's\" here, \"bob's\" in the file").arg(name);
     QVERIFY2(held.err.contains(conflict), qPrintable(held.err));
     QVERIFY2(held.err.contains(QLatin1String("--keep")), qPrintable(held.err));
     QCOMPARE(readFile(folders.project), bobs);

@@ -1,9 +1,9 @@
 #include "app/folders.h"
-#include "app/lockcommand.h"
 #include "app/vellumcore.h"
 #include "common/clock.h"
 #include "model/projectfile.h"
 #include "scriptedprompt.h"
+#include "shell/lockcommand.h"
 #include "testenvironment.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,5 @@
 #include "app/folders.h"
 #include "app/settingswitches.h"
-#include "app/shellcommands.h"
 #include "app/vellumcore.h"
 #include "buildinfo.h"
 #include "common/clock.h"
@@ -8,6 +7,7 @@
 #include "platform/autostart.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
+#include "shell/shellcommands.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 

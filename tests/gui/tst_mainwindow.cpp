@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 #include "app/projectheader.h"
 #include "app/projectpages.h"
-#include "app/shellcommands.h"
 #include "app/vellumcore.h"
 #include "app/widgetprompt.h"
 #include "common/clock.h"
@@ -23,6 +22,7 @@
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
 #include "session/projectsession.h"
+#include "shell/shellcommands.h"
 #include "testfiles.h"
 
 #include <QDialog>

@@ -1,6 +1,5 @@
 #include "app/folders.h"
 #include "app/settings.h"
-#include "app/shellcommands.h"
 #include "app/shelldialogs.h"
 #include "app/vellumcore.h"
 #include "common/inifile.h"
@@ -10,6 +9,7 @@
 #include "guitestmain.h"
 #include "platform/desktopservices.h"
 #include "scriptedprompt.h"
+#include "shell/shellcommands.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>

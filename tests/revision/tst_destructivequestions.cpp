@@ -3,11 +3,11 @@
 // work; the others keep Yes. The prompt carries the default, so the window,
 // the command line and these tests all see it.
 
-#include "app/shellcommands.h"
 #include "model/projectfile.h"
 #include "revision/revisioncommands.h"
 #include "revisiontesthelpers.h"
 #include "session/projectsession.h"
+#include "shell/shellcommands.h"
 #include "testenvironment.h"
 
 using namespace RevisionTest;

@@ -101,3 +101,10 @@ public:
 private:
     std::atomic<bool> m_unattended{false};
 };
+
+// The folder picker of the file routines, asked through the prompt (the
+// routines below it know no person); empty when cancelled.
+inline QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& start, bool newFolder)
+{
+    return prompt.browseForFolder(title, start, newFolder);
+}

@@ -1,6 +1,5 @@
 #include "fileutils.h"
 
-#include "app/prompt.h"
 #include "common/daycount.h"
 #include "common/pathutils.h"
 #include "common/textutils.h"
@@ -268,11 +267,6 @@ qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, 
                           stopAtFirst,
                           locale};
     return searchFolder(request, folder);
-}
-
-QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& start, bool newFolder)
-{
-    return prompt.browseForFolder(title, start, newFolder);
 }
 
 bool ShellDeleteFolder(const QString& folder, bool showProgress, bool confirm, bool allowUndo)

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-class Prompt;
-
 // Joins two path pieces so that a tail of `first` that `second` begins with
 // (compared ignoring case) appears once; the overlap is spelt as in `second`.
 QString JoinOverlapping(const QString& first, const QString& second);
@@ -37,9 +35,6 @@ QString GetUniversalName(const QString& path);
 // file only when its target lies inside the searched folder.
 qint64 FindFiles(QStringList& list, const QString& folder, const QString& mask, const QString& base, bool recurse,
                  bool hidden, QChar separator, bool stopAtFirst);
-
-// The folder picker, asked through the prompt; empty when cancelled.
-QString BrowseForFolder(Prompt& prompt, const QString& title, const QString& start, bool newFolder);
 
 // The shell-style operations. `showProgress` and `confirm` exist for the
 // callers' sake: nothing is shown and nothing is asked here. `allowUndo`

@@ -1,11 +1,11 @@
 #include "helpwindow.h"
 
 #include "app/applog.h"
-#include "app/shellcommands.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
 #include "components/dialogkeys.h"
 #include "platform/desktopservices.h"
+#include "shell/shellcommands.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

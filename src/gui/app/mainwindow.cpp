@@ -2,7 +2,6 @@
 
 #include "app/applog.h"
 #include "app/languagemenu.h"
-#include "app/lockcommand.h"
 #include "app/logbox.h"
 #include "app/logpanel.h"
 #include "app/mainmenus.h"
@@ -10,7 +9,6 @@
 #include "app/progressdisplay.h"
 #include "app/projectheader.h"
 #include "app/projectpages.h"
-#include "app/shellcommands.h"
 #include "app/shelldialogs.h"
 #include "app/shellresources.h"
 #include "app/vellumcore.h"
@@ -31,6 +29,8 @@
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
 #include "session/sidefiles.h"
+#include "shell/lockcommand.h"
+#include "shell/shellcommands.h"
 #include "update/updatecommands.h"
 #include "update/updatewindow.h"
 

@@ -3,7 +3,6 @@
 #include "app/dialogregistry.h"
 #include "app/helpwindow.h"
 #include "app/settings.h"
-#include "app/shellcommands.h"
 #include "app/shellresources.h"
 #include "app/vellumcore.h"
 #include "app/windowplacement.h"
@@ -12,6 +11,7 @@
 #include "components/gradientbutton.h"
 #include "components/language.h"
 #include "components/typededit.h"
+#include "shell/shellcommands.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -194,7 +194,7 @@ bool ProjectSession::openProject(const QString& knownFile)
         }
         QString text = QStringLiteral("Failed to open project file \"") + bareName(file) + QStringLiteral("\".");
         if (!reason.isEmpty())
-            text += u'\n' + reason + u'.';
+            text += u'\n' + reason + (reason.endsWith(u'.') ? QString() : QStringLiteral("."));
         m_core.prompt().error(text);
         return false;
     }

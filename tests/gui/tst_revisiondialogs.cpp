@@ -7,7 +7,6 @@
 #include "common/inifile.h"
 #include "common/localeformat.h"
 #include "components/columnlistbox.h"
-#include "components/formfields.h"
 #include "components/gradientbutton.h"
 #include "components/language.h"
 #include "components/memo.h"
@@ -86,14 +85,7 @@ void TestRevisionDialogs::everyFieldOfTheFormHasItsWidget()
     // The form's fields are the table's; each has its widget, and no widget names another.
     Fixture f;
     Tf_newrevision dialog(f.core);
-    QStringList shown;
-    for (const QWidget* widget : FormFieldWidgets(dialog))
-        shown << FormFieldName(widget);
-    QStringList rows;
-    for (const auto& field : ProjectFields::formFields(ProjectFields::revisionFields()))
-        rows << field.form;
-    shown.sort();
-    rows.sort();
+    const auto [shown, rows] = formFieldsAndRows(dialog, ProjectFields::revisionFields());
     QCOMPARE(shown, rows);
 }
 

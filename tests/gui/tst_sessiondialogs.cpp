@@ -3,7 +3,6 @@
 #include "app/mainactions.h"
 #include "common/inifile.h"
 #include "components/columnlistbox.h"
-#include "components/formfields.h"
 #include "components/headercontrol.h"
 #include "guitesthelpers.h"
 #include "guitestmain.h"
@@ -59,14 +58,7 @@ private Q_SLOTS:
     {
         SessionRig rig;
         Tf_newproject dialog(rig.core);
-        QStringList shown;
-        for (const QWidget* widget : FormFieldWidgets(dialog))
-            shown << FormFieldName(widget);
-        QStringList rows;
-        for (const auto& field : ProjectFields::formFields(ProjectFields::projectHead()))
-            rows << field.form;
-        shown.sort();
-        rows.sort();
+        const auto [shown, rows] = formFieldsAndRows(dialog, ProjectFields::projectHead());
         QCOMPARE(shown, rows);
     }
 

@@ -15,6 +15,7 @@
 #include "platform/filecopy.h"
 #include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
+#include "platform/stoppoints.h"
 #include "revision/archivestaging.h"
 #include "revision/backuplocations.h"
 #include "revision/objectarchives.h"
@@ -358,6 +359,7 @@ bool RevisionCommands::newRevision()
         }
         if (added != ZipOk)
             return false;
+        StopPoint("archive-written");
         entries = m_core.zip.Count();
         archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !s.disablecreatingbaks
@@ -995,8 +997,18 @@ bool RevisionCommands::deleteRevision()
     // under a hidden name, back in place should the save fail.
     StagedRemoval removal(archive);
     const bool hadArchive = archiveExists(archive);
-    if (hadArchive)
-        onItsStore(m_core, archive, [&removal] { return removal.setAside(); });
+    bool archiveStays = false;
+    if (hadArchive && !onItsStore(m_core, archive, [&removal] { return removal.setAside(); })
+        && !IsObjectStorePath(archive)) {
+        // An archive that cannot even be renamed cannot go to the trash:
+        // asked now, before the record leaves the file, not after.
+        if (!prompt.question(trashRefusal, DefaultButton::No)) {
+            prompt.error(QStringLiteral("Failed to delete backup file."));
+            m_core.addtolog(trashFailed, LogType::Failure);
+            return false;
+        }
+        archiveStays = true;
+    }
     const tprojectrecord before = p;
     DeleteRevisionByName(p, name);
     if (!ProjectSession(m_core).saveProject()) {
@@ -1008,7 +1020,7 @@ bool RevisionCommands::deleteRevision()
         m_core.addtolog(text, LogType::Failure);
         return false;
     }
-    if (hadArchive && !onItsStore(m_core, archive, [&removal] { return removal.trash(); })) {
+    if (hadArchive && !archiveStays && !onItsStore(m_core, archive, [&removal] { return removal.trash(); })) {
         if (!prompt.question(trashRefusal, DefaultButton::No)) {
             // The person keeps the revision: its record goes back.
             p = before;
@@ -1019,6 +1031,9 @@ bool RevisionCommands::deleteRevision()
             m_core.addtolog(trashFailed, LogType::Failure);
             return false;
         }
+        archiveStays = true;
+    }
+    if (archiveStays) {
         const QString text = QStringLiteral("The archive ") + quoted(archive) + QStringLiteral(" of deleted revision ")
             + quoted(name) + QStringLiteral(" could not be moved to the trash; it stays where it is.");
         prompt.information(text);

@@ -188,6 +188,7 @@ void TestInterruptedCli::killedAtNamedPoints_data()
     const QStringList newName{"revision", "new", "--name", "N1", "--description", "new"};
     const QStringList replacing{"revision", "new", "--name", "X", "--description", "again"};
     const QStringList deletion{"revision", "delete", "--revision", "X"};
+    const QStringList update{"revision", "update", "--revision", "X", "--description", "updated"};
     const QStringList release{"release", "new", "--revision", "base", "--name", "R1"};
     const auto at = [](const QString& point, QStringList command) { return QStringList{point} + command; };
     QTest::newRow("new archive written") << QList<QStringList>{at("archive-written", newName)};
@@ -198,6 +199,7 @@ void TestInterruptedCli::killedAtNamedPoints_data()
     QTest::newRow("deleted archive to the trash") << QList<QStringList>{at("trash", deletion)};
     QTest::newRow("settling a deletion, to the trash")
         << QList<QStringList>{at("project-saved", deletion), at("trash", release)};
+    QTest::newRow("updated archive replaced") << QList<QStringList>{at("archive-replace", update)};
 }
 
 // The kills of the random test, each at exactly one moment.
@@ -221,6 +223,7 @@ void TestInterruptedCli::killedAtNamedPoints()
         run = runCli(data, cli({"revision", "new", "--name", name, "--tested-by", "tess"}));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     }
+    const QByteArray before = readFile(projectFolder(project) + QStringLiteral("/ToolX.zip"));
 
     for (const QStringList& kill : kills) {
         StoppedCli stopped;
@@ -233,6 +236,8 @@ void TestInterruptedCli::killedAtNamedPoints()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     checkInvariant(project);
     QVERIFY2(leftovers(project).isEmpty(), qPrintable(leftovers(project).join(u' ')));
+    if (kills.last().contains(QLatin1String("update")))
+        QCOMPARE(readFile(projectFolder(project) + QStringLiteral("/ToolX.zip")), before);
 }
 
 void TestInterruptedCli::fullDisk()

@@ -8,6 +8,7 @@
 //
 // The points: "archive-written" (a new revision's archive is complete under
 // its hidden name), "project-saved" (the project file was just replaced),
-// "trash" (something is about to go into the trash).
+// "trash" (something is about to go into the trash), "archive-replace" (an
+// archive updated in place is about to take its name).
 
 void StopPoint(const char* name);

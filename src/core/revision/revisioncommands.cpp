@@ -210,6 +210,11 @@ int RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source
     // A stop the person asked for is no failure to show; the command says what it left.
     if (result == ZipOk || result == ZipErrCancelled)
         return result;
+    if (result == ZipErrRefused) {
+        m_core.prompt().error(zip.ErrMessage());
+        m_core.addtolog(zip.ErrMessage(), LogType::Failure);
+        return result;
+    }
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
     if (!shownAs.isEmpty()) {
@@ -614,9 +619,23 @@ bool RevisionCommands::viewModifyRevision()
                                             + QStringLiteral(".\nContinue anyway?")))
                     return false;
             }
+            // The update replaces the archive in place: only while the lock is
+            // still this copy's, or it would write over what the lock's new
+            // holder did meanwhile (deleted the revision, updated it again).
+            const auto lockStillOurs = ProjectFileHold::commitCheck(m_core, p.filename);
+            m_core.zip.BeforeReplace = [&lockStillOurs, &name](QString* why) {
+                StopPoint("archive-replace");
+                QString lost;
+                if (lockStillOurs(&lost))
+                    return true;
+                *why = QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" was not updated: ") + lost
+                    + QStringLiteral(" while this copy was stopped.\nIts archive and its record are as they were.");
+                return false;
+            };
             const int added = addSourceFolder(scope, source, description);
-            if (added == ZipErrCancelled) {
+            if (added == ZipErrCancelled || added == ZipErrRefused)
                 p.revision[index] = unchanged;
+            if (added == ZipErrCancelled) {
                 m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
                                     + QStringLiteral(" cancelled: the revision and its archive are as they were."),
                                 LogType::Normal);

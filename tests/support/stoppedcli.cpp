@@ -29,8 +29,7 @@ StoppedCli::~StoppedCli()
     }
 }
 
-void StoppedCli::start(const QString& dataFolder, const QStringList& args, const QString& point,
-                       const QStringList& env)
+void StoppedCli::start(const QString& dataFolder, const QStringList& args, const QString& point, const QStringList& env)
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
@@ -85,6 +84,6 @@ QString StoppedCli::whyNotStopped()
 {
     const bool started = m_process.state() != QProcess::NotRunning || m_process.exitStatus() == QProcess::NormalExit;
     const CliRun run = finish();
-    return (started ? QStringLiteral("exit code %1").arg(run.exitCode) : QString()) + u' '
-        + m_process.errorString() + u'\n' + run.out + run.err;
+    return (started ? QStringLiteral("exit code %1").arg(run.exitCode) : QString()) + u' ' + m_process.errorString()
+        + u'\n' + run.out + run.err;
 }

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1217,6 +1218,87 @@ private Q_SLOTS:
 
     // An entry too large to be checked in memory is written under a
     // temporary name and takes its own only once its CRC is right.
+    // Several named entries read into memory in one pass, each under its
+    // place in the list; the entries not named are not read.
+    void dataOfSeveralEntries()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray text = textBytes(70000);
+        const QByteArray noise = randomBytes(40000, 3);
+        QVERIFY(writeSource(src + "/a.txt", text));
+        QVERIFY(writeSource(src + "/sub/b.png", noise)); // stored, not deflated
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        QVERIFY(writeSource(src + "/c.bin", "not asked for"));
+        const QString archive = work.filePath(QStringLiteral("d.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {QStringLiteral("sub/b.png"), QStringLiteral("empty.txt"), QStringLiteral("a.txt")};
+        QVector<QByteArray> got(3);
+        const auto sink = [&](int name, const char* data, qint64 size) {
+            if (name < 0 || name >= got.size())
+                return false;
+            got[name].append(data, size);
+            return true;
+        };
+        QVERIFY2(zip.ExtractDataEach(sink) == 0, qPrintable(zip.ErrMessage()));
+        QVERIFY(got.at(0) == noise);
+        QCOMPARE(got.at(1), QByteArray());
+        QVERIFY(got.at(2) == text);
+
+        // A stop asked for before reads nothing.
+        CancelFlag cancel;
+        cancel.request();
+        zip.Cancel = &cancel;
+        got = QVector<QByteArray>(3);
+        QCOMPARE(zip.ExtractDataEach(sink), int(ZipErrCancelled));
+        QCOMPARE(got, QVector<QByteArray>(3));
+    }
+
+    // What Extract refuses, the reading into memory refuses, and the refused
+    // entry's data never reaches the sink; so does a name the archive holds
+    // twice, since which entry is meant cannot be told.
+    void dataOfSeveralEntriesRefused_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("names"); // the refused one last
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged") << "crc.zip" << QStringList{"first.txt", "damaged.txt"} << int(ZipErrCorrupt)
+                                 << "damaged.txt";
+        QTest::newRow("not in the archive")
+            << "good.zip" << QStringList{"a.txt", "nope.txt"} << int(ZipErrNotFound) << "nope.txt";
+        QTest::newRow("a link") << "symlink.zip" << QStringList{"plain.txt", "link"} << int(ZipErrUnsafe) << "\"link\"";
+        QTest::newRow("leaves the folder")
+            << "bad_parent.zip" << QStringList{"good.txt", "../evil.txt"} << int(ZipErrUnsafe) << "outside";
+        QTest::newRow("needs a password")
+            << "encrypted.zip" << QStringList{"secret.txt"} << int(ZipErrUnsupported) << "password";
+        QTest::newRow("one name, two entries")
+            << "twice.zip" << QStringList{"other.txt", "same.txt"} << int(ZipErrCorrupt) << "more than once";
+        QTest::newRow("no names") << "good.zip" << QStringList() << int(ZipErrArguments) << "No entries";
+    }
+
+    void dataOfSeveralEntriesRefused()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, names);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        ZipComponent zip;
+        zip.ZipFileName = hostile(fixture);
+        zip.FSpecNames = names;
+        QSet<int> seen;
+        QCOMPARE(zip.ExtractDataEach([&](int name, const char*, qint64) {
+            seen.insert(name);
+            return true;
+        }),
+                 result);
+        QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+        QVERIFY(names.isEmpty() || !seen.contains(int(names.size()) - 1));
+    }
+
     void largeEntryTakesItsNameWhenChecked()
     {
         QTemporaryDir work;

@@ -30,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -92,6 +94,33 @@ private:
     ExtractAhead& m_ahead;
     int m_index;
     bool m_rewindRefused = false;
+};
+
+// A small entry extracted into memory, read as its file would be, from
+// any position: a server that refused the rename gets it again.
+class HeldEntry : public TOrb_filestream
+{
+public:
+    HeldEntry(const QString& entry, QByteArray data)
+        : TOrb_filestream(entry, data.size(), 0)
+        , m_data(std::move(data))
+    {
+    }
+    bool seek(qint64 position) override
+    {
+        return position >= 0 && position <= m_data.size() && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readSource(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qBound<qint64>(0, m_data.size() - pos(), maxSize);
+        std::memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+
+private:
+    QByteArray m_data;
 };
 
 // Sets the busy state for the length of a run and resets it on every way out.
@@ -600,7 +629,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
 
     // The worker runs the whole list on the one connection: the caller's
     // thread only hears what happened.
-    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
+    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::Delivery::Memory);
     runWork([&] {
         QSet<QString> cleaned; // folders whose leftovers were looked for
         // Entry `k` extracted alone, after its batch failed; false (and told) when it did not arrive.
@@ -651,12 +680,15 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                     continue;
                 }
             } else {
-                extracted = ahead.take(k);
-                if (extracted.isEmpty() && !cancelCheck() && !extractOrReport(k, extracted))
+                std::unique_ptr<TOrb_filestream> source;
+                if (std::optional<QByteArray> held = ahead.takeData(k))
+                    source = std::make_unique<HeldEntry>(entry, std::move(*held));
+                else if (!cancelCheck() && !extractOrReport(k, extracted))
                     continue;
-                TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
-                ok = file.isOpen() && safe && session->changeDirectory(folder)
-                    && session->upload(file, file.size(), name);
+                else
+                    source = std::make_unique<TOrb_filestream>(extracted, QIODevice::ReadOnly, 0, -1);
+                ok = source->isOpen() && safe && session->changeDirectory(folder)
+                    && session->upload(*source, source->size(), name);
             }
             if (!extracted.isEmpty())
                 QFile::remove(extracted);

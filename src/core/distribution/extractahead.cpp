@@ -7,17 +7,19 @@
 #include <QSet>
 
 #include <cstring>
+#include <utility>
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder, LargeEntries large, const Limits& limits)
+                           const QString& folder, Delivery delivery, const Limits& limits)
     : m_archive(archive)
     , m_entries(entries)
     , m_sizes(sizes)
     , m_folder(folder)
-    , m_large(large)
+    , m_delivery(delivery)
     , m_limits(limits)
     , m_alone(entries.size(), false)
     , m_extracted(entries.size(), 0)
+    , m_data(entries.size())
     , m_held(entries.size(), 0)
     , m_holding(entries.size(), 0)
 {
@@ -25,10 +27,14 @@ ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, c
     for (qsizetype i = 0; i < entries.size(); ++i)
         m_failures.append(QString());
     // Entries left to the caller from the start: a path no extraction may
-    // write, or one a second entry would write over.
+    // write, or one a second entry would write over (or, in memory, take
+    // for its own).
     QSet<QString> paths;
     for (int i = 0; i < entries.size(); ++i) {
-        const QString path = pathOf(i);
+        QString path = pathOf(i);
+        QString reason;
+        if (m_delivery == Delivery::Memory && !SafeEntryPath(entries.at(i), path, reason))
+            path.clear();
         m_alone[i] = path.isEmpty() || paths.contains(path);
         paths.insert(path);
     }
@@ -36,8 +42,8 @@ ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, c
 }
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder, LargeEntries large)
-    : ExtractAhead(archive, entries, sizes, folder, large, Limits())
+                           const QString& folder, Delivery delivery)
+    : ExtractAhead(archive, entries, sizes, folder, delivery, Limits())
 {
 }
 
@@ -62,13 +68,26 @@ QString ExtractAhead::pathOf(int index) const
 
 QString ExtractAhead::take(int index)
 {
-    if (index < 0 || index >= m_entries.size() || streamed(index))
+    if (index < 0 || index >= m_entries.size() || m_delivery != Delivery::Files)
         return QString();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_taken = index;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_stop || m_ended > index; });
     return m_ended > index && m_extracted.at(index) ? pathOf(index) : QString();
+}
+
+std::optional<QByteArray> ExtractAhead::takeData(int index)
+{
+    if (index < 0 || index >= m_entries.size() || m_delivery != Delivery::Memory || streamed(index))
+        return std::nullopt;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_taken = index;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_stop || m_ended > index; });
+    if (m_ended <= index || !m_extracted.at(index))
+        return std::nullopt;
+    return std::exchange(m_data[index], QByteArray());
 }
 
 bool ExtractAhead::large(int index) const
@@ -78,7 +97,7 @@ bool ExtractAhead::large(int index) const
 
 bool ExtractAhead::streamed(int index) const
 {
-    return m_large == LargeEntries::Streamed && large(index);
+    return m_delivery == Delivery::Memory && large(index);
 }
 
 bool ExtractAhead::stream(int index)
@@ -145,7 +164,9 @@ void ExtractAhead::work()
                && before[last + 1] - before[m_taken] <= m_limits.aheadBytes)
             ++last;
         lock.unlock();
-        const bool extracted = streamed(first) ? extractStreamed(first) : extractBatch(first, last);
+        const bool extracted = streamed(first) ? extractStreamed(first)
+            : m_delivery == Delivery::Memory   ? extractBatchToMemory(first, last)
+                                               : extractBatch(first, last);
         lock.lock();
         for (int i = first; i < last; ++i)
             m_extracted[i] = extracted && !m_alone.at(i);
@@ -180,6 +201,34 @@ bool ExtractAhead::extractBatch(int first, int last)
             QFile::remove(pathOf(i));
     }
     return false;
+}
+
+bool ExtractAhead::extractBatchToMemory(int first, int last)
+{
+    QStringList names;
+    QVector<int> indices;
+    for (int i = first; i < last; ++i) {
+        if (!m_alone.at(i)) {
+            names << m_entries.at(i);
+            indices << i;
+        }
+    }
+    if (names.isEmpty())
+        return false;
+    QVector<QByteArray> data(names.size());
+    ZipComponent zip;
+    zip.ZipFileName = m_archive;
+    zip.FSpecNames = names;
+    const int result = zip.ExtractDataEach([&](int name, const char* bytes, qint64 size) {
+        data[name].append(bytes, qsizetype(size));
+        return true;
+    });
+    if (result != ZipOk)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (qsizetype k = 0; k < names.size(); ++k)
+        m_data[indices.at(k)] = std::move(data[k]);
+    return true;
 }
 
 // Each piece is offered to the reader as the data comes and the reading

@@ -89,6 +89,19 @@ int ZipComponent::ExtractData(const DataSink& sink)
     return result;
 }
 
+int ZipComponent::ExtractDataEach(const EntryDataSink& sink)
+{
+    m_errMessage.clear();
+    m_count = 0;
+    int result;
+    {
+        ZipExtractJob job(*this);
+        result = job.runDataEach(sink);
+    }
+    finish();
+    return result;
+}
+
 int ZipComponent::List()
 {
     m_errMessage.clear();

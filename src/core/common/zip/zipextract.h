@@ -30,6 +30,8 @@ public:
     int run();
     // The one selected entry into `sink` (ZipComponent::ExtractData).
     int runData(const ZipComponent::DataSink& sink);
+    // The entries FSpecNames lists into `sink` (ZipComponent::ExtractDataEach).
+    int runDataEach(const ZipComponent::EntryDataSink& sink);
 
 private:
     struct Task
@@ -59,6 +61,7 @@ private:
     int selectEntries();
     int checkEntries();
     int selectAndCheck();
+    int readData(bool one, const ZipComponent::EntryDataSink& sink);
     int prepareTarget();
     int planTasks();
     void reportCurrent();

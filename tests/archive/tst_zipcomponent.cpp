@@ -1275,6 +1275,10 @@ private Q_SLOTS:
             << "bad_parent.zip" << QStringList{"good.txt", "../evil.txt"} << int(ZipErrUnsafe) << "outside";
         QTest::newRow("needs a password")
             << "encrypted.zip" << QStringList{"secret.txt"} << int(ZipErrUnsupported) << "password";
+        QTest::newRow("shares its data") << "overlap.zip" << QStringList{"kernel3.bin"} << int(ZipErrCorrupt)
+                                         << "overlaps another entry";
+        QTest::newRow("runs into the next")
+            << "local_overlap.zip" << QStringList{"a.txt"} << int(ZipErrCorrupt) << "overlaps the next entry";
         QTest::newRow("one name, two entries")
             << "twice.zip" << QStringList{"other.txt", "same.txt"} << int(ZipErrCorrupt) << "more than once";
         QTest::newRow("no names") << "good.zip" << QStringList() << int(ZipErrArguments) << "No entries";

@@ -6,6 +6,7 @@
 #include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipnames.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -73,6 +74,28 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     QRandomGenerator rng(seed);
     rng.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
     return data;
+}
+
+// Flips a byte of an entry's stored data, `at` (0 to 1) of the way into it.
+bool flipEntryByte(const QString& archive, const QByteArray& entry, double at)
+{
+    QByteArray bytes = readFile(archive);
+    const qsizetype name = bytes.indexOf(entry);
+    if (name < 30 || bytes.mid(name - 30, 4) != "PK\x03\x04")
+        return false;
+    const auto le = [&bytes](qsizetype i, int n) {
+        quint32 v = 0;
+        for (int k = n - 1; k >= 0; --k)
+            v = v << 8 | quint8(bytes.at(i + k));
+        return v;
+    };
+    const quint32 stored = le(name - 12, 4);
+    const qsizetype data = name + qsizetype(le(name - 4, 2)) + qsizetype(le(name - 2, 2));
+    const qsizetype target = data + qsizetype(stored * at);
+    if (stored == 0 || target >= bytes.size())
+        return false;
+    bytes[target] = char(bytes[target] ^ 0x55);
+    return writeFile(archive, bytes);
 }
 
 QByteArray textBytes(qsizetype size)
@@ -1301,6 +1324,117 @@ private Q_SLOTS:
                  result);
         QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
         QVERIFY(names.isEmpty() || !seen.contains(int(names.size()) - 1));
+    }
+
+    // An entry read in order as the reader asks, in pieces of any size:
+    // deflated text over several pieces of the archive, incompressible data
+    // (deflated as stored blocks), a stored file, an empty one.
+    void entryReadInOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("deflated, large pieces") << "text.log" << 300000;
+        QTest::newRow("deflated, small pieces") << "text.log" << 4099;
+        QTest::newRow("stored blocks") << "noise.bin" << 65536;
+        QTest::newRow("stored") << "photo.png" << 100000;
+        QTest::newRow("byte by byte") << "short.txt" << 1;
+        QTest::newRow("empty") << "empty.txt" << 512;
+    }
+
+    void entryReadInOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, piece);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(writeSource(src + "/text.log", textBytes(3 << 20)));
+        QVERIFY(writeSource(src + "/noise.bin", randomBytes(2 << 20, 11)));
+        QVERIFY(writeSource(src + "/photo.png", randomBytes(1 << 20, 12)));
+        QVERIFY(writeSource(src + "/short.txt", textBytes(5000)));
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        const QString archive = work.filePath(QStringLiteral("s.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {name};
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry();
+        QVERIFY2(stream, qPrintable(zip.ErrMessage()));
+        const QByteArray expected = readFile(src + QLatin1Char('/') + name);
+        QCOMPARE(stream->size(), qint64(expected.size()));
+        QByteArray got;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        for (qint64 n; (n = stream->read(buffer.data(), piece)) > 0;) {
+            QVERIFY(n <= piece);
+            got.append(buffer.constData(), n);
+        }
+        QCOMPARE(stream->result(), int(ZipOk));
+        QVERIFY(got == expected);
+        QCOMPARE(stream->read(buffer.data(), piece), qint64(0));
+    }
+
+    // A damaged entry read in order fails with the component's message
+    // before its reader has every byte: the end of a damaged entry is
+    // never reached. An entry that cannot be opened says why at once.
+    void entryReadInOrderDamaged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("at"); // where its stored data is damaged, -1 for not
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deflated, midway") << "text.log" << 0.5 << QString() << "text.log";
+        QTest::newRow("stored blocks, found by the CRC") << "noise.bin" << 0.7 << QString() << "CRC-32";
+        QTest::newRow("stored, found by the CRC") << "photo.png" << 0.99 << QString() << "CRC-32";
+        QTest::newRow("longer than declared") << "long.txt" << -1.0 << "longer.zip"
+                                              << "more data";
+        QTest::newRow("CRC of a small one") << "damaged.txt" << -1.0 << "crc.zip"
+                                            << "CRC-32";
+        QTest::newRow("overlapping") << "kernel.bin" << -1.0 << "overlap.zip"
+                                     << "overlaps";
+        QTest::newRow("a link") << "link" << -1.0 << "symlink.zip"
+                                << "\"link\"";
+        QTest::newRow("not there") << "nope.txt" << -1.0 << "good.zip"
+                                   << "nope.txt";
+    }
+
+    void entryReadInOrderDamaged()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, at);
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        QString archive = fixture.isEmpty() ? QString() : hostile(fixture);
+        if (archive.isEmpty()) {
+            const QString src = work.filePath(QStringLiteral("src"));
+            QVERIFY(writeSource(src + "/text.log", textBytes(3 << 20)));
+            QVERIFY(writeSource(src + "/noise.bin", randomBytes(2 << 20, 11)));
+            QVERIFY(writeSource(src + "/photo.png", randomBytes(1 << 20, 12)));
+            archive = work.filePath(QStringLiteral("s.zip"));
+            QCOMPARE(addFolder(src, archive), 0);
+            QVERIFY(flipEntryByte(archive, name.toUtf8(), at));
+        }
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {name};
+        int opened = ZipOk;
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry(&opened);
+        if (!stream) {
+            QVERIFY(opened != ZipOk);
+            QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+            return;
+        }
+        qint64 total = 0;
+        qint64 n;
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        while ((n = stream->read(buffer.data(), buffer.size())) > 0)
+            total += n;
+        QCOMPARE(n, qint64(-1));
+        QVERIFY(total < stream->size());
+        QCOMPARE(stream->result(), int(ZipErrCorrupt));
+        QVERIFY2(stream->errorString().contains(message), qPrintable(stream->errorString()));
+        QVERIFY2(stream->errorString().contains(name), qPrintable(stream->errorString()));
+        QCOMPARE(stream->read(buffer.data(), buffer.size()), qint64(-1));
     }
 
     void largeEntryTakesItsNameWhenChecked()

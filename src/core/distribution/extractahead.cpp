@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSet>
 
-#include <cstring>
 #include <utility>
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
@@ -20,12 +19,8 @@ ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, c
     , m_alone(entries.size(), false)
     , m_extracted(entries.size(), 0)
     , m_data(entries.size())
-    , m_held(entries.size(), 0)
-    , m_holding(entries.size(), 0)
 {
     m_sizes.resize(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        m_failures.append(QString());
     // Entries left to the caller from the start: a path no extraction may
     // write, or one a second entry would write over (or, in memory, take
     // for its own).
@@ -110,44 +105,13 @@ bool ExtractAhead::stream(int index)
     return true;
 }
 
-qint64 ExtractAhead::read(int index, char* data, qint64 maxSize)
-{
-    if (index < 0 || index >= m_entries.size() || maxSize < 0)
-        return -1;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_ended > index || (m_offerIndex == index && m_offered > 0); });
-    if (m_offerIndex == index && m_offered > 0) {
-        // The extraction waits meanwhile: its buffer stays as it is.
-        const qint64 n = qMin(maxSize, m_offered);
-        std::memcpy(data, m_offer, size_t(n));
-        m_offer += n;
-        m_offered -= n;
-        if (m_offered == 0)
-            m_changed.notify_all();
-        return n;
-    }
-    if (m_ended <= index || !m_extracted.at(index))
-        return -1;
-    if (m_holding.at(index) && maxSize > 0) {
-        m_holding[index] = 0;
-        data[0] = m_held.at(index);
-        return 1;
-    }
-    return 0;
-}
-
-QString ExtractAhead::failure(int index)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_failures.value(index);
-}
-
 void ExtractAhead::work()
 {
     const int count = int(m_entries.size());
-    QVector<qint64> before(count + 1, 0); // bytes of the entries before each one
+    // Bytes held for the entries before each one; one its reader takes from the archive holds none.
+    QVector<qint64> before(count + 1, 0);
     for (int i = 0; i < count; ++i)
-        before[i + 1] = before[i] + qMax<qint64>(0, m_sizes.at(i));
+        before[i + 1] = before[i] + (streamed(i) ? 0 : qMax<qint64>(0, m_sizes.at(i)));
 
     int batchLimit = 1;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -164,9 +128,8 @@ void ExtractAhead::work()
                && before[last + 1] - before[m_taken] <= m_limits.aheadBytes)
             ++last;
         lock.unlock();
-        const bool extracted = streamed(first) ? extractStreamed(first)
-            : m_delivery == Delivery::Memory   ? extractBatchToMemory(first, last)
-                                               : extractBatch(first, last);
+        const bool extracted = !streamed(first)
+            && (m_delivery == Delivery::Memory ? extractBatchToMemory(first, last) : extractBatch(first, last));
         lock.lock();
         for (int i = first; i < last; ++i)
             m_extracted[i] = extracted && !m_alone.at(i);
@@ -229,47 +192,4 @@ bool ExtractAhead::extractBatchToMemory(int first, int last)
     for (qsizetype k = 0; k < names.size(); ++k)
         m_data[indices.at(k)] = std::move(data[k]);
     return true;
-}
-
-// Each piece is offered to the reader as the data comes and the reading
-// waits until it is taken; the check comes at the end, and only then is
-// the last byte handed over.
-bool ExtractAhead::extractStreamed(int index)
-{
-    const qint64 size = m_sizes.at(index);
-    qint64 produced = 0;
-    ZipComponent zip;
-    zip.ZipFileName = m_archive;
-    zip.FSpecNames = {m_entries.at(index)};
-    const int result = zip.ExtractData([&](const char* data, qint64 length) {
-        if (length <= 0)
-            return true;
-        // An entry longer than listed fails its check; its surplus is never read.
-        const bool last = produced + length >= size;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (last) {
-            m_held[index] = data[length - 1];
-            m_holding[index] = 1;
-        }
-        m_offerIndex = index;
-        m_offer = data;
-        m_offered = last ? length - 1 : length;
-        m_changed.notify_all();
-        // Until the reader took the piece, or nobody reads it any more.
-        m_changed.wait(lock, [&] { return m_stop || m_taken > index || m_offered == 0; });
-        const bool taken = m_offered == 0;
-        m_offerIndex = -1;
-        m_offer = nullptr;
-        m_offered = 0;
-        produced += length;
-        return taken && produced <= size;
-    });
-    if (result == ZipOk && produced == size)
-        return true;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_holding[index] = 0;
-    m_failures[index] = result != ZipOk
-        ? zip.ErrMessage()
-        : QStringLiteral("Cannot extract \"%1\": its size differs from the listed one.").arg(m_entries.at(index));
-    return false;
 }

@@ -11,8 +11,10 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class CancelFlag;
+class ZipEntryStream;
 
 struct ZipDirEntry
 {
@@ -121,6 +123,11 @@ public:
     // small entries costs one opening of the archive and no file system
     // work. The first failure (or Cancel) ends it with its result.
     int ExtractDataEach(const EntryDataSink& sink);
+    // Opens the one entry FSpecNames (or FSpecArgs) selects, checked as
+    // Extract checks it, to be read in order as the caller asks for it
+    // (zipentrystream.h). Null, with the result and ErrMessage(), when it
+    // cannot be opened.
+    std::unique_ptr<ZipEntryStream> OpenEntry(int* result = nullptr);
     int List();
 
     // Entries in the archive after the last operation.

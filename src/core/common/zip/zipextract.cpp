@@ -5,6 +5,7 @@
 #include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipentryreader.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipnames.h"
 #include "common/zip/zipsource.h"
@@ -549,7 +550,7 @@ int ZipExtractJob::runDataEach(const ZipComponent::EntryDataSink& sink)
     return readData(false, sink);
 }
 
-int ZipExtractJob::readData(bool one, const ZipComponent::EntryDataSink& sink)
+int ZipExtractJob::selectForData(bool one)
 {
     if (m_owner.ZipFileName.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No archive name given."));
@@ -557,10 +558,39 @@ int ZipExtractJob::readData(bool one, const ZipComponent::EntryDataSink& sink)
     int result = selectAndCheck();
     if (result == ZipOk)
         result = reportRefusedLinks();
+    if (result == ZipOk && one && m_files.size() != 1)
+        result = fail(ZipErrArguments, QStringLiteral("Select one file of archive \"%1\".").arg(m_shownArchive));
+    return result;
+}
+
+std::unique_ptr<ZipEntryStream> ZipExtractJob::openEntry(int& result)
+{
+    result = selectForData(true);
+    if (result != ZipOk)
+        return nullptr;
+    // The stream keeps only what it needs of the directory: its entry and where that entry must end.
+    const int index = m_files.first().entry;
+    ZipCentralDirectory dir;
+    dir.entries = {m_dir.entries[index]};
+    dir.directoryOffset = m_dir.directoryOffset;
+    dir.directorySize = m_dir.directorySize;
+    dir.fileSize = m_dir.fileSize;
+    dir.totalEntries = m_dir.totalEntries;
+    std::unique_ptr<ZipEntryStream> stream(
+        new ZipEntryStream(m_owner.ZipFileName, std::move(dir), {m_limits[index]}, 0));
+    result = stream->open();
+    if (result != ZipOk) {
+        fail(result, stream->errorString());
+        return nullptr;
+    }
+    return stream;
+}
+
+int ZipExtractJob::readData(bool one, const ZipComponent::EntryDataSink& sink)
+{
+    int result = selectForData(one);
     if (result != ZipOk)
         return result;
-    if (one && m_files.size() != 1)
-        return fail(ZipErrArguments, QStringLiteral("Select one file of archive \"%1\".").arg(m_shownArchive));
     QHash<QString, int> place;
     for (int i = int(m_owner.FSpecNames.size()) - 1; i >= 0; --i)
         place.insert(m_owner.FSpecNames.at(i), i);

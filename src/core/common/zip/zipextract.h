@@ -17,10 +17,12 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class NativeFile;
+class ZipEntryStream;
 class ZipEntryReader;
 
 class ZipExtractJob
@@ -32,6 +34,8 @@ public:
     int runData(const ZipComponent::DataSink& sink);
     // The entries FSpecNames lists into `sink` (ZipComponent::ExtractDataEach).
     int runDataEach(const ZipComponent::EntryDataSink& sink);
+    // The one selected entry, to be read in order (ZipComponent::OpenEntry).
+    std::unique_ptr<ZipEntryStream> openEntry(int& result);
 
 private:
     struct Task
@@ -61,6 +65,7 @@ private:
     int selectEntries();
     int checkEntries();
     int selectAndCheck();
+    int selectForData(bool one);
     int readData(bool one, const ZipComponent::EntryDataSink& sink);
     int prepareTarget();
     int planTasks();

@@ -7,8 +7,8 @@
 #include "common/inifile.h"
 #include "common/localeformat.h"
 #include "components/columnlistbox.h"
-#include "components/formfields.h"
 #include "components/gradientbutton.h"
+#include "components/language.h"
 #include "components/memo.h"
 #include "components/typededit.h"
 #include "guitesthelpers.h"
@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void newRevision();
+    void newRevisionLayoutKept();
     void updateKeepsTheName();
     void newRelease();
     void everyFieldOfTheFormHasItsWidget();
@@ -83,14 +85,7 @@ void TestRevisionDialogs::everyFieldOfTheFormHasItsWidget()
     // The form's fields are the table's; each has its widget, and no widget names another.
     Fixture f;
     Tf_newrevision dialog(f.core);
-    QStringList shown;
-    for (const QWidget* widget : FormFieldWidgets(dialog))
-        shown << FormFieldName(widget);
-    QStringList rows;
-    for (const auto& field : ProjectFields::formFields(ProjectFields::revisionFields()))
-        rows << field.form;
-    shown.sort();
-    rows.sort();
+    const auto [shown, rows] = formFieldsAndRows(dialog, ProjectFields::revisionFields());
     QCOMPARE(shown, rows);
 }
 
@@ -139,6 +134,58 @@ void TestRevisionDialogs::newRevision()
     QCOMPARE(request.revision.testedby, QStringLiteral("tess"));
     QCOMPARE(request.revision.modifier, QStringLiteral("alice"));
     QCOMPARE(request.revision.date, Clock::now());
+}
+
+// The layout comes from a Designer file; Tab, the language keys and the
+// form's fields are what they always were.
+void TestRevisionDialogs::newRevisionLayoutKept()
+{
+    Fixture f;
+    Tf_newrevision dialog(f.core);
+    QVERIFY(dialog.findChild<QLayout*>(QStringLiteral("fields")));
+    QStringList chain;
+    QWidget* at = &dialog;
+    do {
+        at = at->nextInFocusChain();
+        if (at->focusPolicy() & Qt::TabFocus)
+            chain << at->objectName();
+    } while (at != &dialog);
+    QCOMPARE(chain,
+             (QStringList{"edName", "edModifier", "edHours", "meDescription", "meNotes", "edTestedBy", "edAcceptedBy",
+                          "btMain", "btCancel"}));
+    TOrb_Language language;
+    language.RetrieveTexts();
+    QStringList keys;
+    for (const QString& line : std::as_const(language.All)) {
+        if (line.startsWith(QLatin1String("Tf_newrevision.")))
+            keys << line;
+    }
+    keys.sort();
+    QCOMPARE(keys,
+             (QStringList{
+                 "Tf_newrevision.btCancel.Caption=Cancel",
+                 "Tf_newrevision.lbAcceptedBy.Caption=Accepted by:", "Tf_newrevision.lbAndNotes.Caption=and Notes",
+                 "Tf_newrevision.lbDateCaption.Caption=Date", "Tf_newrevision.lbDescription.Caption=Description",
+                 "Tf_newrevision.lbHours.Caption=Hours:", "Tf_newrevision.lbModifiedBy.Caption=Modified by",
+                 "Tf_newrevision.lbNewName.Caption=New Name",
+                 "Tf_newrevision.lbTestedBy.Caption=Tested by:", "Tf_newrevision.textApply.Caption=Apply",
+                 "Tf_newrevision.textCreate.Caption=Create", "Tf_newrevision.textNewRelease.Caption=New Release",
+                 "Tf_newrevision.textNewRevision.Caption=New Revision", "Tf_newrevision.textRelease.Caption=Release",
+                 "Tf_newrevision.textReleaseInformation.Caption=Release Information",
+                 "Tf_newrevision.textRevisionInformation.Caption=Revision Information"}));
+    QStringList fields;
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (w->property("field").isValid())
+            fields << w->objectName() + u'=' + w->property("field").toString();
+    }
+    fields.sort();
+    QCOMPARE(fields,
+             (QStringList{"edAcceptedBy=accepted-by", "edHours=hours", "edModifier=modified-by", "edName=name",
+                          "edTestedBy=tested-by", "meDescription=description", "meNotes=notes"}));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("New Revision"));
+    QVERIFY(dialog.isModal());
+    QCOMPARE(child<QPushButton>(&dialog, "btMain")->text(), QStringLiteral("Create"));
+    QVERIFY(child<QPushButton>(&dialog, "btMain")->isDefault());
 }
 
 void TestRevisionDialogs::updateKeepsTheName()

@@ -301,8 +301,8 @@ void TestUpdateWindow::firstActivationAsks()
     main.FormActivate();
     QCOMPARE(m_prompt->texts(), QStringList{"Update available. Do you want to download it now?"});
     // The silent check wrote into the hidden window and downloaded nothing.
-    QVERIFY(!main.UpdateWindow()->isVisible());
-    QVERIFY(main.UpdateWindow()->Memo()->toPlainText().contains(QLatin1String("Update available (b")));
+    QVERIFY(!main.findChild<TF_Update*>()->isVisible());
+    QVERIFY(main.findChild<TF_Update*>()->Memo()->toPlainText().contains(QLatin1String("Update available (b")));
     QCOMPARE(m_server.requestNames(), QStringList{"GETBUILD " + kInstaller});
 
     // No question when the server has nothing newer.

@@ -345,7 +345,9 @@ void TestS3Client::retriesServerErrorsAndResets()
                                ScriptedHttpServer::Action::close(),
                                ScriptedHttpServer::Action::answer(500, "<Error><Code>InternalError</Code></Error>"),
                                ScriptedHttpServer::Action::answer(200, listing)});
-    S3Client client(scriptedConfig(server));
+    S3Config patient = scriptedConfig(server);
+    patient.maxAttempts = 4;
+    S3Client client(patient);
     QVector<S3ListedObject> objects;
     const S3Result result = client.list(QStringLiteral("team"), QStringLiteral("P/"), QString(), objects);
     QVERIFY2(result.ok(), qPrintable(result.message));
@@ -420,6 +422,21 @@ void TestS3Client::cancelStopsAWaitingRequest()
     worker.join();
     QCOMPARE(int(result.code), int(S3Result::Code::Cancelled));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+    // A client deep inside a command knows no flag: the long work's own, set for its thread, reaches it.
+    CancelFlag work;
+    S3Result inner;
+    const int before = silent.connections();
+    std::thread command([&] {
+        const CancelScope scope(&work);
+        S3Client plain(scriptedConfig(silent));
+        S3ObjectInfo info;
+        inner = plain.head(QStringLiteral("team"), QStringLiteral("Tool.hrp"), info);
+    });
+    QTRY_VERIFY(silent.connections() > before);
+    work.request();
+    command.join();
+    QCOMPARE(int(inner.code), int(S3Result::Code::Cancelled));
 }
 
 VELLUM_TEST_MAIN(TestS3Client)

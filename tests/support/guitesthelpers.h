@@ -1,8 +1,11 @@
 #pragma once
 
-// Helpers for widget tests: finding children by object name, and acting
-// inside a modal dialog without ever blocking the test. Header-only, as
-// the support library links QtCore only.
+// Helpers for widget tests: finding children by object name, acting
+// inside a modal dialog without ever blocking the test, and the fields a
+// dialog's widgets show. Header-only, as the support library links QtCore
+// only.
+
+#include "components/formfields.h"
 
 #include <QDialog>
 #include <QTest>
@@ -32,4 +35,20 @@ inline void whileShown(QDialog* dialog, std::function<void()> steps)
         if (dialog->isVisible())
             dialog->reject();
     });
+}
+
+// The form names of the fields the dialog's widgets show and of the rows
+// of the table its form edits, each sorted: the two lists must agree.
+template <typename R>
+QPair<QStringList, QStringList> formFieldsAndRows(const QWidget& dialog, const QVector<ProjectFields::Field<R>>& table)
+{
+    QStringList shown;
+    for (const QWidget* widget : FormFieldWidgets(dialog))
+        shown << FormFieldName(widget);
+    QStringList rows;
+    for (const auto& field : ProjectFields::formFields(table))
+        rows << field.form;
+    shown.sort();
+    rows.sort();
+    return {shown, rows};
 }

@@ -1,6 +1,7 @@
 #include "vellumcore.h"
 
 #include "app/prompt.h"
+#include "common/cancelscope.h"
 #include "platform/desktopservices.h"
 #include "storage/objectpresence.h"
 #include "storage/s3/s3archivesource.h"
@@ -78,7 +79,13 @@ void VellumCore::runLongWorkInPrompt(const std::function<void()>& work)
     // A stop asked for earlier work is not one for this work.
     if (m_longWork++ == 0)
         m_cancel.clear();
-    m_prompt.runLongWork(work, m_cancel);
+    // Code deep in the work (a store's requests) finds the stop request here.
+    m_prompt.runLongWork(
+        [this, &work] {
+            const CancelScope scope(&m_cancel);
+            work();
+        },
+        m_cancel);
     if (--m_longWork == 0)
         Q_EMIT longWorkFinished();
 }

@@ -312,6 +312,21 @@ QString IntToBinStr(qint64 value)
     return result;
 }
 
+namespace {
+
+// The escapes both escapers write for a line break or a tab; empty for any other character.
+QLatin1String namedEscape(char16_t c)
+{
+    switch (c) {
+    case u'\r': return QLatin1String("\\r");
+    case u'\n': return QLatin1String("\\n");
+    case u'\t': return QLatin1String("\\t");
+    default: return QLatin1String();
+    }
+}
+
+} // namespace
+
 QString EscapeControlCharacters(const QString& text)
 {
     const auto needsEscape = [](char16_t c) {
@@ -325,12 +340,8 @@ QString EscapeControlCharacters(const QString& text)
         const char16_t u = c.unicode();
         if (!needsEscape(u))
             result += c;
-        else if (u == u'\r')
-            result += QLatin1String("\\r");
-        else if (u == u'\n')
-            result += QLatin1String("\\n");
-        else if (u == u'\t')
-            result += QLatin1String("\\t");
+        else if (const QLatin1String named = namedEscape(u); !named.isEmpty())
+            result += named;
         else if (u <= 0xff)
             result += QLatin1String("\\x") + QString::number(uint(u), 16).rightJustified(2, u'0').toUpper();
         else
@@ -346,12 +357,8 @@ QString EscapeOneLine(const QString& text)
     for (const QChar c : text) {
         if (c == u'\\')
             escaped += QLatin1String("\\\\");
-        else if (c == u'\n')
-            escaped += QLatin1String("\\n");
-        else if (c == u'\r')
-            escaped += QLatin1String("\\r");
-        else if (c == u'\t')
-            escaped += QLatin1String("\\t");
+        else if (const QLatin1String named = namedEscape(c.unicode()); !named.isEmpty())
+            escaped += named;
         else
             escaped += c;
     }

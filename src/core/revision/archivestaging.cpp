@@ -124,6 +124,12 @@ void StagedArchive::setCancelFlag(const CancelFlag* cancel)
         m_object->setCancelFlag(cancel);
 }
 
+void StagedArchive::setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress)
+{
+    if (m_object)
+        m_object->setUploadProgress(std::move(progress));
+}
+
 bool StagedArchive::finishWriting(QString* error)
 {
     return !m_object || m_object->finishUpload(error);
@@ -223,6 +229,10 @@ bool StagedBackupCopy::place()
 {
     QString reason;
     m_placed = NativeRename(m_temporary, m_target, reason);
+    // Two names of one file (the copy a second name of the archive, which
+    // the ".bak" already was) rename as done and both stay.
+    if (m_placed)
+        QFile::remove(m_temporary);
     return m_placed;
 }
 

@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class VellumCore;
@@ -47,6 +48,8 @@ public:
     // written (on a store); null for a folder.
     class ZipOutputTap* outputTap();
     void setCancelFlag(const class CancelFlag* cancel);
+    // On a store: how much of the archive was sent, while the last parts go.
+    void setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress);
     // After the add: on a store, sends what did not go while it was written.
     bool finishWriting(QString* error);
 

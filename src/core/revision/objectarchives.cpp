@@ -130,6 +130,12 @@ void ObjectArchiveWrite::setCancelFlag(const CancelFlag* cancel)
         m_sender->setCancelFlag(cancel);
 }
 
+void ObjectArchiveWrite::setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress)
+{
+    if (m_sender)
+        m_sender->setProgress(std::move(progress));
+}
+
 bool ObjectArchiveWrite::finishUpload(QString* error)
 {
     if (!m_sender)

@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class VellumCore;
@@ -47,6 +48,7 @@ public:
     // After the add: sends what did not go through the tap.
     bool finishUpload(QString* error);
     void setCancelFlag(const class CancelFlag* cancel);
+    void setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress);
 
     // Replacing: the old archive's copy under ".trash/"; it stays in place
     // until place().

@@ -11,6 +11,7 @@
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
 #include "platform/desktopservices.h"
+#include "platform/filecopy.h"
 #include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
 #include "revision/archivestaging.h"
@@ -327,6 +328,11 @@ bool RevisionCommands::newRevision()
         // On a store the archive goes up while it is compressed.
         m_core.zip.OutputTap = staged->outputTap();
         staged->setCancelFlag(&m_core.cancelFlag());
+        // The archive is complete before its last parts arrive: what is left shows as it goes.
+        staged->setUploadProgress([&prompt, &archive](qint64 sent, qint64 total) {
+            prompt.progressUpdate(total > 0 ? int(sent * 100 / total) : 100,
+                                  QStringLiteral("Sending ") + StorePath::nameOf(archive), sent, total);
+        });
         int added = addSourceFolder(scope, source, description, archive);
         m_core.zip.OutputTap = nullptr;
         if (added == ZipOk && !onItsStore(m_core, archive, [&] { return staged->finishWriting(&why); })) {
@@ -576,11 +582,16 @@ bool RevisionCommands::viewModifyRevision()
             std::optional<StagedBackupCopy> bak;
             if (QFileInfo::exists(archive)) {
                 bak.emplace(archive);
-                if (!backupArchive(archive, bak->temporaryPath(),
-                                   QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                                   LogType::Detail,
-                                   QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                       + QStringLiteral(".\nContinue anyway?")))
+                const QString backedUp =
+                    QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up.");
+                // The update writes a new archive and renames it over the old
+                // one, whose bytes stay untouched: a second name for them is the
+                // copy, made at once however large the archive.
+                if (LinkFile(archive, bak->temporaryPath()))
+                    m_core.addtolog(backedUp, LogType::Detail);
+                else if (!backupArchive(archive, bak->temporaryPath(), backedUp, LogType::Detail,
+                                        QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                            + QStringLiteral(".\nContinue anyway?")))
                     return false;
             }
             const int added = addSourceFolder(scope, source, description);
@@ -1019,7 +1030,8 @@ bool RevisionCommands::exportHistory()
         dialog.startFolder = last.absolutePath();
         dialog.proposedName = last.fileName();
     } else {
-        dialog.startFolder = s.projectpath;
+        // The history is a local file: a location on a store is no place to start from.
+        dialog.startFolder = IsObjectStorePath(s.projectpath) ? QDir::homePath() : s.projectpath;
         dialog.proposedName = p.name + QStringLiteral("_History.TXT");
     }
     const QString file = prompt.saveFileName(dialog);

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/windowstore.h"
+#include "common/cancelscope.h"
 #include "common/columntext.h"
 #include "common/daycount.h"
 #include "common/fileutils.h"
@@ -114,9 +115,11 @@ QStringList storedProjectLines(const QString& location)
     std::atomic<qsizetype> next{0};
     const int threads = int(qMin<qsizetype>(16, entries.size()));
     std::vector<std::thread> readers;
+    const CancelFlag* cancel = CurrentCancelFlag();
     for (int t = 0; t < threads; ++t) {
         readers.emplace_back([&] {
-            for (qsizetype i = next++; i < entries.size(); i = next++) {
+            const CancelScope scope(cancel);
+            for (qsizetype i = next++; i < entries.size() && !CurrentWorkCancelled(); i = next++) {
                 const StoreRead read = store->read(entries[i].path, IniFile::MaxFileSize);
                 if (read.ok())
                     peeks[i] = PeekProjectData(read.data);

@@ -194,7 +194,7 @@ bool ProjectSession::openProject(const QString& knownFile)
         }
         QString text = QStringLiteral("Failed to open project file \"") + bareName(file) + QStringLiteral("\".");
         if (!reason.isEmpty())
-            text += u'\n' + reason + u'.';
+            text += u'\n' + reason + (reason.endsWith(u'.') ? QString() : QStringLiteral("."));
         m_core.prompt().error(text);
         return false;
     }
@@ -401,6 +401,8 @@ bool ProjectSession::catchUp()
                         LogType::Normal);
     m_core.project = merge.merged;
     noteBase(StampOfBytes(file, now.data), theirs, now.data, now.version);
+    // The window shows what the other user saved as well.
+    m_core.refresh();
     return true;
 }
 

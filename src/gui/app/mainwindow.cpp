@@ -6,6 +6,7 @@
 #include "app/logpanel.h"
 #include "app/mainmenus.h"
 #include "app/mainview.h"
+#include "app/mainwindowparts.h"
 #include "app/progressdisplay.h"
 #include "app/projectheader.h"
 #include "app/projectpages.h"
@@ -19,20 +20,14 @@
 #include "components/progressbar.h"
 #include "components/stringgrid.h"
 #include "components/trayicon.h"
-#include "distribution/distributionbindings.h"
-#include "inspect/inspectbindings.h"
 #include "model/projectrecords.h"
-#include "revision/revisionbindings.h"
 #include "revision/revisioncommands.h"
-#include "revision/tablecommandbindings.h"
 #include "session/foldermonitoring.h"
 #include "session/projectsession.h"
-#include "session/sessionbindings.h"
 #include "session/sidefiles.h"
 #include "shell/lockcommand.h"
 #include "shell/shellcommands.h"
 #include "update/updatecommands.h"
-#include "update/updatewindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -369,16 +364,10 @@ void TFVellum::bindOwnCommands()
 void TFVellum::bindSubsystems()
 {
     RegisterShellDialogs(m_dialogs, this, m_core);
-    m_updateWindow = RegisterUpdateDialogs(m_dialogs, this, m_core);
-    RegisterSessionDialogs(m_dialogs, this, m_core);
-    BindSessionActions(*m_actions, m_core);
-    RegisterRevisionDialogs(m_dialogs, this, m_core);
-    BindRevisionActions(*m_actions, m_core, m_pages->releaseGrid());
-    BindTableCommands(*m_actions, m_core, *m_pages);
-    RegisterInspectDialogs(m_dialogs, this, m_core);
-    BindInspectActions(*m_actions, m_core);
-    RegisterDistributionDialogs(m_dialogs, this, m_core);
-    BindDistributionActions(*m_actions, m_core);
+    MainWindowContext context{m_core, this, m_dialogs, *m_actions, *m_pages, {}, {}};
+    AddMainWindowParts(context);
+    m_updateCheckAtStart = context.updateCheckAtStart;
+    m_afterRefresh = context.afterRefresh;
 }
 
 void TFVellum::applyLayout()
@@ -468,7 +457,7 @@ void TFVellum::FormActivate()
         // the window again, and that refresh must not start over.
         ffirsttime = false;
         FirstActivation steps;
-        steps.updateCheck = [this]() { return OfferUpdateAtStart(m_core, m_updateWindow->Client()); };
+        steps.updateCheck = m_updateCheckAtStart;
         steps.projectFile = m_options.projectFile;
         steps.startMinimized = m_options.startMinimized;
         steps.maximize = [this]() { showMaximized(); };
@@ -509,7 +498,8 @@ void TFVellum::RefreshView()
         m_logPanel->setLockPicture(header.locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
 
     ProjectSession(m_core).updateRecentList();
-    SetRecentCaptions(*m_actions, m_core.settings);
+    for (const std::function<void()>& hook : m_afterRefresh)
+        hook();
     FolderMonitoring::of(m_core).apply();
     m_refreshing = false;
     Q_EMIT viewRefreshed();

@@ -33,7 +33,6 @@ class TOrb_progressbar;
 class TOrb_statusbar;
 class TOrb_stringgrid;
 class TOrb_trayicon;
-class TF_Update;
 class VellumCore;
 struct LogLine;
 
@@ -101,7 +100,6 @@ public:
     TOrb_memo* TodoMemo() const;
     TLogBox* LogBox() const;
     TOrb_trayicon* Tray() const { return m_tray; }
-    TF_Update* UpdateWindow() const { return m_updateWindow; }
     QLabel* LockImage() const;
     TOrb_statusbar* ProgressStatusBar() const;
     TOrb_progressbar* ProgressBar() const;
@@ -169,7 +167,8 @@ private:
     QSplitter* m_splitter = nullptr;
     LogPanel* m_logPanel = nullptr;
     TOrb_trayicon* m_tray = nullptr;
-    TF_Update* m_updateWindow = nullptr;
+    std::function<bool()> m_updateCheckAtStart;
+    QList<std::function<void()>> m_afterRefresh;
     QTimer* m_timer = nullptr;
     QTimer* m_endTimer = nullptr;
     int m_memoFontSize = 10;

@@ -5,9 +5,11 @@
 
 #include "app/longwork.h"
 #include "common/cancelflag.h"
+#include "storage/backupstore.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -145,8 +147,33 @@ QStringList WidgetPrompt::NameFilters(const QString& filter)
 
 namespace {
 
+// A file dialog cannot look into a bucket: a file on an object store is
+// typed, starting from the proposed one.
+QString askStorePath(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QInputDialog input(parent);
+    input.setObjectName(QStringLiteral("storePathDialog"));
+    input.setWindowTitle(request.title);
+    input.setLabelText(QStringLiteral("File on the object store (s3://bucket/...):"));
+    input.setTextValue(StorePath::join(request.startFolder, request.proposedName));
+    input.resize(qMax(input.width(), 560), input.height());
+    if (input.exec() != QDialog::Accepted)
+        return QString();
+    QString path = input.textValue().trimmed();
+    const QRegularExpression suffix(QStringLiteral("\\(\\*\\.([A-Za-z0-9_]+)"));
+    const QStringList filters = WidgetPrompt::NameFilters(request.filter);
+    const QRegularExpressionMatch match =
+        filters.isEmpty() ? QRegularExpressionMatch() : suffix.match(filters.constFirst());
+    if (mode == QFileDialog::AcceptSave && match.hasMatch() && !path.isEmpty()
+        && !path.endsWith(u'.' + match.captured(1), Qt::CaseInsensitive))
+        path += u'.' + match.captured(1);
+    return path;
+}
+
 QString runFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
+    if (IsObjectStorePath(request.startFolder))
+        return askStorePath(parent, request, mode);
     QString start = request.startFolder;
     if (!request.proposedName.isEmpty())
         start = start.isEmpty() ? request.proposedName : QDir(start).filePath(request.proposedName);
@@ -253,10 +280,14 @@ void WidgetPrompt::runLongWork(const std::function<void()>& work, CancelFlag& ca
     if (!onUiThread())
         return work();
     CancelFlag* const outer = std::exchange(m_cancel, &cancel);
+    if (m_progress)
+        m_progress->setCancellable(true);
     busyBegin();
     RunAndWait(work, [this] { cancelLongWork(); });
     busyEnd();
     m_cancel = outer;
+    if (m_progress)
+        m_progress->setCancellable(outer != nullptr);
 }
 
 void WidgetPrompt::cancelLongWork()

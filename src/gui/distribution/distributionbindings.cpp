@@ -2,6 +2,7 @@
 
 #include "app/dialogregistry.h"
 #include "app/mainactions.h"
+#include "app/mainwindowparts.h"
 #include "distributedialog.h"
 #include "distribution/distribution.h"
 
@@ -20,3 +21,15 @@ void BindDistributionActions(MainActions& actions, VellumCore& core)
     actions.bind(A::DistributeRevision, [c] { DistributionCommands::distributeRevision(*c); });
     actions.bind(A::DistributeRelease, [c] { DistributionCommands::distributeRelease(*c); });
 }
+
+namespace {
+
+void addDistributionPart(MainWindowContext& c)
+{
+    RegisterDistributionDialogs(c.dialogs, c.window, c.core);
+    BindDistributionActions(c.actions, c.core);
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(50, distribution, addDistributionPart)

@@ -12,6 +12,7 @@
 #include "components/language.h"
 #include "inspect/inspectcommands.h"
 #include "revision/revisionarchive.h"
+#include "storage/backupstore.h"
 #include "ui_filelistdialog.h"
 
 #include <QEvent>
@@ -168,7 +169,9 @@ void Tf_filelist::rebuild()
     m_workingCopyOnly.clear();
     m_workingCopyOnlyRead = false;
     fillRevisionChoice();
-    if (!QFileInfo(archive).isFile()) {
+    // The listing says whether the archive is there: on a store, only the store can tell.
+    RevisionFileList::read(m_core, archive, m_base);
+    if (!m_base.exists) {
         m_base = m_listing;
         m_ui->lbFiles->AddItem(RevisionFileList::missingArchiveLine());
         m_ui->lbFileSize->setText(QStringLiteral("0"));
@@ -176,9 +179,7 @@ void Tf_filelist::rebuild()
         updateButtons();
         return;
     }
-    const QFileInfo info(archive);
-    m_ui->lbFileSize->setText(FormatByteSize(info.size()));
-    RevisionFileList::read(m_core, archive, m_base);
+    m_ui->lbFileSize->setText(FormatByteSize(m_base.archiveSize));
     m_ui->lbDateTime->setText(LocaleFormat::DateTimeToStr(m_base.archiveDateTime));
     showChosen();
 }
@@ -189,11 +190,12 @@ void Tf_filelist::fillRevisionChoice()
     cbCompareWith->clear();
     cbCompareWith->addItem(QStringLiteral("Working copy"));
     const tprojectrecord& p = m_core.project;
-    const QString mine = QFileInfo(m_base.archive).absoluteFilePath();
+    const QString mine = StorePath::absolute(m_base.archive);
     for (qsizetype i = p.revision.size() - 1; i >= 0; --i) {
         const QString archive = RevisionArchivePath(m_core.settings, p.name, p.revision.at(i).name);
-        const QFileInfo info(archive);
-        if (info.isFile() && info.absoluteFilePath() != mine)
+        // Archives on a store are not asked for one by one here; a missing one says so when chosen.
+        const bool there = IsObjectStorePath(archive) || QFileInfo(archive).isFile();
+        if (there && StorePath::absolute(archive) != mine)
             cbCompareWith->addItem(p.revision.at(i).name, archive);
     }
     cbCompareWith->setEnabled(cbCompareWith->count() > 1);
@@ -206,8 +208,11 @@ void Tf_filelist::compareWithChanged()
     if (cbCompareWith->currentIndex() > 0) {
         m_compared = m_base;
         QString error;
-        if (!RevisionFileList::compareWith(m_compared, cbCompareWith->currentText(),
-                                           cbCompareWith->currentData().toString(), error)) {
+        const QString otherName = cbCompareWith->currentText();
+        const QString otherArchive = cbCompareWith->currentData().toString();
+        // Both archives' directories are read, over the network for a store: the window keeps painting.
+        if (!m_core.runLongWork(
+                [&] { return RevisionFileList::compareWith(m_compared, otherName, otherArchive, error); })) {
             m_core.prompt().error(error);
             cbCompareWith->setCurrentIndex(0);
             m_compared = FileListing();
@@ -218,7 +223,7 @@ void Tf_filelist::compareWithChanged()
 
 void Tf_filelist::showChosen()
 {
-    if (!QFileInfo(m_base.archive).isFile())
+    if (!m_base.exists)
         return;
     const FileListing& full = m_compared.otherArchive.isEmpty() ? m_base : m_compared;
     if (!m_ui->cbDifferencesOnly->isChecked()) {

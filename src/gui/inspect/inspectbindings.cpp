@@ -2,6 +2,7 @@
 
 #include "app/dialogregistry.h"
 #include "app/mainactions.h"
+#include "app/mainwindowparts.h"
 #include "app/vellumcore.h"
 #include "comparefilesdialog.h"
 #include "filehistorywindow.h"
@@ -36,3 +37,15 @@ void BindInspectActions(MainActions& actions, VellumCore& core)
     actions.bind(MainAction::ViewFiles, [c] { InspectCommands(*c).viewFiles(); });
     actions.bind(MainAction::CompareFiles, [c] { InspectCommands(*c).compareFiles(); });
 }
+
+namespace {
+
+void addInspectPart(MainWindowContext& c)
+{
+    RegisterInspectDialogs(c.dialogs, c.window, c.core);
+    BindInspectActions(c.actions, c.core);
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(40, inspect, addInspectPart)

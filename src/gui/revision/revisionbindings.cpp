@@ -2,7 +2,10 @@
 
 #include "app/dialogregistry.h"
 #include "app/mainactions.h"
+#include "app/mainwindowparts.h"
+#include "app/projectpages.h"
 #include "app/vellumcore.h"
+#include "components/stringgrid.h"
 #include "revision/backuplocations.h"
 #include "revision/revisioncommands.h"
 #include "revision/revisiondialog.h"
@@ -54,3 +57,15 @@ void UpdateDeleteReleaseAction(MainActions& actions, const VellumCore& core, int
 {
     actions.setAllowed(MainAction::DeleteRelease, RevisionCommands::canDeleteRelease(core, pressedRow));
 }
+
+namespace {
+
+void addRevisionPart(MainWindowContext& c)
+{
+    RegisterRevisionDialogs(c.dialogs, c.window, c.core);
+    BindRevisionActions(c.actions, c.core, c.pages.releaseGrid());
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(30, revision, addRevisionPart)

@@ -11,9 +11,8 @@
 #include "components/typededit.h"
 #include "revision/backuplocations.h"
 #include "revision/revisiondialog.h"
+#include "ui_newrevisiondialog.h"
 
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -33,13 +32,19 @@ QFont boldVerdana(const QFont& base)
     return f;
 }
 
-TOrb_edit* makeEdit(const char* name)
+// The look of the program's edit fields: green while typing, yellow under the pointer.
+void styleEdit(TOrb_edit* edit)
 {
-    auto* edit = named(new TOrb_edit, name);
     edit->SetColorIn(QColor(202, 255, 202));
     edit->SetColorMouse(QColor(255, 255, 183));
     edit->SetColorOut(Qt::white);
     edit->SetFontEditing(TOrb_font(boldVerdana(edit->font()), edit->palette().color(QPalette::Text)));
+}
+
+TOrb_edit* makeEdit(const char* name)
+{
+    auto* edit = named(new TOrb_edit, name);
+    styleEdit(edit);
     return edit;
 }
 
@@ -58,11 +63,9 @@ TOrb_grbutton* makeButton(const QString& caption, const char* name)
 Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
     : QDialog(parent)
     , m_core(core)
+    , m_ui(std::make_unique<Ui::Tf_newrevision>())
 {
-    setObjectName(QStringLiteral("Tf_newrevision"));
-    setWindowTitle(QStringLiteral("New Revision"));
-    setModal(true);
-    resize(520, 480);
+    m_ui->setupUi(this);
     // The caption and the main button change with the mode.
     m_texts.add("textNewRevision", QStringLiteral("New Revision"))
         .add("textRevisionInformation", QStringLiteral("Revision Information"))
@@ -73,63 +76,25 @@ Tf_newrevision::Tf_newrevision(VellumCore& core, QWidget* parent)
         .add("textRelease", QStringLiteral("Release"));
     TOrb_Language::SetTranslated(this, false);
 
-    edName = FormField(makeEdit("edName"), "name");
-    edModifier = FormField(makeEdit("edModifier"), "modified-by");
-    lbDate = named(new QLabel, "lbDate");
-    edHours = FormField(makeEdit("edHours"), "hours");
+    edName = m_ui->edName;
+    edModifier = m_ui->edModifier;
+    lbDate = m_ui->lbDate;
+    edHours = m_ui->edHours;
+    edTestedBy = m_ui->edTestedBy;
+    edAcceptedBy = m_ui->edAcceptedBy;
+    meDescription = m_ui->meDescription;
+    meNotes = m_ui->meNotes;
+    splitter = m_ui->splitter;
+    btMain = m_ui->btMain;
+    btCancel = m_ui->btCancel;
+    for (TOrb_edit* edit : {edName, edModifier, edHours, edTestedBy, edAcceptedBy})
+        styleEdit(edit);
     edHours->SetDecimals(1);
     edHours->SetEditMode(mFloatEdit);
     edHours->asFloat(0);
     edHours->Filter();
-    edTestedBy = FormField(makeEdit("edTestedBy"), "tested-by");
-    edAcceptedBy = FormField(makeEdit("edAcceptedBy"), "accepted-by");
-    meDescription = FormField(named(new TOrb_memo, "meDescription"), "description");
-    meNotes = FormField(named(new TOrb_memo, "meNotes"), "notes");
-    splitter = named(new QSplitter(Qt::Vertical), "splitter");
-    splitter->setChildrenCollapsible(false);
-    auto* descriptionBox = new QWidget;
-    auto* descriptionLayout = new QVBoxLayout(descriptionBox);
-    descriptionLayout->setContentsMargins(0, 0, 0, 0);
-    descriptionLayout->addWidget(named(new QLabel(QStringLiteral("Description")), "lbDescription"));
-    descriptionLayout->addWidget(meDescription, 1);
-    auto* notesBox = new QWidget;
-    auto* notesLayout = new QVBoxLayout(notesBox);
-    notesLayout->setContentsMargins(0, 0, 0, 0);
-    notesLayout->addWidget(named(new QLabel(QStringLiteral("and Notes")), "lbAndNotes"));
-    notesLayout->addWidget(meNotes, 1);
-    splitter->addWidget(descriptionBox);
-    splitter->addWidget(notesBox);
-
-    btMain = makeButton(QStringLiteral("Create"), "btMain");
     TOrb_Language::SetTranslated(btMain, false);
     TOrb_Language::SetTranslated(lbDate, false);
-    btCancel = makeButton(QStringLiteral("Cancel"), "btCancel");
-
-    auto* fields = new QGridLayout;
-    fields->addWidget(named(new QLabel(QStringLiteral("New Name")), "lbNewName"), 0, 0);
-    fields->addWidget(edName, 0, 1);
-    fields->addWidget(named(new QLabel(QStringLiteral("Modified by")), "lbModifiedBy"), 0, 2);
-    fields->addWidget(edModifier, 0, 3);
-    fields->addWidget(named(new QLabel(QStringLiteral("Date")), "lbDateCaption"), 1, 0);
-    fields->addWidget(lbDate, 1, 1);
-    fields->addWidget(named(new QLabel(QStringLiteral("Hours:")), "lbHours"), 1, 2);
-    fields->addWidget(edHours, 1, 3);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnStretch(3, 1);
-    auto* people = new QHBoxLayout;
-    people->addWidget(named(new QLabel(QStringLiteral("Tested by:")), "lbTestedBy"));
-    people->addWidget(edTestedBy, 1);
-    people->addWidget(named(new QLabel(QStringLiteral("Accepted by:")), "lbAcceptedBy"));
-    people->addWidget(edAcceptedBy, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btMain);
-    buttons->addWidget(btCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(people);
-    layout->addLayout(buttons);
 
     connect(btMain, &QPushButton::clicked, this, &Tf_newrevision::mainButtonClicked);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QSplitter;
 class TOrb_edit;
@@ -18,6 +20,9 @@ class TOrb_memo;
 class VellumCore;
 struct BackupLocationsRequest;
 struct RevisionDialogRequest;
+namespace Ui {
+class Tf_newrevision;
+}
 
 class Tf_newrevision : public QDialog
 {
@@ -41,6 +46,7 @@ private:
     void mainButtonClicked();
 
     VellumCore& m_core;
+    std::unique_ptr<Ui::Tf_newrevision> m_ui; // newrevisiondialog.ui
     RevisionDialogRequest* m_request = nullptr;
     int m_notesHeight = -1; // from "settings.ini", applied at the first showing
     bool m_notesHeightApplied = false;

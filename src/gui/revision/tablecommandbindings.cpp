@@ -1,6 +1,7 @@
 #include "tablecommandbindings.h"
 
 #include "app/mainactions.h"
+#include "app/mainwindowparts.h"
 #include "app/projectpages.h"
 #include "app/vellumcore.h"
 #include "components/memo.h"
@@ -58,3 +59,14 @@ void BindTableCommands(MainActions& actions, VellumCore& core, ProjectPages& pag
     for (const A send : {A::SendEmail, A::SendEmailRelease})
         actions.bind(send, [c] { SendEMailNotification(*c); });
 }
+
+namespace {
+
+void addTableCommandsPart(MainWindowContext& c)
+{
+    BindTableCommands(c.actions, c.core, c.pages);
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(35, tableCommands, addTableCommandsPart)

@@ -2,6 +2,7 @@
 
 #include "app/dialogregistry.h"
 #include "app/mainactions.h"
+#include "app/mainwindowparts.h"
 #include "app/vellumcore.h"
 #include "browseprojectdialog.h"
 #include "mergeconflictdialog.h"
@@ -48,3 +49,16 @@ void BindSessionActions(MainActions& actions, VellumCore& core)
     QObject::connect(&core, &VellumCore::refreshRequested, &actions,
                      [&actions, c] { SetRecentCaptions(actions, c->settings); });
 }
+
+namespace {
+
+void addSessionPart(MainWindowContext& c)
+{
+    RegisterSessionDialogs(c.dialogs, c.window, c.core);
+    BindSessionActions(c.actions, c.core);
+    c.afterRefresh.append([&actions = c.actions, &core = c.core] { SetRecentCaptions(actions, core.settings); });
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(20, session, addSessionPart)

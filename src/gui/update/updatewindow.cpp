@@ -1,6 +1,7 @@
 #include "updatewindow.h"
 
 #include "app/dialogregistry.h"
+#include "app/mainwindowparts.h"
 #include "app/shelldialogs.h"
 #include "components/gradientbutton.h"
 #include "components/language.h"
@@ -95,3 +96,15 @@ TF_Update* RegisterUpdateDialogs(DialogRegistry& registry, QWidget* parent, Vell
     registry.add<UpdateWindowRequest>([window](UpdateWindowRequest& request) { window->Execute(request); });
     return window;
 }
+
+namespace {
+
+void addUpdatePart(MainWindowContext& c)
+{
+    TF_Update* window = RegisterUpdateDialogs(c.dialogs, c.window, c.core);
+    c.updateCheckAtStart = [window, &core = c.core] { return OfferUpdateAtStart(core, window->Client()); };
+}
+
+} // namespace
+
+VELLUM_MAIN_WINDOW_PART(10, update, addUpdatePart)

@@ -219,7 +219,7 @@ struct Transfer
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* t = static_cast<Transfer*>(self);
-        return t->cancel && t->cancel->requested() ? 1 : 0;
+        return (t->cancel && t->cancel->requested()) || CurrentWorkCancelled() ? 1 : 0;
     }
 };
 
@@ -372,9 +372,12 @@ S3Result S3Client::answerFailure(const Request& request, const Response& respons
         answer += u' ' + code;
     if (!message.isEmpty())
         answer += QStringLiteral(": ") + message;
-    if (code == QLatin1String("NoSuchBucket"))
-        answer = QStringLiteral("there is no bucket \"") + request.bucket + QStringLiteral("\" (") + answer + u')';
-    else if (code == QLatin1String("RequestTimeTooSkewed"))
+    if (code == QLatin1String("NoSuchBucket")) {
+        result.message = front + QStringLiteral(": there is no bucket \"") + request.bucket
+            + QStringLiteral("\" (the store answered ") + answer + QStringLiteral(").");
+        return result;
+    }
+    if (code == QLatin1String("RequestTimeTooSkewed"))
         answer += QStringLiteral(" (this machine's clock is far from the store's)");
     else if (code == QLatin1String("SignatureDoesNotMatch") || code == QLatin1String("InvalidAccessKeyId"))
         answer += QStringLiteral(" (check the keys from ") + m_config.keySource + u')';

@@ -11,7 +11,7 @@
 // a result whose message names the object (and so the bucket) and what the
 // server answered; no message, log line or file ever holds a key.
 
-#include "common/cancelflag.h"
+#include "common/cancelscope.h"
 #include "storage/s3/s3config.h"
 #include "storage/s3/s3xml.h"
 
@@ -64,7 +64,7 @@ struct S3Timeouts
 {
     int connectMs = 10 * 1000;
     // A request without a large body (reads of small objects, lists, deletes).
-    int requestMs = 60 * 1000;
+    int requestMs = 30 * 1000;
     // A transfer that moves less than 1 KiB a second for this long is given up.
     int stallSeconds = 30;
     // The first pause before another attempt; each later one doubles.
@@ -144,7 +144,8 @@ private:
     S3Result getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
                       QByteArray& data, S3ObjectInfo* info);
     QByteArray urlFor(const QString& bucket, const QString& key, const QList<QPair<QString, QString>>& query) const;
-    bool cancelled() const { return m_cancel && m_cancel->requested(); }
+    // Its own flag, or that of the long work this thread runs.
+    bool cancelled() const { return (m_cancel && m_cancel->requested()) || CurrentWorkCancelled(); }
     bool pause(int attempt);
 
     S3Config m_config;

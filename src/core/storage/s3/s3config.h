@@ -30,7 +30,7 @@ struct S3Config
     QString secretAccessKey;
     QString sessionToken;
     QString profile;
-    int maxAttempts = 4;
+    int maxAttempts = 3;
     // Requests name the bucket in the host ("bucket.host") rather than in
     // the path; AWS wants it, other stores take the path.
     bool virtualHosted = false;

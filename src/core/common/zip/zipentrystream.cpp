@@ -8,8 +8,7 @@
 
 #include <utility>
 
-ZipEntryStream::ZipEntryStream(const QString& archivePath, ZipCentralDirectory dir, QVector<quint64> limits,
-                               int index)
+ZipEntryStream::ZipEntryStream(const QString& archivePath, ZipCentralDirectory dir, QVector<quint64> limits, int index)
     : m_dir(std::move(dir))
     , m_limits(std::move(limits))
     , m_path(archivePath)

@@ -89,8 +89,11 @@ int projectShow(CliContext& ctx)
             return Exit::Refused;
         }
     }
-    ctx.out << QJsonDocument(ProjectToJson(project)).toJson(QJsonDocument::Indented);
     ctx.out.flush();
+    if (!WriteProjectJson(project, *ctx.out.device())) {
+        ctx.err << "error: the project could not be written out: " << ctx.out.device()->errorString() << Qt::endl;
+        return Exit::Refused;
+    }
     return read ? Exit::Ok : Exit::Refused;
 }
 

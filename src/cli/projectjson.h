@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -12,3 +13,7 @@ QJsonValue DateToJson(double days);
 QJsonValue CaretListToJson(const QString& caretList);
 // Every stored field; revisions and releases oldest first.
 QJsonObject ProjectToJson(const tprojectrecord& project);
+// QJsonDocument(ProjectToJson(project)).toJson(Indented), byte for byte,
+// written one record at a time: a project of a million revisions is never
+// held a second time as a document several times the size of its file.
+bool WriteProjectJson(const tprojectrecord& project, QIODevice& out);

@@ -1,4 +1,5 @@
 #include "common/inifile.h"
+#include "common/iniscanner.h"
 #include "common/localeformat.h"
 #include "testenvironment.h"
 
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void fileOfAnotherCodePageReads();
     void refusesWhatIsNoFileToRead_data();
     void refusesWhatIsNoFileToRead();
+    void scannerReadsAsTheDocumentDoes_data();
+    void scannerReadsAsTheDocumentDoes();
 };
 
 void TestIniFile::readsValuesByProfileRules_data()
@@ -341,6 +344,69 @@ void TestIniFile::largeFileIsLinear()
 }
 
 VELLUM_TEST_MAIN(TestIniFile)
+void TestIniFile::scannerReadsAsTheDocumentDoes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("plain") << QByteArray("[a]\r\nk=v\r\nj = \" w \" \r\n");
+    QTest::newRow("case and blanks") << QByteArray("[ Sect ]\nKey=1\n  key = 2\n[sect]\nkey=3\n");
+    QTest::newRow("keys before sections") << QByteArray("k=x\n[a]\nk=y\n");
+    QTest::newRow("no closing bracket, empty name") << QByteArray("[a\nk=v\n[]\nk=w\n=x\nnokey\n");
+    QTest::newRow("every line end") << QByteArray("[a]\rk=1\n\rj=2\r\n[b]\rk=3");
+    QTest::newRow("long section") << ([] {
+        QByteArray text("[big]\n");
+        for (int i = 0; i < 200; ++i)
+            text += "K" + QByteArray::number(i % 150) + "=" + QByteArray::number(i) + "\n";
+        return text;
+    }());
+    QTest::newRow("windows code page") << QByteArray("[a]\nk=caf\xe9\n\xa0x\xa0=nbsp\n");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf[a]\nk=\xc3\xa9\n");
+    QTest::newRow("mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf[a]\nk=v\n");
+    QTest::newRow("UTF-16 mark twice") << QByteArray("\xff\xfe\xff\xfe[\0a\0]\0\n\0k\0=\0v\0", 20);
+    QTest::newRow("UTF-16 mark") << QByteArray("\xff\xfe[\0a\0]\0\n\0k\0=\0v\0", 18);
+    QTest::newRow("cut to 2047") << (QByteArray("[a]\nk=") + QByteArray(3000, 'x'));
+    for (const QString& name : QDir(QStringLiteral(VELLUM_TEST_DATA "/corpus_ini")).entryList(QDir::Files)) {
+        QFile file(QStringLiteral(VELLUM_TEST_DATA "/corpus_ini/") + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(name)) << file.readAll();
+    }
+}
+
+// The one-pass reader that large project files go through and the document
+// read every file alike: the same sections (the first of a name), keys (the
+// first of a name, without regard to case) and values.
+void TestIniFile::scannerReadsAsTheDocumentDoes()
+{
+    QFETCH(QByteArray, content);
+    IniFile ini;
+    ini.parse(content);
+    QHash<QString, IniSectionValues> scanned;
+    QStringList order;
+    IniScanner scan(content);
+    IniSectionValues* into = nullptr;
+    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
+        if (item == IniScanner::Item::Section) {
+            order << scan.section();
+            into = scanned.contains(scan.section()) ? nullptr : &scanned[scan.section()];
+        } else if (into) {
+            into->add(scan);
+        }
+    }
+    QStringList documentOrder;
+    for (const QString& section : ini.sections())
+        documentOrder << section.trimmed().toCaseFolded();
+    QCOMPARE(order, documentOrder);
+    for (const QString& section : ini.sections()) {
+        const IniSectionValues& values = scanned[section.trimmed().toCaseFolded()];
+        QCOMPARE(values.keyCount(), ini.keyCount(section));
+        for (const QString& key : ini.keys(section)) {
+            QCOMPARE(values.readString(key, QStringLiteral("<none>")), ini.readString(section, key));
+            QCOMPARE(values.readString(key.toUpper(), QStringLiteral("<none>")),
+                     ini.readString(section, key.toUpper()));
+        }
+        QCOMPARE(values.readString(QStringLiteral("absent"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+    }
+}
+
 #include "tst_inifile.moc"
 
 void TestIniFile::valuesReadBackAsWritten_data()

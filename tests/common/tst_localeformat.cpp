@@ -18,6 +18,8 @@ private Q_SLOTS:
     void roundTripToTheSecond_data();
     void roundTripToTheSecond();
     void otherLocaleCannotReadDate();
+    void directFormatsAgreeWithQt_data();
+    void directFormatsAgreeWithQt();
     void doubles_data();
     void doubles();
 };
@@ -53,6 +55,7 @@ void TestLocaleFormat::formatsByLocale_data()
     QTest::newRow("en_US midnight") << "en_US" << midnight << "3/4/2026";
     QTest::newRow("de_DE midnight") << "de_DE" << midnight << "04.03.2026";
     QTest::newRow("no date") << "en_US" << 0.0 << "12/30/1899";
+    QTest::newRow("C, month names") << "C" << afternoon << "4 Mar 2026 13:02:03";
 }
 
 void TestLocaleFormat::formatsByLocale()
@@ -112,6 +115,40 @@ void TestLocaleFormat::otherLocaleCannotReadDate()
     QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/26 3:09:26 PM"), days));
     QVERIFY(!LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/026"), days));
     QVERIFY(LocaleFormat::TryStrToDateTime(QStringLiteral("3/14/2026 3:09:26 PM"), days));
+}
+
+void TestLocaleFormat::directFormatsAgreeWithQt_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ru_RU", "fi_FI", "sv_SE", "ja_JP", "zh_CN",
+                             "es_ES", "hu_HU", "tr_TR"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The common locales, the C locale of a machine without LANG among them,
+// are read without Qt's parser, and what is written reads back through Qt's
+// parser as well: a file stays readable by any copy.
+void TestLocaleFormat::directFormatsAgreeWithQt()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    QVERIFY(LocaleFormat::ReadsAndWritesDirectly());
+    const QLocale qt;
+    for (int month = 1; month <= 12; ++month) {
+        const QDate date(2026, month, month * 2);
+        const QTime time(month + 9, 5, 7);
+        const double days = DateAndTimeToDays(date, time);
+        const QString text = LocaleFormat::DateTimeToStr(days);
+        QCOMPARE(text,
+                 qt.toString(date, LocaleFormat::shortDateFormat()) + u' '
+                     + qt.toString(time, LocaleFormat::longTimeFormat()));
+        double back = 0;
+        QVERIFY2(LocaleFormat::TryStrToDateTime(text, back), qPrintable(text));
+        QCOMPARE(back, days);
+        // Names are compared as Qt's parser does, without regard to case.
+        QVERIFY(LocaleFormat::TryStrToDateTime(text.toUpper(), back));
+        QCOMPARE(back, days);
+    }
 }
 
 void TestLocaleFormat::doubles_data()

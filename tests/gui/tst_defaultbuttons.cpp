@@ -11,6 +11,7 @@
 #include "guitestmain.h"
 #include "platform/desktopservices.h"
 #include "testfiles.h"
+#include "windowproject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,21 +101,9 @@ void TestDefaultButtons::enterKeepsTheRevision()
     DesktopServices::setInstance(new RecordingDesktopServices);
     WidgetPrompt prompt;
     VellumCore core(prompt);
-    SetWorkingFolders(core.settings);
-    core.settings.user = QStringLiteral("alice");
-    core.settings.projectpath = backup;
-    core.settings.saveprojectonrevision = false;
-    core.project.name = QStringLiteral("Tool");
-    core.project.creator = QStringLiteral("alice");
-    core.project.location = source;
-    core.project.allowupdate = true;
-    core.project.allowdelete = true;
-    core.project.filename = backup + QStringLiteral("/Tool.hrp");
-    core.project.modified = 0;
+    OpenToolProject(core, source, backup);
     TFVellum window(core);
-    prompt.setParentWidget(&window);
-    prompt.setRegistry(&window.Dialogs());
-    prompt.setProgressDisplay(window.Progress());
+    WirePrompt(prompt, window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

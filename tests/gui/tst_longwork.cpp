@@ -17,13 +17,14 @@
 #include "platform/desktopservices.h"
 #include "revision/revisionarchive.h"
 #include "revision/revisiondialog.h"
+#include "testfiles.h"
+#include "windowproject.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -202,12 +203,16 @@ void TestLongWork::progressFromTheWorkReachesTheDisplay()
 
     std::atomic<bool> seen{false};
     int shownDuringWork = -1;
+    bool cancelDuringWork = false;
     prompt.progressShow();
+    // Outside long work there is nothing Cancel could stop.
+    QVERIFY(display->cancelButton()->isHidden());
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (shownDuringWork < 0 && display->bar()->Position() > 0) {
             shownDuringWork = int(display->bar()->Position());
+            cancelDuringWork = display->cancelButton()->isVisible();
             seen = true;
         }
     });
@@ -221,6 +226,8 @@ void TestLongWork::progressFromTheWorkReachesTheDisplay()
     });
     poll.stop();
     QCOMPARE(shownDuringWork, 10);
+    QVERIFY(cancelDuringWork);
+    QVERIFY(display->cancelButton()->isHidden());
     QTRY_COMPARE(display->bar()->Position(), 60.0);
     QCOMPARE(display->text()->text(), ArchiveProgressText(QStringLiteral("src/b.cpp"), 60 * 1024, 100 * 1024));
     QVERIFY(display->isVisible());
@@ -237,29 +244,15 @@ void TestLongWork::newRevisionKeepsTheWindowAlive()
     const QString source = dir.filePath(QStringLiteral("src"));
     const QString backup = dir.filePath(QStringLiteral("backup"));
     QVERIFY(QDir().mkpath(source) && QDir().mkpath(backup));
-    QByteArray noise(24 << 20, Qt::Uninitialized);
-    QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    QFile big(source + QStringLiteral("/noise.bin"));
-    QVERIFY(big.open(QIODevice::WriteOnly) && big.write(noise) == noise.size());
-    big.close();
+    QVERIFY(writeFile(source + QStringLiteral("/noise.bin"), NoiseBytes(24 << 20, 5)));
 
     DesktopServices::setInstance(new RecordingDesktopServices);
     RevisionPrompt prompt;
     prompt.name = QStringLiteral("1.0");
     VellumCore core(prompt);
-    SetWorkingFolders(core.settings);
-    core.settings.user = QStringLiteral("alice");
-    core.settings.projectpath = backup;
-    core.settings.saveprojectonrevision = false;
-    core.project.name = QStringLiteral("Tool");
-    core.project.creator = QStringLiteral("alice");
-    core.project.location = source;
-    core.project.filename = backup + QStringLiteral("/Tool.hrp");
-    core.project.modified = 0;
+    OpenToolProject(core, source, backup);
     TFVellum window(core);
-    prompt.setParentWidget(&window);
-    prompt.setRegistry(&window.Dialogs());
-    prompt.setProgressDisplay(window.Progress());
+    WirePrompt(prompt, window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Action(MainAction::NewRevision)->trigger();
@@ -319,32 +312,18 @@ void TestLongWork::cancelStopsTheRevision()
     const QString source = dir.filePath(QStringLiteral("src"));
     const QString backup = dir.filePath(QStringLiteral("backup"));
     QVERIFY(QDir().mkpath(source) && QDir().mkpath(backup + QStringLiteral("/Tool")));
-    for (int i = 0; i < 8; ++i) {
-        QByteArray noise(16 << 20, Qt::Uninitialized);
-        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        QFile big(source + QStringLiteral("/noise%1.bin").arg(i));
-        QVERIFY(big.open(QIODevice::WriteOnly) && big.write(noise) == noise.size());
-    }
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(writeFile(source + QStringLiteral("/noise%1.bin").arg(i), NoiseBytes(16 << 20, quint32(i))));
 
     DesktopServices::setInstance(new RecordingDesktopServices);
     RevisionPrompt prompt;
     prompt.name = QStringLiteral("1.0");
     VellumCore core(prompt);
-    SetWorkingFolders(core.settings);
-    core.settings.user = QStringLiteral("alice");
-    core.settings.projectpath = backup;
-    core.settings.saveprojectonrevision = false;
-    core.project.name = QStringLiteral("Tool");
-    core.project.creator = QStringLiteral("alice");
-    core.project.location = source;
-    core.project.filename = backup + QStringLiteral("/Tool.hrp");
-    core.project.modified = 0;
+    OpenToolProject(core, source, backup);
     QStringList log;
     QObject::connect(&core.log(), &AppLog::lineAdded, [&log](const LogLine& line) { log << line.message; });
     TFVellum window(core);
-    prompt.setParentWidget(&window);
-    prompt.setRegistry(&window.Dialogs());
-    prompt.setProgressDisplay(window.Progress());
+    WirePrompt(prompt, window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void fileOfAnotherCodePageSurvivesSaves();
     void badFilesLoadWithoutHarm_data();
     void badFilesLoadWithoutHarm();
+    void numberedSectionsAreFoundByName_data();
+    void numberedSectionsAreFoundByName();
     void everyLineEndReadsAndSurvivesASave_data();
     void everyLineEndReadsAndSurvivesASave();
     void failedWriteLosesNothing_data();
@@ -379,6 +381,22 @@ void TestProjectFile::savingKeepsPreviousVersionAsBak()
     QCOMPARE(readFile(file + QStringLiteral(".bak")), first);
     QVERIFY(readFile(file).contains("state=Released"));
     QVERIFY(leftovers(m_dir->path()).isEmpty());
+
+    // A save stopped between keeping the previous version and writing the
+    // new one leaves the ".bak" as a second name of the file itself.
+    QVERIFY(QFile::remove(file + QStringLiteral(".bak")));
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".bak")).constData()),
+             0);
+    const QByteArray second = readFile(file);
+    p.state = QStringLiteral("Archived");
+    QVERIFY(WriteProjectFile(p, file));
+    QCOMPARE(readFile(file + QStringLiteral(".bak")), second);
+    QVERIFY(readFile(file).contains("state=Archived"));
+    QVERIFY2(leftovers(m_dir->path()).isEmpty(), qPrintable(leftovers(m_dir->path()).join(u' ')));
+    // Saving again does not change the copy through the file.
+    p.state = QStringLiteral("Again");
+    QVERIFY(WriteProjectFile(p, file));
+    QVERIFY(readFile(file + QStringLiteral(".bak")).contains("state=Archived"));
 }
 
 void TestProjectFile::missingFileFallsBackToBak()
@@ -514,6 +532,40 @@ void TestProjectFile::badFilesLoadWithoutHarm()
     tprojectrecord again;
     QVERIFY(ReadProjectFile(again, file));
     QCOMPARE(again.revisions, revisions);
+}
+
+void TestProjectFile::numberedSectionsAreFoundByName_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("in order") << QByteArray("[project]\nrevisions=2\n[rev0]\nname=a\n[rev1]\nname=b\n")
+                              << QStringList{"a", "b"};
+    QTest::newRow("any order and case") << QByteArray("[project]\nrevisions=2\n[REV1]\nname=b\n[ rev0 ]\nname=a\n")
+                                        << QStringList{"a", "b"};
+    QTest::newRow("before the project") << QByteArray("[rev0]\nname=early\n[project]\nrevisions=1\n")
+                                        << QStringList{"early"};
+    // "rev01" counts as a revision's section but is not "rev1".
+    QTest::newRow("leading zero") << QByteArray("[project]\nrevisions=2\n[rev0]\nname=a\n[rev01]\nname=b\n")
+                                  << QStringList{"a", "0.0.0.0"};
+    QTest::newRow("first of equal sections and keys")
+        << QByteArray("[project]\nrevisions=1\n[rev0]\nname=x\nNAME=z\n[Rev0]\nname=y\n") << QStringList{"x"};
+    QTest::newRow("other digits") << QByteArray("[project]\nrevisions=1\n[rev\xd9\xa0]\nname=u\n")
+                                  << QStringList{"0.0.0.0"};
+}
+
+// The revisions' sections are read as the file passes, not looked up in a
+// document: each is found by its name as before.
+void TestProjectFile::numberedSectionsAreFoundByName()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, names);
+    tprojectrecord p;
+    ReadProjectData(p, content);
+    QStringList read;
+    for (const trevisionrecord& r : std::as_const(p.revision))
+        read << r.name;
+    QCOMPARE(read, names);
+    QCOMPARE(p.revisions, int(names.size()));
 }
 
 void TestProjectFile::everyLineEndReadsAndSurvivesASave_data()

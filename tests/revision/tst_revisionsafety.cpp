@@ -12,7 +12,6 @@
 #include "session/projectsession.h"
 #include "testenvironment.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -67,12 +66,9 @@ QStringList revisionTexts(const tprojectrecord& p)
 // Files large enough that archiving them reports progress many times.
 void addLargeFiles(const QString& source, int seed)
 {
-    QRandomGenerator rng{quint32(seed)};
-    for (int i = 0; i < 4; ++i) {
-        QByteArray data(6 << 20, Qt::Uninitialized);
-        rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-        QVERIFY(writeFile(source + QStringLiteral("/data/large%1-%2.bin").arg(seed).arg(i), data));
-    }
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeFile(source + QStringLiteral("/data/large%1-%2.bin").arg(seed).arg(i),
+                          NoiseBytes(6 << 20, quint32(seed * 10 + i))));
 }
 
 // Hidden files in a folder: what staging leaves when it is not cleaned up.

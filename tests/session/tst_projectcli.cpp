@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void newProjectRefusals();
     void showUnreadableFile_data();
     void showUnreadableFile();
+    void showWritesJsonAsQtWritesIt();
     void showGivesEveryStoredField();
 
 private:
@@ -179,6 +181,57 @@ void TestProjectCli::showUnreadableFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+// The records are written one at a time, not through a QJsonDocument of
+// the whole project: the text must still be exactly what Qt writes, with
+// every kind of character a field can hold.
+void TestProjectCli::showWritesJsonAsQtWritesIt()
+{
+    tprojectrecord p;
+    ResetProject(p);
+    p.name = QStringLiteral("Odd \"quoted\" \\ name");
+    p.description = QStringLiteral("tab\there^bell\x07 and nul-free^");
+    for (int i = 0; i < 3; ++i) {
+        trevisionrecord r;
+        r.name = QStringLiteral("1.%1").arg(i);
+        r.modifier = QString::fromUtf8("J\xc3\xb6rg \xf0\x9f\x98\x80 \xe2\x82\xac");
+        r.date = i == 0 ? 0 : 46000.5 + i / 3.0;
+        r.description = QStringLiteral("line \\ one^\"two\"^\x1f\x01^");
+        r.hours = i == 2 ? 1e-7 : 12.125 * i;
+        r.testedby = QStringLiteral("</script>&<");
+        p.revision.append(r);
+    }
+    p.revisions = 3;
+    treleaserecord rel;
+    rel.name = QStringLiteral("R1");
+    rel.revision = QStringLiteral("1.1");
+    rel.notes = QStringLiteral("Revision 1.1^");
+    rel.date = 1.25;
+    rel.hours = 123456789.5;
+    p.release = {rel, rel};
+    p.release[1].name = QStringLiteral("R2");
+    p.releases = 2;
+    const QString file = path(QStringLiteral("Odd.hrp"));
+    QVERIFY(WriteProjectFile(p, file));
+
+    QProcess show;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUM_DATA_DIR"), m_data);
+    show.setProcessEnvironment(env);
+    show.start(QStringLiteral(VELLUM_CLI_PATH), {QStringLiteral("project"), QStringLiteral("show"), file});
+    QVERIFY(show.waitForFinished(60000));
+    QCOMPARE(show.exitCode(), 0);
+    const QByteArray out = show.readAllStandardOutput();
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(out, parsed.toJson(QJsonDocument::Indented));
+    const QJsonArray revisions = parsed.object().value(QStringLiteral("revisions")).toArray();
+    QCOMPARE(revisions.size(), 3);
+    QCOMPARE(revisions.at(1).toObject().value(QStringLiteral("modifier")).toString(), p.revision.at(1).modifier);
+    QCOMPARE(revisions.at(2).toObject().value(QStringLiteral("hours")).toDouble(), 1e-7);
+    QCOMPARE(parsed.object().value(QStringLiteral("releases")).toArray().size(), 2);
 }
 
 // The JSON is made from the stored-field tables: every row is in it under

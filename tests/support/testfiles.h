@@ -16,3 +16,5 @@ bool appendFile(const QString& path, const QByteArray& data);
 // The file's bytes, or "<missing>" when it cannot be read.
 QByteArray readFile(const QString& path);
 bool setModified(const QString& path, const QDateTime& modified);
+// `size` bytes that do not compress, the same for the same seed.
+QByteArray NoiseBytes(qsizetype size, quint32 seed);

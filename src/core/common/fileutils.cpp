@@ -3,6 +3,7 @@
 #include "common/daycount.h"
 #include "common/pathutils.h"
 #include "common/textutils.h"
+#include "platform/filecopy.h"
 #include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
 #include "platform/safefile.h"
@@ -169,18 +170,8 @@ std::unique_ptr<QTemporaryFile> copyBeside(const QFileInfo& source, const QStrin
     const QFileInfo targetInfo(target);
     auto out = std::make_unique<QTemporaryFile>(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                                                 + u'.' + ProcessTag() + QStringLiteral(".XXXXXX.tmp"));
-    if (!out->open())
+    if (!out->open() || !CopyFileContents(in, *out))
         return nullptr;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return nullptr;
-        if (got == 0)
-            break;
-        if (out->write(buffer.constData(), got) != got)
-            return nullptr;
-    }
     // The time is set last: any later write would move it again.
     if (!out->flush() || !out->setPermissions(source.permissions())
         || !out->setFileTime(source.lastModified(), QFileDevice::FileModificationTime)

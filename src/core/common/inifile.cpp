@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "common/boundedread.h"
+#include "common/inisyntax.h"
 #include "common/localeformat.h"
 #include "platform/safefile.h"
 
@@ -15,15 +16,6 @@ namespace {
 // Sections longer than this get a hash of their keys; shorter ones are
 // scanned, which is faster than hashing for the usual handful of keys.
 constexpr qsizetype kIndexThreshold = 64;
-
-bool isBlank(QStringView line)
-{
-    for (QChar c : line) {
-        if (!c.isSpace())
-            return false;
-    }
-    return true;
-}
 
 QString folded(const QString& name)
 {
@@ -42,19 +34,22 @@ QString oneLine(const QString& value)
     return copy;
 }
 
-// Files written by older copies on Windows hold their code page's bytes;
-// read as UTF-8 they would turn into replacement characters, and the next
-// save would store those for good.
 QString decodedText(const QByteArray& data)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
+    using IniSyntax::Encoding;
+    const Encoding encoding = IniSyntax::encodingOf(data);
+    const QByteArrayView bytes = QByteArrayView(data).sliced(IniSyntax::markLength(encoding));
+    switch (encoding) {
+    case Encoding::Utf8:
+    case Encoding::Utf8Marked: return QString::fromUtf8(bytes);
+    case Encoding::Utf16LE: return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    case Encoding::Utf16BE: return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes);
+    case Encoding::Windows1252: break;
+    }
     QStringDecoder windows("windows-1252");
     if (!windows.isValid())
-        return QString::fromLatin1(data);
-    return windows.decode(data);
+        return QString::fromLatin1(bytes);
+    return windows.decode(bytes);
 }
 
 // A value read back loses its outer blanks and one pair of enclosing
@@ -66,24 +61,6 @@ QString storable(const QString& value)
     const bool outerBlank = value.front().isSpace() || value.back().isSpace();
     const bool enclosed = value.size() >= 2 && value.front() == u'"' && value.back() == u'"';
     return outerBlank || enclosed ? u'"' + value + u'"' : value;
-}
-
-// Case-insensitive, so that a key compared with another only needs the
-// full comparison when their hashes agree.
-quint32 keyHash(QStringView key)
-{
-    quint32 hash = 0;
-    for (QChar c : key) {
-        char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                u = char16_t(u + 32);
-        } else {
-            u = c.toCaseFolded().unicode();
-        }
-        hash = hash * 31 + u;
-    }
-    return hash;
 }
 
 } // namespace
@@ -120,17 +97,7 @@ void IniFile::parse(const QByteArray& data)
     m_lastSectionName.clear();
     m_lastSection = -1;
 
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        m_text = QString::fromUtf8(data.constData() + 3, data.size() - 3);
-    } else if (data.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        m_text = decoder.decode(QByteArrayView(data).sliced(2));
-    } else if (data.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringDecoder::Utf16BE);
-        m_text = decoder.decode(QByteArrayView(data).sliced(2));
-    } else {
-        m_text = decodedText(data);
-    }
+    m_text = decodedText(data);
     // A mark written more than once has no meaning after the first; kept, it
     // would stick to the first line and be saved as a mark a read takes away.
     qsizetype marks = 0;
@@ -140,46 +107,52 @@ void IniFile::parse(const QByteArray& data)
 
     m_sections.append(Section()); // lines before the first section header
     int pendingBlank = 0;
+    // A section's lines are gathered here and then stored at their exact
+    // size: growing each section's list line by line costs several
+    // allocations per section, and a project has one section per revision.
+    QVector<Line> gathered;
+    const auto storeGathered = [&]() {
+        Section& section = m_sections.last();
+        section.lines.reserve(gathered.size());
+        for (Line& line : gathered)
+            section.lines.append(std::move(line));
+        gathered.clear();
+    };
     const QStringView text(m_text);
     const qsizetype length = text.size();
     qsizetype pos = 0;
-    const QChar* chars = text.data();
+    const char16_t* chars = text.utf16();
     while (pos < length) {
-        // CR LF, LF and a lone CR each end a line, as in the string lists:
-        // a file from an old Mac editor must not read as one long value.
-        qsizetype lineEnd = pos;
-        while (lineEnd < length && chars[lineEnd] != u'\n' && chars[lineEnd] != u'\r')
-            ++lineEnd;
+        qsizetype next = 0;
+        const qsizetype end = IniSyntax::lineEnd(chars, length, pos, next);
         Line line;
         line.begin = pos;
-        line.length = lineEnd - pos;
-        const QStringView content = text.mid(pos, lineEnd - pos);
-        pos = lineEnd + 1;
-        if (lineEnd + 1 < length && chars[lineEnd] == u'\r' && chars[lineEnd + 1] == u'\n')
-            ++pos;
+        line.length = end - pos;
+        const QStringView content = text.mid(pos, end - pos);
+        pos = next;
 
-        if (isBlank(content)) {
+        if (IniSyntax::isBlank(content)) {
             ++pendingBlank;
             continue;
         }
-        const QStringView trimmed = content.trimmed();
-        if (trimmed.startsWith(u'[')) {
+        const QStringView header = IniSyntax::sectionName(content);
+        if (!header.isNull()) {
+            storeGathered();
             m_sections.last().trailingBlankLines = pendingBlank;
             pendingBlank = 0;
             Section section;
-            const qsizetype close = trimmed.indexOf(u']');
-            section.name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed().toString();
+            section.name = header.toString();
             section.header = line;
             section.hasHeader = true;
             m_sections.append(std::move(section));
             continue;
         }
-        Section& section = m_sections.last();
         for (; pendingBlank > 0; --pendingBlank)
-            section.lines.append(Line());
+            gathered.append(Line());
         setKeyInfo(line);
-        section.lines.append(std::move(line));
+        gathered.append(std::move(line));
     }
+    storeGathered();
     m_sections.last().trailingBlankLines = pendingBlank;
     rebuildSectionIndex();
 }
@@ -197,20 +170,16 @@ QStringView IniFile::keyOf(const Line& line) const
 void IniFile::setKeyInfo(Line& line) const
 {
     const QStringView content = textOf(line);
-    const qsizetype equals = content.indexOf(u'=');
     line.keyLength = 0;
-    if (equals < 0)
+    qsizetype keyBegin = 0;
+    qsizetype keyLength = 0;
+    qsizetype valueStart = 0;
+    if (!IniSyntax::splitKey(content, keyBegin, keyLength, valueStart))
         return;
-    qsizetype first = 0;
-    qsizetype last = equals;
-    while (first < last && content.at(first).isSpace())
-        ++first;
-    while (last > first && content.at(last - 1).isSpace())
-        --last;
-    line.keyBegin = first;
-    line.keyLength = last - first;
-    line.valueStart = equals + 1;
-    line.keyHash = keyHash(content.mid(first, last - first));
+    line.keyBegin = keyBegin;
+    line.keyLength = keyLength;
+    line.valueStart = valueStart;
+    line.keyHash = IniSyntax::keyHash(content.mid(keyBegin, keyLength));
 }
 
 void IniFile::rebuildSectionIndex()
@@ -302,7 +271,7 @@ int IniFile::findKey(const Section& section, const QString& key) const
         return -1;
     const qsizetype count = section.lines.size();
     if (count <= kIndexThreshold) {
-        const quint32 hash = keyHash(wanted);
+        const quint32 hash = IniSyntax::keyHash(wanted);
         for (qsizetype i = 0; i < count; ++i) {
             const Line& line = section.lines.at(i);
             if (line.keyLength > 0 && line.keyHash == hash && keyOf(line).compare(wanted, Qt::CaseInsensitive) == 0)
@@ -383,10 +352,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (index < 0)
         return defaultValue;
     const Line& line = s.lines.at(index);
-    QStringView value = textOf(line).mid(line.valueStart).trimmed();
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-        value = value.mid(1, value.size() - 2);
-    return value.left(MaxValueLength).toString();
+    return IniSyntax::value(textOf(line).mid(line.valueStart), MaxValueLength);
 }
 
 bool IniFile::parseInteger(const QString& text, int& value)
@@ -432,10 +398,27 @@ bool IniFile::parseInteger(const QString& text, int& value)
     return true;
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+int IniFile::toInteger(const QString& text, int defaultValue)
 {
     int value = 0;
-    return parseInteger(readString(section, key), value) ? value : defaultValue;
+    return parseInteger(text, value) ? value : defaultValue;
+}
+
+double IniFile::toDateTime(const QString& text, double defaultValue)
+{
+    double value = 0;
+    return LocaleFormat::TryStrToDateTime(text, value) ? value : defaultValue;
+}
+
+double IniFile::toFloat(const QString& text, double defaultValue)
+{
+    double value = 0;
+    return LocaleFormat::TryStrToFloat(text, value) ? value : defaultValue;
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    return toInteger(readString(section, key), defaultValue);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
@@ -445,14 +428,12 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 double IniFile::readDateTime(const QString& section, const QString& key, double defaultValue) const
 {
-    double value = 0;
-    return LocaleFormat::TryStrToDateTime(readString(section, key), value) ? value : defaultValue;
+    return toDateTime(readString(section, key), defaultValue);
 }
 
 double IniFile::readFloat(const QString& section, const QString& key, double defaultValue) const
 {
-    double value = 0;
-    return LocaleFormat::TryStrToFloat(readString(section, key), value) ? value : defaultValue;
+    return toFloat(readString(section, key), defaultValue);
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
@@ -481,6 +462,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const int index = findKey(s, keyName);
     if (index >= 0) {
         Line& line = s.lines[index];
+        // Most keys of a saved project keep their value: the line stays as read.
+        if (textOf(line).mid(line.valueStart) == text)
+            return;
         line.own = textOf(line).left(line.valueStart) + text;
         line.owned = true;
         return;

@@ -97,6 +97,10 @@ public:
 
     // Text that is a whole integer, decimal or "0x" hexadecimal, in 32 bits.
     static bool parseInteger(const QString& text, int& value);
+    // A value's text as the typed reads take it; unreadable text gives the default.
+    static int toInteger(const QString& text, int defaultValue);
+    static double toDateTime(const QString& text, double defaultValue);
+    static double toFloat(const QString& text, double defaultValue);
 
 private:
     using Line = IniLine;

@@ -35,12 +35,13 @@ QString rewriteFormat(const QString& format, Rewrite rewrite)
 }
 
 // A date or time format broken into fields, for formats made of numbers,
-// an AM/PM marker and literal text: the common case, read and written here
+// month names, an AM/PM marker and literal text: the common case (the C
+// locale's "d MMM yyyy" among them), read and written here
 // directly because Qt's general parser costs microseconds per value, which
 // adds up over the tens of thousands of dates of a large project file.
 struct Field
 {
-    enum Kind { Literal, Day, Month, Year, Hour, Minute, Second, AmPm };
+    enum Kind { Literal, Day, Month, MonthName, Year, Hour, Minute, Second, AmPm };
     Kind kind = Literal;
     int width = 0;          // 2: zero-padded
     bool lowerCase = false; // "h" (12-hour with a marker) and "ap" (lower-case marker)
@@ -84,7 +85,7 @@ CompiledFormat compile(const QString& format)
         i += run;
         switch (c.unicode()) {
         case u'd': field.kind = Field::Day; break;
-        case u'M': field.kind = Field::Month; break;
+        case u'M': field.kind = run >= 3 ? Field::MonthName : Field::Month; break;
         case u'y': field.kind = Field::Year; break;
         case u'h':
         case u'H':
@@ -99,15 +100,17 @@ CompiledFormat compile(const QString& format)
             field.lowerCase = c == u'a';
             break;
         default:
-            if (c.isLetter())
-                compiled.simple = false; // names, time zones, fractions: leave to Qt
+            // Names, time zones, fractions: leave to Qt. Qt's patterns are
+            // ASCII letters; others (時, 分, 秒) are literal text.
+            if (c.isLetter() && c.unicode() < 0x80)
+                compiled.simple = false;
             field.literal = token;
             compiled.fields.append(field);
             continue;
         }
-        const bool numeric = field.kind != Field::AmPm;
+        const bool numeric = field.kind != Field::AmPm && field.kind != Field::MonthName;
         if ((numeric && field.kind != Field::Year && run > 2) || (field.kind == Field::Year && run != 4)
-            || (field.kind == Field::AmPm && run > 2))
+            || (field.kind == Field::AmPm && run > 2) || (field.kind == Field::MonthName && run > 4))
             compiled.simple = false;
         if (field.kind == Field::AmPm)
             hasAmPm = true;
@@ -137,6 +140,7 @@ struct Formats
     CompiledFormat time;
     QString am;
     QString pm;
+    QString monthNames[2][12]; // "MMM" and "MMMM"
     QChar decimalPoint;
     QChar minus;
 };
@@ -168,6 +172,10 @@ const Formats& formats()
     cached.time = compile(cached.longTime);
     cached.am = current.amText();
     cached.pm = current.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        cached.monthNames[0][m - 1] = current.monthName(m, QLocale::ShortFormat);
+        cached.monthNames[1][m - 1] = current.monthName(m, QLocale::LongFormat);
+    }
     const QString point = current.decimalPoint();
     const QString minus = current.negativeSign();
     cached.decimalPoint = point.size() == 1 ? point.at(0) : QChar();
@@ -193,6 +201,7 @@ bool formatFast(const CompiledFormat& format, const Formats& f, const QDate& dat
         case Field::Literal: out += field.literal; break;
         case Field::Day: appendNumber(out, date.day(), field.width); break;
         case Field::Month: appendNumber(out, date.month(), field.width); break;
+        case Field::MonthName: out += f.monthNames[field.width == 3 ? 0 : 1][date.month() - 1]; break;
         case Field::Year:
             if (date.year() < 1000 || date.year() > 9999)
                 return false;
@@ -255,6 +264,23 @@ Parsed parseFast(const CompiledFormat& format, const Formats& f, QStringView tex
             if (!number(2, month))
                 return Parsed::Bad;
             break;
+        case Field::MonthName: {
+            // The longest name that fits ("June" before "Jun" where both exist);
+            // a name that is not the locale's own is left to Qt's parser.
+            const QStringView rest = text.mid(pos);
+            const QString* names = f.monthNames[field.width == 3 ? 0 : 1];
+            qsizetype best = 0;
+            for (int m = 0; m < 12; ++m) {
+                if (names[m].size() > best && rest.startsWith(names[m], Qt::CaseInsensitive)) {
+                    best = names[m].size();
+                    month = m + 1;
+                }
+            }
+            if (best == 0)
+                return Parsed::Unknown;
+            pos += best;
+            break;
+        }
         case Field::Year: {
             // Years are written with four digits; "26" is no year we wrote,
             // and reading it as the year 26 would be wrong by 2000 years.
@@ -350,6 +376,12 @@ QString shortDateFormat()
 QString longTimeFormat()
 {
     return formats().longTime;
+}
+
+bool ReadsAndWritesDirectly()
+{
+    const Formats& f = formats();
+    return f.date.simple && f.time.simple;
 }
 
 QString DateToStr(double days)

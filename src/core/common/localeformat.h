@@ -12,6 +12,10 @@ namespace LocaleFormat {
 
 QString shortDateFormat();
 QString longTimeFormat();
+// True when the default locale's date and time formats are read and written
+// here directly; Qt's general parser, used otherwise, costs microseconds per
+// value, which adds up over the dates of a large project file.
+bool ReadsAndWritesDirectly();
 
 // Short date, a blank and the long time; the time is left out at exactly midnight.
 QString DateTimeToStr(double days);

@@ -90,12 +90,8 @@ QString InspectCommands::extractEntry(const QString& archive, const QString& ent
     zip.ExtrBaseDir = folder;
     zip.ExtrOptions =
         ZipExtrOption::Overwrite | ZipExtrOption::Freshen | ZipExtrOption::Update | ZipExtrOption::NTFSTimes;
-    int result;
-    {
-        ArchiveProgress progress(m_core.prompt(), zip);
-        // An entry of an archive on a store comes over the network: the window keeps painting.
-        result = IsObjectStorePath(archive) ? m_core.runLongWork([&zip] { return zip.Extract(); }) : zip.Extract();
-    }
+    // Off the window's thread, with Cancel: a large entry (or one on a store) takes a while.
+    const int result = RunArchiveOperation(m_core, zip, &ZipComponent::Extract);
     if (result != ZipOk) {
         m_core.prompt().error(zip.ErrMessage());
         return QString();

@@ -1,10 +1,16 @@
 #include "projectfile.h"
 
+#include "common/boundedread.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
 #include "common/inifile.h"
+#include "common/iniscanner.h"
 #include "model/projectfields.h"
+#include "platform/filecopy.h"
+#include "platform/nativefile.h"
+#include "platform/safefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -20,18 +26,18 @@ using namespace ProjectFields;
 using P = tprojectrecord;
 
 template <typename R>
-void readFields(const IniFile& ini, const QString& section, const QVector<Field<R>>& fields, R& record,
+void readFields(const IniSectionValues& values, const QVector<Field<R>>& fields, R& record,
                 const QString& keyPrefix = QString())
 {
     using Type = typename Field<R>::Type;
     for (const Field<R>& f : fields) {
         const QString key = keyPrefix.isEmpty() ? f.key : keyPrefix + f.key;
         switch (f.type) {
-        case Type::Text: record.*std::get<QString R::*>(f.member) = ini.readString(section, key, f.text); break;
-        case Type::Integer: record.*std::get<int R::*>(f.member) = ini.readInteger(section, key, f.integer); break;
-        case Type::Flag: record.*std::get<bool R::*>(f.member) = ini.readBool(section, key, f.integer != 0); break;
-        case Type::Date: record.*std::get<double R::*>(f.member) = ini.readDateTime(section, key, 0); break;
-        case Type::Decimal: record.*std::get<double R::*>(f.member) = ini.readFloat(section, key, 0); break;
+        case Type::Text: record.*std::get<QString R::*>(f.member) = values.readString(key, f.text); break;
+        case Type::Integer: record.*std::get<int R::*>(f.member) = values.readInteger(key, f.integer); break;
+        case Type::Flag: record.*std::get<bool R::*>(f.member) = values.readBool(key, f.integer != 0); break;
+        case Type::Date: record.*std::get<double R::*>(f.member) = values.readDateTime(key, 0); break;
+        case Type::Decimal: record.*std::get<double R::*>(f.member) = values.readFloat(key, 0); break;
         }
     }
 }
@@ -87,19 +93,21 @@ bool isNumbered(QStringView name, QStringView prefix)
     return true;
 }
 
-SectionCounts countSections(const IniFile& ini)
+// The index of a section named as `numbered` names them ("rev12"), else -1.
+int numberOf(QStringView folded, QStringView prefix)
 {
-    SectionCounts counts;
-    for (const QString& raw : ini.sections()) {
-        const QStringView name = QStringView(raw).trimmed();
-        if (isNumbered(name, kRev))
-            ++counts.revisions;
-        else if (isNumbered(name, kRel))
-            ++counts.releases;
-        else if (isNumbered(name, kCustom))
-            ++counts.customLocations;
+    if (folded.size() <= prefix.size() || !folded.startsWith(prefix))
+        return -1;
+    const QStringView digits = folded.mid(prefix.size());
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == u'0'))
+        return -1;
+    int value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
     }
-    return counts;
+    return value;
 }
 
 int boundedCount(int count, int limit)
@@ -107,43 +115,150 @@ int boundedCount(int count, int limit)
     return qBound(0, count, qMax(0, limit));
 }
 
-void readContent(tprojectrecord& p, const IniFile& ini)
+// A numbered kind of section read into its records as the scanner passes:
+// the first section of each name counts, as IniFile finds the first.
+template <typename R>
+struct NumberedSections
 {
-    const SectionCounts present = countSections(ini);
-    readFields(ini, kProject, projectHead(), p);
+    const QString& prefix;
+    QVector<R>& records;
+    std::vector<bool> seen;
+    int current = -1;
+    IniSectionValues values;
+
+    NumberedSections(const QString& prefix, QVector<R>& records)
+        : prefix(prefix)
+        , records(records)
+        , seen(size_t(records.size()), false)
+    {
+    }
+    // A section begins: true when it is one of ours, read from now on.
+    bool open(const QString& folded)
+    {
+        const int index = numberOf(folded, prefix);
+        if (index < 0 || index >= records.size() || seen[size_t(index)])
+            return false;
+        seen[size_t(index)] = true;
+        current = index;
+        values.clear();
+        return true;
+    }
+    template <typename Read>
+    void close(const Read& read)
+    {
+        if (current >= 0)
+            read(values, records[current]);
+        current = -1;
+    }
+    // Records without a section of their own take every default.
+    template <typename Read>
+    void finish(const Read& read)
+    {
+        close(read);
+        const IniSectionValues none;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!seen[size_t(i)])
+                read(none, records[i]);
+        }
+    }
+};
+
+// Two passes over the file's bytes: the first finds the counts and the
+// sections read whole ("project", "distrib"), the second reads each
+// numbered section into its record as it passes. Nothing is held beyond
+// the bytes and the records, so a file of a million revisions is read in
+// memory proportional to it.
+void readContent(tprojectrecord& p, const QByteArray& data)
+{
+    IniScanner scan(data);
+    IniSectionValues project;
+    IniSectionValues distrib;
+    SectionCounts present;
+    bool projectSeen = false;
+    bool distribSeen = false;
+    IniSectionValues* into = nullptr;
+    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
+        if (item == IniScanner::Item::Key) {
+            if (into)
+                into->add(scan);
+            continue;
+        }
+        const QString& name = scan.section();
+        into = nullptr;
+        if (name == kProject && !projectSeen) {
+            projectSeen = true;
+            into = &project;
+        } else if (name == kDistrib && !distribSeen) {
+            distribSeen = true;
+            into = &distrib;
+        } else if (isNumbered(name, kRev)) {
+            ++present.revisions;
+        } else if (isNumbered(name, kRel)) {
+            ++present.releases;
+        } else if (isNumbered(name, kCustom)) {
+            ++present.customLocations;
+        }
+    }
+
+    readFields(project, projectHead(), p);
     p.revisions = boundedCount(p.revisions, present.revisions);
     p.releases = boundedCount(p.releases, present.releases);
-
-    p.revision.resize(p.revisions);
-    for (int i = 0; i < p.revisions; ++i) {
-        p.revision[i] = trevisionrecord();
-        readFields(ini, numbered(kRev, i), revisionFields(), p.revision[i]);
-    }
-    p.release.resize(p.releases);
-    for (int i = 0; i < p.releases; ++i) {
-        p.release[i] = treleaserecord();
-        readFields(ini, numbered(kRel, i), releaseFields(), p.release[i]);
-    }
-
     p.custom_locations =
-        boundedCount(ini.readInteger(kProject, QStringLiteral("custom_locations"), 0), present.customLocations);
+        boundedCount(project.readInteger(QStringLiteral("custom_locations"), 0), present.customLocations);
+    p.revision.resize(p.revisions);
+    p.release.resize(p.releases);
     p.custom_location.resize(p.custom_locations);
-    for (int i = 0; i < p.custom_locations; ++i)
-        p.custom_location[i] = ini.readString(numbered(kCustom, i), QStringLiteral("folder"));
+
+    NumberedSections<trevisionrecord> revisions(kRev, p.revision);
+    NumberedSections<treleaserecord> releases(kRel, p.release);
+    NumberedSections<QString> customs(kCustom, p.custom_location);
+    const auto readRevision = [](const IniSectionValues& v, trevisionrecord& r) {
+        r = trevisionrecord();
+        readFields(v, revisionFields(), r);
+    };
+    const auto readRelease = [](const IniSectionValues& v, treleaserecord& r) {
+        r = treleaserecord();
+        readFields(v, releaseFields(), r);
+    };
+    const auto readCustom = [](const IniSectionValues& v, QString& entry) {
+        entry = v.readString(QStringLiteral("folder"));
+    };
+    if (p.revisions + p.releases + p.custom_locations > 0) {
+        scan.rewind();
+        IniSectionValues* values = nullptr;
+        for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
+            if (item == IniScanner::Item::Key) {
+                if (values)
+                    values->add(scan);
+                continue;
+            }
+            revisions.close(readRevision);
+            releases.close(readRelease);
+            customs.close(readCustom);
+            const QString& name = scan.section();
+            values = revisions.open(name) ? &revisions.values
+                : releases.open(name)     ? &releases.values
+                : customs.open(name)      ? &customs.values
+                                          : nullptr;
+        }
+    }
+    revisions.finish(readRevision);
+    releases.finish(readRelease);
+    customs.finish(readCustom);
 
     tdistributionrecord& d = p.distrib;
-    const int distribKeys = ini.keyCount(kDistrib);
-    d.filenames = boundedCount(ini.readInteger(kDistrib, QStringLiteral("fnames"), 0), distribKeys);
+    const int distribKeys = distrib.keyCount();
+    d.filenames = boundedCount(distrib.readInteger(QStringLiteral("fnames"), 0), distribKeys);
     d.filename.resize(d.filenames);
     for (int i = 0; i < d.filenames; ++i)
-        d.filename[i] = ini.readString(kDistrib, numbered(QStringLiteral("fname"), i));
-    d.destinations = boundedCount(ini.readInteger(kDistrib, QStringLiteral("destinations"), 0), distribKeys);
+        d.filename[i] = distrib.readString(numbered(QStringLiteral("fname"), i));
+    d.destinations = boundedCount(distrib.readInteger(QStringLiteral("destinations"), 0), distribKeys);
     d.destination.resize(d.destinations);
     for (int i = 0; i < d.destinations; ++i)
-        readFields(ini, kDistrib, destinationFields(), d.destination[i], numbered(QStringLiteral("dest"), i));
-    readFields(ini, kDistrib, distributionTail(), d);
+        readFields(distrib, destinationFields(), d.destination[i], numbered(QStringLiteral("dest"), i));
+    readFields(distrib, distributionTail(), d);
 
-    readFields(ini, kProject, projectTail(), p);
+    readFields(project, projectTail(), p);
 }
 
 // A deleted destination's keys ("dest" + index + field, its password
@@ -197,24 +312,45 @@ void writeContent(tprojectrecord& p, IniFile& ini)
     writeFields(ini, kProject, projectTail(), p);
 }
 
+// The file as it is becomes "<file>.bak". A save writes a new file and
+// renames it over this one, whose bytes stay untouched: a second name for
+// them is the copy, without copying. Where the file system has no such
+// names, the bytes are copied.
+void keepPreviousVersion(const QString& fileName)
+{
+    const QString bak = fileName + QStringLiteral(".bak");
+    // What a copy that was stopped midway left goes first, as copies do.
+    RemoveAbandonedTemporaries(bak);
+    const QString staged = TemporaryNameFor(bak);
+    QString reason;
+    if (LinkFile(fileName, staged)) {
+        const bool placed = NativeRename(staged, bak, reason);
+        // A rename between two names of one file (a ".bak" that still is
+        // the file, after a save that stopped) succeeds and leaves both.
+        QFile::remove(staged);
+        if (placed)
+            return;
+    }
+    ShellCopyFiles(fileName, bak, false, false, false, false);
+}
+
 } // namespace
 
 bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* error)
 {
     bool result = false;
     if (!QFileInfo::exists(fileName)) {
-        const QString backup = fileName + QStringLiteral(".bak");
-        IniFile ini;
-        if (QFileInfo::exists(backup) && ini.load(backup))
-            readContent(project, ini);
+        const BoundedRead backup = readBounded(fileName + QStringLiteral(".bak"), IniFile::MaxFileSize);
+        if (backup.ok())
+            readContent(project, backup.data);
     } else {
-        IniFile ini;
-        if (!ini.load(fileName)) {
+        const BoundedRead read = readBounded(fileName, IniFile::MaxFileSize);
+        if (!read.ok()) {
             if (error)
-                *error = ini.errorString();
+                *error = QStringLiteral("Cannot read ") + fileName + QStringLiteral(": ") + read.reason;
             return false;
         }
-        readContent(project, ini);
+        readContent(project, read.data);
         result = true;
     }
     project.lastupdated = Clock::now();
@@ -223,9 +359,7 @@ bool ReadProjectFile(tprojectrecord& project, const QString& fileName, QString* 
 
 void ReadProjectData(tprojectrecord& project, const QByteArray& data)
 {
-    IniFile ini;
-    ini.parse(data);
-    readContent(project, ini);
+    readContent(project, data);
     project.lastupdated = Clock::now();
 }
 
@@ -233,7 +367,7 @@ bool WriteProjectFile(tprojectrecord& project, const QString& fileName, QString*
                       const std::function<bool(QString* why)>& beforeReplace)
 {
     if (QFileInfo::exists(fileName))
-        ShellCopyFiles(fileName, fileName + QStringLiteral(".bak"), false, false, false, false);
+        keepPreviousVersion(fileName);
 
     // Keys are written into the existing content, so sections and keys this
     // version no longer writes survive the save.
@@ -269,16 +403,41 @@ void MarkProjectWritten(tprojectrecord& project)
 
 namespace {
 
-ProjectFilePeek peekInto(const IniFile& ini)
+ProjectFilePeek peekInto(const QByteArray& data)
 {
     ProjectFilePeek peek;
-    peek.modifier = ini.readString(kProject, QStringLiteral("modifier"));
-    peek.lock = ini.readString(kProject, QStringLiteral("locked"));
-    const int count = ini.readInteger(kProject, QStringLiteral("revisions"), 0);
-    if (count > 0) {
-        peek.lastRevisionName = ini.readString(numbered(kRev, count - 1), QStringLiteral("name"));
-        peek.lastRevisionModifier = ini.readString(numbered(kRev, count - 1), QStringLiteral("modifier"));
+    IniScanner scan(data);
+    IniSectionValues project;
+    bool inProject = false;
+    bool projectSeen = false;
+    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
+        if (item == IniScanner::Item::Section) {
+            inProject = !projectSeen && scan.section() == kProject;
+            projectSeen = projectSeen || inProject;
+        } else if (inProject) {
+            project.add(scan);
+        }
     }
+    peek.modifier = project.readString(QStringLiteral("modifier"));
+    peek.lock = project.readString(QStringLiteral("locked"));
+    const int count = project.readInteger(QStringLiteral("revisions"), 0);
+    if (count <= 0)
+        return peek;
+    const QString last = numbered(kRev, count - 1);
+    IniSectionValues revision;
+    bool inRevision = false;
+    scan.rewind();
+    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
+        if (item == IniScanner::Item::Section) {
+            if (inRevision)
+                break;
+            inRevision = scan.section() == last;
+        } else if (inRevision) {
+            revision.add(scan);
+        }
+    }
+    peek.lastRevisionName = revision.readString(QStringLiteral("name"));
+    peek.lastRevisionModifier = revision.readString(QStringLiteral("modifier"));
     return peek;
 }
 
@@ -286,16 +445,13 @@ ProjectFilePeek peekInto(const IniFile& ini)
 
 ProjectFilePeek PeekProjectFile(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName))
-        return ProjectFilePeek();
-    return peekInto(IniFile(fileName));
+    const BoundedRead read = readBounded(fileName, IniFile::MaxFileSize);
+    return read.ok() ? peekInto(read.data) : ProjectFilePeek();
 }
 
 ProjectFilePeek PeekProjectData(const QByteArray& data)
 {
-    IniFile ini;
-    ini.parse(data);
-    return peekInto(ini);
+    return peekInto(data);
 }
 
 QString ReadLastRevisionName(const QString& fileName)

@@ -229,6 +229,10 @@ bool StagedBackupCopy::place()
 {
     QString reason;
     m_placed = NativeRename(m_temporary, m_target, reason);
+    // Two names of one file (the copy a second name of the archive, which
+    // the ".bak" already was) rename as done and both stay.
+    if (m_placed)
+        QFile::remove(m_temporary);
     return m_placed;
 }
 

@@ -11,6 +11,7 @@
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
 #include "platform/desktopservices.h"
+#include "platform/filecopy.h"
 #include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
 #include "revision/archivestaging.h"
@@ -581,11 +582,16 @@ bool RevisionCommands::viewModifyRevision()
             std::optional<StagedBackupCopy> bak;
             if (QFileInfo::exists(archive)) {
                 bak.emplace(archive);
-                if (!backupArchive(archive, bak->temporaryPath(),
-                                   QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up."),
-                                   LogType::Detail,
-                                   QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
-                                       + QStringLiteral(".\nContinue anyway?")))
+                const QString backedUp =
+                    QStringLiteral("Existing file ") + quoted(archive) + QStringLiteral(" backed up.");
+                // The update writes a new archive and renames it over the old
+                // one, whose bytes stay untouched: a second name for them is the
+                // copy, made at once however large the archive.
+                if (LinkFile(archive, bak->temporaryPath()))
+                    m_core.addtolog(backedUp, LogType::Detail);
+                else if (!backupArchive(archive, bak->temporaryPath(), backedUp, LogType::Detail,
+                                        QStringLiteral("Failed to create backup of existing file\n") + quoted(archive)
+                                            + QStringLiteral(".\nContinue anyway?")))
                     return false;
             }
             const int added = addSourceFolder(scope, source, description);

@@ -43,6 +43,7 @@ void ProgressDisplay::begin()
     m_bar->SetCaption(QString());
     m_text->clear();
     m_cancel->setEnabled(true);
+    m_cancel->setVisible(m_cancellable);
     show();
     repaint();
 }
@@ -69,4 +70,12 @@ void ProgressDisplay::end()
 void ProgressDisplay::cancelling()
 {
     m_cancel->setEnabled(false);
+}
+
+void ProgressDisplay::setCancellable(bool cancellable)
+{
+    m_cancellable = cancellable;
+    m_cancel->setVisible(cancellable && isVisible());
+    if (cancellable)
+        m_cancel->setEnabled(true);
 }

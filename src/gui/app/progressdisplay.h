@@ -23,6 +23,9 @@ public:
     void end();
     // The stop was asked for: the button says so until the work ends.
     void cancelling();
+    // The button shows only while the work runs as long work, the only
+    // work it can stop.
+    void setCancellable(bool cancellable);
 
     TOrb_progressbar* bar() const { return m_bar; }
     QLabel* text() const { return m_text; }
@@ -35,4 +38,5 @@ private:
     TOrb_progressbar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_text = nullptr;
+    bool m_cancellable = false;
 };

@@ -280,10 +280,14 @@ void WidgetPrompt::runLongWork(const std::function<void()>& work, CancelFlag& ca
     if (!onUiThread())
         return work();
     CancelFlag* const outer = std::exchange(m_cancel, &cancel);
+    if (m_progress)
+        m_progress->setCancellable(true);
     busyBegin();
     RunAndWait(work, [this] { cancelLongWork(); });
     busyEnd();
     m_cancel = outer;
+    if (m_progress)
+        m_progress->setCancellable(outer != nullptr);
 }
 
 void WidgetPrompt::cancelLongWork()

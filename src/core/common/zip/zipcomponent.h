@@ -104,7 +104,9 @@ public:
     int Threads = 0;
 
     // Adds RootDir to the archive; an existing one takes new and newer
-    // files (its unchanged entries are copied, not rewritten).
+    // files (its unchanged entries are copied, not rewritten). The archive
+    // file is never written into: a new one takes its name in one rename,
+    // so a second name for the old file (the update's ".bak") keeps it.
     int Add();
     // Extracts the selected entries. A symbolic link entry is never made:
     // the rest is extracted and the result is ZipErrUnsafe naming it.

@@ -76,28 +76,6 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     return data;
 }
 
-// Flips a byte of an entry's stored data, `at` (0 to 1) of the way into it.
-bool flipEntryByte(const QString& archive, const QByteArray& entry, double at)
-{
-    QByteArray bytes = readFile(archive);
-    const qsizetype name = bytes.indexOf(entry);
-    if (name < 30 || bytes.mid(name - 30, 4) != "PK\x03\x04")
-        return false;
-    const auto le = [&bytes](qsizetype i, int n) {
-        quint32 v = 0;
-        for (int k = n - 1; k >= 0; --k)
-            v = v << 8 | quint8(bytes.at(i + k));
-        return v;
-    };
-    const quint32 stored = le(name - 12, 4);
-    const qsizetype data = name + qsizetype(le(name - 4, 2)) + qsizetype(le(name - 2, 2));
-    const qsizetype target = data + qsizetype(stored * at);
-    if (stored == 0 || target >= bytes.size())
-        return false;
-    bytes[target] = char(bytes[target] ^ 0x55);
-    return writeFile(archive, bytes);
-}
-
 QByteArray textBytes(qsizetype size)
 {
     QByteArray data;
@@ -1412,7 +1390,7 @@ private Q_SLOTS:
             QVERIFY(writeSource(src + "/photo.png", randomBytes(1 << 20, 12)));
             archive = work.filePath(QStringLiteral("s.zip"));
             QCOMPARE(addFolder(src, archive), 0);
-            QVERIFY(flipEntryByte(archive, name.toUtf8(), at));
+            QVERIFY(damageZipEntry(archive, name.toUtf8(), at));
         }
         ZipComponent zip;
         zip.ZipFileName = archive;

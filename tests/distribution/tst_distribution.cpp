@@ -21,7 +21,6 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -54,23 +53,6 @@ tdestinationrecord ftpDestination(int port, const QString& folder, const QString
     d.password = password;
     d.folder = folder;
     return d;
-}
-
-// Flips a byte of an entry's stored data, `at` (0 to 1) of the way into it.
-bool damageEntry(const QString& archive, const QByteArray& entry, double at)
-{
-    QByteArray bytes = readFile(archive);
-    const qsizetype name = bytes.indexOf(entry);
-    if (name < 30 || bytes.mid(name - 30, 4) != "PK\x03\x04")
-        return false;
-    const quint32 stored = qFromLittleEndian<quint32>(bytes.constData() + name - 12);
-    const qsizetype data = name + qFromLittleEndian<quint16>(bytes.constData() + name - 4)
-        + qFromLittleEndian<quint16>(bytes.constData() + name - 2);
-    const qsizetype target = data + qsizetype(stored * at);
-    if (stored == 0 || target >= bytes.size())
-        return false;
-    bytes[target] = char(bytes[target] ^ 0x55);
-    return writeFile(archive, bytes);
 }
 
 tdestinationrecord folderDestination(const QString& folder)
@@ -506,7 +488,7 @@ void TestDistribution::controlCharactersInNames()
 
 void TestDistribution::damagedEntry()
 {
-    QVERIFY(damageEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
+    QVERIFY(damageZipEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
 
     LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
     QVERIFY2(server.running(), qPrintable(server.errors()));
@@ -563,7 +545,7 @@ void TestDistribution::largeEntryWhileExtracted()
     QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
 
     QVERIFY(QDir(m_serverRoot + QStringLiteral("/pub")).removeRecursively());
-    QVERIFY(damageEntry(archive, "large.bin", 0.5));
+    QVERIFY(damageZipEntry(archive, "large.bin", 0.5));
     m_f->prompt.clear();
     run = open(archive);
     run->setSelection(selection);

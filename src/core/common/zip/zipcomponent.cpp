@@ -63,57 +63,43 @@ int ZipComponent::Add()
     return result;
 }
 
-int ZipComponent::Extract()
+int ZipComponent::runExtractJob(const std::function<int(ZipExtractJob&)>& work)
 {
     m_errMessage.clear();
     m_count = 0;
-    m_written = 0;
     int result;
     {
         ZipExtractJob job(*this);
-        result = job.run();
+        result = work(job);
     }
     finish();
     return result;
+}
+
+int ZipComponent::Extract()
+{
+    m_written = 0;
+    return runExtractJob([](ZipExtractJob& job) { return job.run(); });
 }
 
 int ZipComponent::ExtractData(const DataSink& sink)
 {
-    m_errMessage.clear();
-    m_count = 0;
-    int result;
-    {
-        ZipExtractJob job(*this);
-        result = job.runData(sink);
-    }
-    finish();
-    return result;
+    return runExtractJob([&sink](ZipExtractJob& job) { return job.runData(sink); });
 }
 
 int ZipComponent::ExtractDataEach(const EntryDataSink& sink)
 {
-    m_errMessage.clear();
-    m_count = 0;
-    int result;
-    {
-        ZipExtractJob job(*this);
-        result = job.runDataEach(sink);
-    }
-    finish();
-    return result;
+    return runExtractJob([&sink](ZipExtractJob& job) { return job.runDataEach(sink); });
 }
 
 std::unique_ptr<ZipEntryStream> ZipComponent::OpenEntry(int* result)
 {
-    m_errMessage.clear();
-    m_count = 0;
-    int code = ZipOk;
     std::unique_ptr<ZipEntryStream> stream;
-    {
-        ZipExtractJob job(*this);
-        stream = job.openEntry(code);
-    }
-    finish();
+    const int code = runExtractJob([&stream](ZipExtractJob& job) {
+        int opened = ZipOk;
+        stream = job.openEntry(opened);
+        return opened;
+    });
     if (result)
         *result = code;
     return stream;

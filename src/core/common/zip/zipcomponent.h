@@ -15,6 +15,7 @@
 
 class CancelFlag;
 class ZipEntryStream;
+class ZipExtractJob;
 
 struct ZipDirEntry
 {
@@ -147,6 +148,8 @@ public:
 private:
     int fail(int code, const QString& message);
     void finish();
+    // An extraction of some form, with the bookkeeping every one shares.
+    int runExtractJob(const std::function<int(ZipExtractJob&)>& work);
     int workerCount() const;
 
     bool cancelled() const;

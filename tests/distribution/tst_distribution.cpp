@@ -94,6 +94,7 @@ private Q_SLOTS:
     void largeEntryServerDrops();
     void selectedDestinationOnly();
     void stalledServerFailsOnce();
+    void cancelRemovesPartialUpload_data();
     void cancelRemovesPartialUpload();
     void realReason_data();
     void realReason();
@@ -894,11 +895,19 @@ void TestDistribution::stalledServerFailsOnce()
     QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 20/40 files.\n2/2 destinations."));
 }
 
+void TestDistribution::cancelRemovesPartialUpload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("extracted into memory") << (8 << 20);
+    QTest::newRow("read from the archive as it is sent") << (20 << 20);
+}
+
 // Cancelling while a server holds an upload ends the run at once and takes
 // the part it holds away again.
 void TestDistribution::cancelRemovesPartialUpload()
 {
-    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(8 << 20)));
+    QFETCH(int, size);
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(size)));
     QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("stalldata"), m_serverRoot, kUser, kPassword});

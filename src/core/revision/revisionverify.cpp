@@ -135,7 +135,11 @@ bool VerifyRevisions(VellumCore& core, const QStringList& names, VerifyReport& r
             targets.append({name, RevisionArchivePath(core.settings, p.name, name)});
         }
     }
-    const RevisionVerifier verifier(targets, OrphanArchives(core));
+    // A store's listing waits for the network: the window keeps painting meanwhile.
+    const QStringList orphans = IsObjectStorePath(core.settings.projectpath)
+        ? core.runLongWork([&core] { return OrphanArchives(core); })
+        : OrphanArchives(core);
+    const RevisionVerifier verifier(targets, orphans);
     VerifyRevisionsRequest request;
     request.verifier = &verifier;
     prompt.showDialog(request);

@@ -104,7 +104,8 @@ void TestOffThread::oneRunAtATime()
     QCOMPARE(runs, 1);
     QVERIFY(!secondRan);
     // `finished` may start the next run.
-    QVERIFY(job.start([](const CancelFlag&) {}, [&] { QVERIFY(job.start([&](const CancelFlag&) { secondRan = true; })); }));
+    QVERIFY(
+        job.start([](const CancelFlag&) {}, [&] { QVERIFY(job.start([&](const CancelFlag&) { secondRan = true; })); }));
     job.wait();
     job.wait();
     QVERIFY(secondRan);

@@ -67,7 +67,9 @@ void answerVerify(ScriptedPrompt& prompt, bool cancelled = false)
     prompt.answerDialog([cancelled](DialogRequest& request) {
         auto* verify = dynamic_cast<VerifyRevisionsRequest*>(&request);
         QVERIFY(verify);
-        const std::atomic<bool> cancel{cancelled};
+        CancelFlag cancel;
+        if (cancelled)
+            cancel.request();
         QList<int> archives;
         verify->report = verify->verifier->run(cancel, [&archives](const VerifyProgress& p) {
             if (archives.isEmpty() || archives.last() != p.archive)
@@ -221,6 +223,10 @@ void TestRevisionIntegrity::fileHistoryFollowsOneFile()
     QCOMPARE(history[3].change, C::Unreadable);
     QVERIFY(!history[3].error.isEmpty());
     QCOMPARE(history[4].change, C::Disappeared);
+    // asked to stop, it reads no further archive
+    CancelFlag cancel;
+    cancel.request();
+    QVERIFY(ReadFileHistory(f.core.settings, f.core.project, QStringLiteral("dir/a.txt"), &cancel).isEmpty());
 }
 
 // vellum-cli revision verify and file history: JSON out, exit 1 when anything is wrong.

@@ -210,14 +210,6 @@ void TestRevisionCli::interruptCancelsTheArchive()
     QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(768) << 20));
     sparse.close();
     const QString folder = m_dir->filePath(QStringLiteral("backup/Tool"));
-    // While the archive is written the program has the source file open.
-    const QString readFrom = QFileInfo(sparse).canonicalFilePath();
-    const auto writing = [&readFrom](pid_t pid) {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-        const QStringList open = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        return std::any_of(open.cbegin(), open.cend(),
-                           [&](const QString& fd) { return QFile::symLinkTarget(fds + u'/' + fd) == readFrom; });
-    };
     // The signal must come while the archive is being written: caught too
     // late, the run completes and the next try uses another name.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -230,19 +222,9 @@ void TestRevisionCli::interruptCancelsTheArchive()
         cli.start(cliProgram(),
                   {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"});
         QVERIFY(cli.waitForStarted());
-        const pid_t pid = pid_t(cli.processId());
-        bool seen = false;
-        bool ended = false;
-        for (int i = 0; i < 20000 && !seen && !ended; ++i)
-            ended = !(seen = writing(pid)) && cli.waitForFinished(1);
-        bool caught = false;
-        if (seen && ::kill(pid, SIGSTOP) == 0) {
-            caught = writing(pid);
-            if (caught)
-                QCOMPARE(::kill(pid, SIGINT), 0);
-            ::kill(pid, SIGCONT);
-        }
-        QVERIFY(ended || cli.waitForFinished(60000));
+        // While the archive is written the program has the source file open.
+        const bool caught = signalWhileOpen(cli, sparse.fileName(), SIGINT);
+        QVERIFY(cli.waitForFinished(60000) || cli.state() == QProcess::NotRunning);
         const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
         if (!caught) {
             QVERIFY2(cli.exitCode() == 0, qPrintable(err));

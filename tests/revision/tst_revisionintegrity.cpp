@@ -9,10 +9,14 @@
 #include "revisiontesthelpers.h"
 #include "testenvironment.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
+
+#include <csignal>
 
 using namespace RevisionTest;
 
@@ -92,6 +96,7 @@ private Q_SLOTS:
     void verifyChosenRevisionsAndCancel();
     void fileHistoryFollowsOneFile();
     void commandLine();
+    void interruptStopsTheCheck();
 };
 
 void TestRevisionIntegrity::verifyNamesEveryKindOfDamage()
@@ -272,6 +277,47 @@ void TestRevisionIntegrity::commandLine()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("No revision of project \"Tool\" holds \"nothing.txt\".")),
              qPrintable(run.err));
+}
+
+// Ctrl+C while vellum-cli checks an archive stops the check as the window's
+// Cancel does: the command ends refused and says so, with no report.
+void TestRevisionIntegrity::interruptStopsTheCheck()
+{
+    QTemporaryDir dir;
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
+    QVERIFY(QDir().mkpath(source));
+    // Sparse: no disk taken, yet a while to inflate and check.
+    QFile sparse(source + QStringLiteral("/sparse.bin"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(512) << 20));
+    sparse.close();
+    CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(runCli(data, {"revision", "new", project, "--name", "1.0", "--user", "alice"}).exitCode, 0);
+    const QString archive = dir.filePath(QStringLiteral("backup/Tool/Tool1.0.zip"));
+    // Caught too late, the check completes; the next try is another chance.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELLUM_DATA_DIR"), data);
+        cli.setProcessEnvironment(env);
+        cli.start(cliPath(), {"revision", "verify", project});
+        QVERIFY(cli.waitForStarted());
+        const bool caught = signalWhileOpen(cli, archive, SIGINT);
+        QVERIFY(cli.waitForFinished(60000) || cli.state() == QProcess::NotRunning);
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        if (!caught) {
+            QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+            continue;
+        }
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(cli.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("error: cancelled")), qPrintable(err));
+        QVERIFY(cli.readAllStandardOutput().isEmpty());
+        return;
+    }
+    QFAIL("the check was never caught while it read the archive");
 }
 
 VELLUM_TEST_MAIN(TestRevisionIntegrity)

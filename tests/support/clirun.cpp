@@ -1,8 +1,13 @@
 #include "clirun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
 
 QString cliPath()
 {
@@ -35,6 +40,28 @@ CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStr
     }
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+bool signalWhileOpen(QProcess& cli, const QString& file, int signal)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const pid_t pid = pid_t(cli.processId());
+    const auto holding = [&target, pid] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList open = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.cbegin(), open.cend(),
+                           [&](const QString& fd) { return QFile::symLinkTarget(fds + u'/' + fd) == target; });
+    };
+    bool seen = false;
+    bool ended = false;
+    for (int i = 0; i < 20000 && !seen && !ended; ++i)
+        ended = !(seen = holding()) && cli.waitForFinished(1);
+    bool caught = false;
+    if (seen && ::kill(pid, SIGSTOP) == 0) {
+        caught = holding() && ::kill(pid, signal) == 0;
+        ::kill(pid, SIGCONT);
+    }
+    return caught;
 }
 
 bool makeCliFolders(const QString& root, CliFolders& folders)

@@ -3,7 +3,10 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,7 @@ class TestBoundedRead : public QObject
 private Q_SLOTS:
     void readsOrSaysWhy_data();
     void readsOrSaysWhy();
+    void noWholeFileReadGoesAroundIt();
 };
 
 void TestBoundedRead::readsOrSaysWhy_data()
@@ -70,6 +74,58 @@ void TestBoundedRead::readsOrSaysWhy()
         QCOMPARE(read.data, data);
     else
         QVERIFY2(!read.reason.isEmpty(), "a refusal says why");
+}
+
+// Every whole file the program reads goes through readBounded with a cap
+// of its own. This fails when code in src reads all of something another
+// way, outside the few reads of what is no file on a disk.
+void TestBoundedRead::noWholeFileReadGoesAroundIt()
+{
+    const QRegularExpression wholeRead(
+        QStringLiteral("\\.(readAll|readLine)\\(|\\bstd::ifstream\\b|istreambuf_iterator|\\bfread\\(|\\.map\\("));
+    struct Allowed
+    {
+        const char* file; // the end of its path
+        const char* text; // on the line
+        const char* why;
+    };
+    const Allowed allowed[] = {
+        {"src/core/common/boundedread.cpp", "", "the one way itself"},
+        {"src/core/shell/shellcommands.cpp", "source.readAll()", "the help page built into the program"},
+        {"src/cli/distributioncommands.cpp", "in.readLine()", "a password typed on standard input"},
+    };
+    QStringList offenders;
+    QSet<QString> used;
+    int scanned = 0;
+    QDirIterator it(QStringLiteral(VELLUM_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const BoundedRead source = readBounded(path, 4 << 20);
+        QVERIFY2(source.ok(), qPrintable(path));
+        ++scanned;
+        const QStringList lines = QString::fromUtf8(source.data).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines.at(i);
+            if (!wholeRead.match(line).hasMatch())
+                continue;
+            bool fine = false;
+            for (const Allowed& a : allowed) {
+                if (path.endsWith(QLatin1String(a.file)) && line.contains(QLatin1String(a.text))) {
+                    fine = true;
+                    used.insert(QLatin1String(a.file));
+                }
+            }
+            if (!fine)
+                offenders << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(line.trimmed());
+        }
+    }
+    QVERIFY2(scanned > 100, "no sources found");
+    QVERIFY2(offenders.isEmpty(),
+             qPrintable(QStringLiteral("\nread whole files with readBounded(path, cap):\n") + offenders.join(u'\n')));
+    // An exception nobody needs any more goes from the list.
+    for (const Allowed& a : allowed)
+        QVERIFY2(used.contains(QLatin1String(a.file)) || QLatin1String(a.text).isEmpty(), a.file);
 }
 
 VELLUM_TEST_MAIN(TestBoundedRead)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void startAtLogOnRefusals();
     void fileTypeComesAndGoes_data();
     void fileTypeComesAndGoes();
+    void unreadableDefaultsAreLeftAlone();
     void exeOfAQuotedCommand();
 
 private:
@@ -357,6 +359,26 @@ void TestRegistry::fileTypeComesAndGoes()
     QCOMPARE(reg.GetExeByExtension(QStringLiteral(".hrp")), QString());
     QCOMPARE(snapshot(dataHome()), data);
     QCOMPARE(readFile(configHome() + QStringLiteral("/mimeapps.list")), mimeapps);
+}
+
+// The person's list of default applications that cannot be read (here a
+// named pipe, which would also stop anything opening it) is not rewritten
+// from nothing: the registration says it failed and leaves the list.
+void TestRegistry::unreadableDefaultsAreLeftAlone()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())
+        QSKIP("shared-mime-info is not installed (scripts/install-deps)");
+    QDir(dataHome()).removeRecursively();
+    QDir().mkpath(dataHome());
+    QDir().mkpath(configHome());
+    const QString list = configHome() + QStringLiteral("/mimeapps.list");
+    QFile::remove(list);
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {list}), 0);
+    TOrb_registry reg;
+    QVERIFY(!reg.RegisterFileType(QStringLiteral("hrp"), QStringLiteral("/opt/vellum")));
+    QVERIFY(QFileInfo(list).exists() && !QFileInfo(list).isFile());
+    QVERIFY(QFile::remove(list));
+    reg.UnRegisterFileType(QStringLiteral("hrp"));
 }
 
 void TestRegistry::exeOfAQuotedCommand()

@@ -7,6 +7,7 @@
 #include "guitesthelpers.h"
 #include "guitestmain.h"
 #include "session/browseprojectdialog.h"
+#include "session/mergeconflictdialog.h"
 #include "session/projectinfodialog.h"
 #include "session/projectsession.h"
 #include "session/sessionbindings.h"
@@ -336,6 +337,46 @@ private Q_SLOTS:
         ProjectSession(rig.core).updateRecentList();
         rig.core.refresh();
         QCOMPARE(actions[A::Recent0]->text(), m_one + QStringLiteral("/A&&B.hrp"));
+    }
+
+    // Another user saved a change to a value changed here too: the window
+    // names record, field and both values; each button settles it.
+    void conflictingChangesAskWhichToKeep_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("executed");
+        QTest::addColumn<bool>("keptMine");
+        QTest::newRow("keep mine") << "btKeepMine" << true << true;
+        QTest::newRow("keep theirs") << "btKeepTheirs" << true << false;
+        QTest::newRow("cancel") << "btCancel" << false << false;
+    }
+
+    void conflictingChangesAskWhichToKeep()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, executed);
+        QFETCH(bool, keptMine);
+        Tf_mergeconflict dialog;
+        MergeConflictRequest request;
+        request.fileName = QStringLiteral("Tool.hrp");
+        request.otherUser = QStringLiteral("bob");
+        request.conflicts = {{QStringLiteral("revision \"1.2\""), QStringLiteral("description"), QStringLiteral("mine"),
+                              QStringLiteral("theirs")}};
+        QString shown;
+        whileShown(&dialog, [&] {
+            shown = child<QLabel>(&dialog, "lbIntro")->text() + u'\n'
+                + child<QPlainTextEdit>(&dialog, "mmConflicts")->toPlainText();
+            QTest::mouseClick(child<QPushButton>(&dialog, button.toLatin1().constData()), Qt::LeftButton);
+        });
+        dialog.run(request);
+        QVERIFY2(shown.startsWith(QStringLiteral("bob saved \"Tool.hrp\" after you opened it")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("revision \"1.2\", description: \"mine\" here, \"theirs\" in the file")),
+                 qPrintable(shown));
+        QCOMPARE(request.execute, executed);
+        if (executed)
+            QCOMPARE(request.keep, keptMine ? MergeKeep::Mine : MergeKeep::Theirs);
+        // Enter keeps theirs: nothing another user saved goes by a reflex.
+        QVERIFY(child<QPushButton>(&dialog, "btKeepTheirs")->isDefault());
     }
 };
 

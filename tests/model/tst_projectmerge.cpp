@@ -354,7 +354,7 @@ void TestProjectMerge::conflictsNameRecordAndField()
     const tprojectrecord base = baseProject();
     tprojectrecord m = base;
     tprojectrecord t = base;
-    m.revision[1].description = QStringLiteral("fix^");
+    m.revision[1].description = QStringLiteral("fix^in two lines^");
     t.revision[1].description = QStringLiteral("feature^");
     m.revision.removeFirst();
     t.revision[0].hours = 2.5;
@@ -363,7 +363,8 @@ void TestProjectMerge::conflictsNameRecordAndField()
     const QString text = DescribeConflicts(result.conflicts);
     QVERIFY2(text.contains(QLatin1String("revision \"r1\": you deleted it, it was changed in the file")),
              qPrintable(text));
-    QVERIFY2(text.contains(QLatin1String("revision \"r2\", description: \"fix^\" here, \"feature^\" in the file")),
+    QVERIFY2(text.contains(
+                 QLatin1String("revision \"r2\", description: \"fix / in two lines\" here, \"feature\" in the file")),
              qPrintable(text));
     QCOMPARE(DescribeConflicts(result.conflicts, 1).count(u'\n'), 1);
     QVERIFY(DescribeConflicts(result.conflicts, 1).endsWith(QLatin1String("and 1 more")));

@@ -270,4 +270,37 @@ inline int checkArchivesMatchRecords(const tprojectrecord& p, const QString& fol
     return int(found.size());
 }
 
+// One command of a mix of copies at work: a revision named `name`, or a
+// release of revision "base" when `release`; `prefix` starts vellum-cli
+// (unshare, faketime), `extra` are more options.
+struct MixOutcome
+{
+    bool release = false;
+    QString name;
+    CliRun run;
+};
+
+inline MixOutcome runMixCommand(const QString& data, const QString& project, bool release, const QString& name,
+                                const QString& user, const QStringList& prefix = {}, const QStringList& extra = {})
+{
+    const QStringList args = release ? QStringList{"release", "new", project, "--revision", "base", "--name", name}
+                                     : QStringList{"revision", "new", project, "--name", name, "--tested-by", "tess"};
+    return {release, name, runCliWith(data, args + QStringList{"--user", user} + extra, prefix)};
+}
+
+// The names of the commands that exited 0 whose record the project lacks.
+inline QStringList lostEffects(const QList<MixOutcome>& outcomes, const tprojectrecord& p, int* succeeded)
+{
+    QStringList lost;
+    *succeeded = 0;
+    for (const MixOutcome& o : outcomes) {
+        if (o.run.exitCode != 0)
+            continue;
+        ++*succeeded;
+        if ((o.release ? FindRelease(p, o.name) : FindRevision(p, o.name)) < 0)
+            lost << o.name;
+    }
+    return lost;
+}
+
 } // namespace RevisionTest

@@ -24,13 +24,6 @@ using namespace RevisionTest;
 
 namespace {
 
-struct Outcome
-{
-    bool release = false;
-    QString name;
-    CliRun run;
-};
-
 bool toolRuns(const QStringList& command)
 {
     QProcess p;
@@ -69,22 +62,6 @@ bool startProject(const CliFolders& folders, int sourceFiles, int fileSize)
     if (run.exitCode != 0)
         qWarning().noquote() << run.err;
     return run.exitCode == 0;
-}
-
-// The effects of the commands that exited 0 that the file lacks.
-QStringList lostEffects(const QList<Outcome>& outcomes, const tprojectrecord& p, int* succeeded)
-{
-    QStringList lost;
-    *succeeded = 0;
-    for (const Outcome& o : outcomes) {
-        if (o.run.exitCode != 0)
-            continue;
-        ++*succeeded;
-        const bool recorded = o.release ? FindRelease(p, o.name) >= 0 : FindRevision(p, o.name) >= 0;
-        if (!recorded)
-            lost << o.name;
-    }
-    return lost;
 }
 
 // A vellum-cli left running, to be stopped and let go on.
@@ -168,24 +145,16 @@ void TestMachinesCli::containersWithOneHostNameLoseNothing()
     QVERIFY(startProject(folders, 8, 4000));
 
     QMutex mutex;
-    QList<Outcome> outcomes;
+    QList<MixOutcome> outcomes;
     QList<QThread*> copies;
     for (int c = 0; c < kCopies; ++c) {
         copies << QThread::create([&, c] {
             const QStringList prefix = c % 2 == 1 ? unshare : QStringList();
             for (int r = 0; r < kRounds; ++r) {
-                Outcome o;
-                o.release = r % 3 == 2;
-                o.name = (o.release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
-                const QString user = QStringLiteral("user%1").arg(c);
-                o.run = o.release ? runCliWith(
-                            folders.data,
-                            {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user", user},
-                            prefix)
-                                  : runCliWith(folders.data,
-                                               {"revision", "new", folders.project, "--name", o.name, "--tested-by",
-                                                "tess", "--user", user},
-                                               prefix);
+                const bool release = r % 3 == 2;
+                const QString name = (release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
+                const MixOutcome o = runMixCommand(folders.data, folders.project, release, name,
+                                                   QStringLiteral("user%1").arg(c), prefix);
                 const QMutexLocker lock(&mutex);
                 outcomes << o;
             }
@@ -213,7 +182,7 @@ void TestMachinesCli::containersWithOneHostNameLoseNothing()
                              .arg(p.revisions + p.releases)
                              .arg(archives);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u' ')));
-    for (const Outcome& o : outcomes)
+    for (const MixOutcome& o : outcomes)
         QVERIFY2(o.run.exitCode == 0, qPrintable(o.name + u' ' + o.run.err));
     QVERIFY(!QFileInfo::exists(folders.project + QStringLiteral(".lock")));
 }
@@ -317,7 +286,7 @@ void TestMachinesCli::trueConflictIsRefused()
 
     QCOMPARE(held.exitCode, 1);
     const QString conflict =
-        QStringLiteral("revision \"%1\", description: \"alice's^\" here, \"bob's^\" in the file").arg(name);
+        QStringLiteral("revision \"%1\", description: \"alice's\" here, \"bob's\" in the file").arg(name);
     QVERIFY2(held.err.contains(conflict), qPrintable(held.err));
     QVERIFY2(held.err.contains(QLatin1String("--keep")), qPrintable(held.err));
     QCOMPARE(readFile(folders.project), bobs);
@@ -395,24 +364,20 @@ void TestMachinesCli::twoUsersAddingRecordsAreNotAsked()
     QVERIFY(makeCliFolders(dir.path(), folders));
     QVERIFY(startProject(folders, 4, 20000));
     constexpr int kRounds = 6;
-    QList<Outcome> outcomes;
+    QList<MixOutcome> outcomes;
     QMutex mutex;
     QThread* alice = QThread::create([&] {
         for (int r = 0; r < kRounds; ++r) {
-            Outcome o{false, QStringLiteral("a%1").arg(r), {}};
-            o.run = runCli(
-                folders.data,
-                {"revision", "new", folders.project, "--name", o.name, "--tested-by", "tess", "--user", "alice"});
+            const MixOutcome o = runMixCommand(folders.data, folders.project, false, QStringLiteral("a%1").arg(r),
+                                               QStringLiteral("alice"));
             const QMutexLocker lock(&mutex);
             outcomes << o;
         }
     });
     QThread* bob = QThread::create([&] {
         for (int r = 0; r < kRounds; ++r) {
-            Outcome o{true, QStringLiteral("Rb%1").arg(r), {}};
-            o.run =
-                runCli(folders.data,
-                       {"release", "new", folders.project, "--revision", "base", "--name", o.name, "--user", "bob"});
+            const MixOutcome o = runMixCommand(folders.data, folders.project, true, QStringLiteral("Rb%1").arg(r),
+                                               QStringLiteral("bob"));
             const QMutexLocker lock(&mutex);
             outcomes << o;
         }
@@ -434,7 +399,7 @@ void TestMachinesCli::twoUsersAddingRecordsAreNotAsked()
                              .arg(lost.size())
                              .arg(p.revisions + p.releases)
                              .arg(archives);
-    for (const Outcome& o : outcomes) {
+    for (const MixOutcome& o : outcomes) {
         QVERIFY2(o.run.exitCode == 0, qPrintable(o.name + u' ' + o.run.err));
         QVERIFY2(!o.run.err.contains(QLatin1String("question")), qPrintable(o.run.err));
     }

@@ -80,10 +80,7 @@ private:
 void TestS3Archives::initTestCase()
 {
     RegisterObjectStoreArchives();
-    if (!S3TestGateway::config(m_config, m_skip))
-        return;
-    S3TestGateway::exportToThisProcess(m_config);
-    m_bucket = S3TestGateway::makeBucket(m_config, m_skip);
+    S3TestGateway::prepare(m_config, m_bucket, m_skip);
 }
 
 void TestS3Archives::listExtractAndVerify()

@@ -36,11 +36,7 @@ public:
 
     bool make(QString& reason)
     {
-        if (!S3TestGateway::config(config, reason))
-            return false;
-        S3TestGateway::exportToThisProcess(config);
-        bucket = S3TestGateway::makeBucket(config, reason);
-        if (bucket.isEmpty())
+        if (!S3TestGateway::prepare(config, bucket, reason))
             return false;
         location = QStringLiteral("s3://%1/team").arg(bucket);
         file = location + QStringLiteral("/Tool.hrp");

@@ -29,14 +29,12 @@ struct BucketProject
     QString data;
     QString source;
 
-    bool make(QString& reason, int files, int size)
+    // The bucket; false (for QSKIP) without a gateway.
+    bool make(QString& reason) { return S3TestGateway::prepare(config, bucket, reason); }
+
+    // The project on it, made by vellum-cli: a failure here is the test's.
+    bool setUp(int files, int size)
     {
-        if (!S3TestGateway::config(config, reason))
-            return false;
-        S3TestGateway::exportToThisProcess(config);
-        bucket = S3TestGateway::makeBucket(config, reason);
-        if (bucket.isEmpty())
-            return false;
         file = QStringLiteral("s3://%1/team/Tool.hrp").arg(bucket);
         data = dir.filePath(QStringLiteral("data"));
         source = dir.filePath(QStringLiteral("src"));
@@ -119,8 +117,9 @@ struct BucketProject
     BucketProject f;                                                                                                   \
     do {                                                                                                               \
         QString s3Reason;                                                                                              \
-        if (!f.make(s3Reason, files, size))                                                                            \
+        if (!f.make(s3Reason))                                                                                         \
             QSKIP(qPrintable(s3Reason));                                                                               \
+        QVERIFY(f.setUp(files, size));                                                                                 \
     } while (false)
 
 struct Outcome
@@ -294,6 +293,9 @@ void TestS3Concurrency::killedAtRandomMoments()
     countSettled(run.err);
     const tprojectrecord p = f.project();
     const int archives = f.checkInvariant(p);
+    // What the killed runs spooled locally went too (an archive may be gigabytes).
+    const QStringList spooled = QDir(f.data + QStringLiteral("/spool")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY2(spooled.isEmpty(), qPrintable(spooled.join(u' ')));
     qInfo().noquote() << QStringLiteral("seed %1: %2 runs on a bucket, %3 killed, %4 exit 0, %5 refused; later runs "
                                         "settled %6 leftovers; %7 revisions, %8 releases, %9 archives checked")
                              .arg(seed)

@@ -35,10 +35,7 @@ private:
 
 void TestS3Store::initTestCase()
 {
-    if (!S3TestGateway::config(m_config, m_skip))
-        return;
-    S3TestGateway::exportToThisProcess(m_config);
-    m_bucket = S3TestGateway::makeBucket(m_config, m_skip);
+    S3TestGateway::prepare(m_config, m_bucket, m_skip);
 }
 
 QString TestS3Store::location(bool objectStore)

@@ -80,4 +80,13 @@ QString makeBucket(const S3Config& config, QString& reason)
     return name;
 }
 
+bool prepare(S3Config& config, QString& bucket, QString& reason)
+{
+    if (!S3TestGateway::config(config, reason))
+        return false;
+    exportToThisProcess(config);
+    bucket = makeBucket(config, reason);
+    return !bucket.isEmpty();
+}
+
 } // namespace S3TestGateway

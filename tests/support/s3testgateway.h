@@ -27,6 +27,11 @@ void exportToThisProcess(const S3Config& config);
 // with the reason.
 QString makeBucket(const S3Config& config, QString& reason);
 
+// All a test on a bucket begins with: the gateway's config, the variables
+// set in this process (and so in the processes it starts), a bucket of its
+// own. False with the reason for QSKIP.
+bool prepare(S3Config& config, QString& bucket, QString& reason);
+
 } // namespace S3TestGateway
 
 // At the start of a test function: the gateway's config into `cfg`, or a skip.

@@ -69,12 +69,25 @@ bool sameRecord(const RecordKind<R>& kind, const R& a, const R& b)
     return sameFields(kind.content, a, b) && sameFields(kind.stamps, a, b);
 }
 
+const QSet<QString>& caretListKeys()
+{
+    static const QSet<QString> keys{QStringLiteral("description"), QStringLiteral("notes")};
+    return keys;
+}
+
 template <typename R>
 QString shown(const RecordKind<R>& kind, const Field<R>& field, const R& record)
 {
     if (kind.secret.contains(field.key))
         return QStringLiteral("(hidden)");
-    return ProjectFields::valueText(field, record);
+    QString value = ProjectFields::valueText(field, record);
+    if (!caretListKeys().contains(field.key))
+        return value;
+    // A multi-line text as the person wrote it, on one line; a last line
+    // without its caret (a hand-edited file) is a line too.
+    if (!value.isEmpty() && !value.endsWith(u'^'))
+        value += u'^';
+    return SplitCaretList(value).join(QStringLiteral(" / "));
 }
 
 class Merger

@@ -86,11 +86,12 @@ QString quoted(const QString& text)
 
 } // namespace
 
-StagedArchive::StagedArchive(const QString& archivePath, bool replacing)
+StagedArchive::StagedArchive(const QString& archivePath, bool replacing, const QString& spoolBase)
     : m_archive(archivePath)
 {
     if (IsObjectStorePath(archivePath)) {
-        m_object = std::make_unique<ObjectArchiveWrite>(archivePath, replacing);
+        m_object = std::make_unique<ObjectArchiveWrite>(archivePath, replacing,
+                                                        spoolBase.isEmpty() ? QDir::tempPath() : spoolBase);
         return;
     }
     m_temporary = hiddenName(archivePath, kNew);
@@ -133,6 +134,11 @@ void StagedArchive::setUploadProgress(std::function<void(qint64 sent, qint64 tot
 bool StagedArchive::finishWriting(QString* error)
 {
     return !m_object || m_object->finishUpload(error);
+}
+
+bool StagedArchive::stillThere(QString* error)
+{
+    return !m_object || m_object->stillThere(error);
 }
 
 bool StagedArchive::retireOld()

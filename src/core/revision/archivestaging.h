@@ -30,7 +30,8 @@ class StagedArchive
 public:
     // `replacing`: an archive is at the final place now (an object store
     // handles a new and a replacing archive differently, see objectarchives.h).
-    explicit StagedArchive(const QString& archivePath, bool replacing = false);
+    // On a store the archive is written locally first, below `spoolBase`.
+    explicit StagedArchive(const QString& archivePath, bool replacing = false, const QString& spoolBase = QString());
     // Removes the temporary archive unless it took its place.
     ~StagedArchive();
     StagedArchive(const StagedArchive&) = delete;
@@ -52,6 +53,9 @@ public:
     void setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress);
     // After the add: on a store, sends what did not go while it was written.
     bool finishWriting(QString* error);
+    // Right before the record is saved: on a store, the uploaded archive is
+    // still there (a copy that took this one for stopped may have cleared it).
+    bool stillThere(QString* error);
 
     // The archive at the final place, if any, goes to the trash; false when
     // it is there and stays.

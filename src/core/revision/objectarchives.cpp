@@ -2,6 +2,8 @@
 
 #include "app/applog.h"
 #include "app/vellumcore.h"
+#include "common/inifile.h"
+#include "model/projectfile.h"
 #include "platform/lockfiles.h"
 #include "revision/revisionarchive.h"
 #include "storage/objectpresence.h"
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSet>
 
 namespace {
 
@@ -23,6 +24,13 @@ const QString kHiddenSuffix = QStringLiteral(".new");
 QString quoted(const QString& text)
 {
     return u'"' + text + u'"';
+}
+
+// The revision an archive name under the naming rule stands for (the name
+// between the project's name and ".zip").
+QString revisionOf(const tprojectrecord& project, const QString& archiveName)
+{
+    return archiveName.mid(project.name.size(), archiveName.size() - project.name.size() - 4);
 }
 
 // ".<archive>.<machine>-<process>.new": a replacement waiting for its place.
@@ -59,6 +67,23 @@ QString freeTrashName(ObjectStore& store, const QString& path)
     return target;
 }
 
+// A folder of this process's own in `base` for one archive; what processes
+// of this machine that are gone left there goes first (a killed run cannot
+// clean up after itself, and an archive may be gigabytes).
+QString spoolFolderIn(const QString& base)
+{
+    const QDir dir(base.isEmpty() ? QDir::tempPath() : base);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString tag = name.left(name.lastIndexOf(u'-'));
+        if (!tag.isEmpty() && TagIsThisMachine(tag) && TaggedWriterGone(tag, QString(), 0))
+            QDir(dir.filePath(name)).removeRecursively();
+    }
+    const QString folder =
+        dir.filePath(ProcessTag() + u'-' + QString::number(QRandomGenerator::global()->generate64(), 36));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 } // namespace
 
 QString ObjectArchiveTakenText(const QString& archivePath)
@@ -67,17 +92,14 @@ QString ObjectArchiveTakenText(const QString& archivePath)
         + QStringLiteral(" is being written by another user; the name is taken.");
 }
 
-ObjectArchiveWrite::ObjectArchiveWrite(const QString& archivePath, bool replacing)
+ObjectArchiveWrite::ObjectArchiveWrite(const QString& archivePath, bool replacing, const QString& spoolBase)
     : m_store(ObjectStore::forPath(archivePath))
     , m_archive(archivePath)
     , m_replacing(replacing)
 {
     const QString name = StorePath::nameOf(archivePath);
     m_upload = replacing ? StorePath::join(StorePath::folderOf(archivePath), hiddenUploadName(name)) : archivePath;
-    const QString folder = QDir::tempPath() + QStringLiteral("/vellum-spool-") + ProcessTag() + u'-'
-        + QString::number(QRandomGenerator::global()->generate64(), 36);
-    QDir().mkpath(folder);
-    m_spool = folder + u'/' + name;
+    m_spool = spoolFolderIn(spoolBase) + u'/' + name;
 }
 
 ObjectArchiveWrite::~ObjectArchiveWrite()
@@ -149,6 +171,20 @@ bool ObjectArchiveWrite::finishUpload(QString* error)
     return true;
 }
 
+bool ObjectArchiveWrite::stillThere(QString* error)
+{
+    StoreEntry entry;
+    S3Client::Metadata metadata;
+    QString why;
+    if (m_store->describe(m_upload, entry, metadata, &why) && entry.exists && !entry.isFolder)
+        return true;
+    if (error)
+        *error = why.isEmpty() ? QStringLiteral("The archive ") + quoted(StorePath::nameOf(m_archive))
+                + QStringLiteral(" was removed from the store before its revision was recorded.")
+                               : why;
+    return false;
+}
+
 bool ObjectArchiveWrite::retireOld(QString* error)
 {
     if (!m_replacing || !m_store->stat(m_archive).exists)
@@ -183,14 +219,11 @@ bool ObjectArchiveWrite::place(QString* error)
     return true;
 }
 
-ObjectArchiveUpdate::ObjectArchiveUpdate(const QString& archivePath)
+ObjectArchiveUpdate::ObjectArchiveUpdate(const QString& archivePath, const QString& spoolBase)
     : m_store(ObjectStore::forPath(archivePath))
     , m_archive(archivePath)
 {
-    const QString folder = QDir::tempPath() + QStringLiteral("/vellum-spool-") + ProcessTag() + u'-'
-        + QString::number(QRandomGenerator::global()->generate64(), 36);
-    QDir().mkpath(folder);
-    m_spool = folder + u'/' + StorePath::nameOf(archivePath);
+    m_spool = spoolFolderIn(spoolBase) + u'/' + StorePath::nameOf(archivePath);
 }
 
 ObjectArchiveUpdate::~ObjectArchiveUpdate()
@@ -296,11 +329,13 @@ void SettleObjectArchives(VellumCore& core)
         if (!tag.isEmpty())
             seen.insert(tag, e.modified);
     }
-    QSet<QString> recorded;
-    for (const trevisionrecord& r : p.revision)
-        recorded.insert(StorePath::nameOf(RevisionArchivePath(core.settings, p.name, r.name)));
     const QDateTime now = store->serverTime();
 
+    // First whose writers are gone, then what the project file records now:
+    // a writer judged gone saves nothing more, so whatever it recorded
+    // before is in that read. A record read earlier could miss a save made
+    // in between, and its archive would go.
+    QVector<StoreEntry> orphans;
     for (const StoreEntry& e : direct) {
         const QString& name = e.name;
         const QString presenceTag = StorePresenceTag(name);
@@ -320,7 +355,7 @@ void SettleObjectArchives(VellumCore& core)
             continue;
         }
         const bool underRule = !name.startsWith(u'.') && name.startsWith(p.name)
-            && name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) && !recorded.contains(name);
+            && name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) && FindRevision(p, revisionOf(p, name)) < 0;
         if (!underRule)
             continue;
         StoreEntry described;
@@ -331,16 +366,31 @@ void SettleObjectArchives(VellumCore& core)
         const QString writer = metadata.value(StoreWriterKey());
         if (writer.isEmpty() || writer == ProcessTag() || !StoreWriterGone(writer, seen, now))
             continue;
-        if (metadata.value(kClaimKey) == QLatin1String("1") && described.size == 0) {
-            if (core.runLongWork([&] { return store->remove(e.path); }))
-                core.addtolog(QStringLiteral("Removed the claim of ") + quoted(name)
+        described.isFolder = metadata.value(kClaimKey) == QLatin1String("1") && described.size == 0;
+        orphans.append(described);
+    }
+    if (orphans.isEmpty())
+        return;
+    const QString file = p.filename;
+    const StoreRead read = core.runLongWork([&file] { return StoreFor(file)->read(file, IniFile::MaxFileSize); });
+    if (!read.ok())
+        return;
+    tprojectrecord current;
+    ReadProjectData(current, read.data);
+    for (const StoreEntry& orphan : orphans) {
+        if (FindRevision(current, revisionOf(current, orphan.name)) >= 0)
+            continue;
+        // A claim is an empty object: it goes for good.
+        if (orphan.isFolder) {
+            if (core.runLongWork([&] { return store->remove(orphan.path); }))
+                core.addtolog(QStringLiteral("Removed the claim of ") + quoted(orphan.name)
                                   + QStringLiteral(" left by an interrupted run."),
                               LogType::Detail);
             continue;
         }
         QString landed;
-        if (core.runLongWork([&] { return store->moveToTrash(e.path, &landed, &error); }))
-            core.addtolog(QStringLiteral("Revision archive ") + quoted(name)
+        if (core.runLongWork([&] { return store->moveToTrash(orphan.path, &landed, &error); }))
+            core.addtolog(QStringLiteral("Revision archive ") + quoted(orphan.name)
                               + QStringLiteral(" that no record names, left by an interrupted run, moved to ")
                               + quoted(landed) + u'.',
                           LogType::Normal);

@@ -32,7 +32,8 @@ class ObjectStore;
 class ObjectArchiveWrite
 {
 public:
-    ObjectArchiveWrite(const QString& archivePath, bool replacing);
+    // The archive is written locally in a folder below `spoolBase`.
+    ObjectArchiveWrite(const QString& archivePath, bool replacing, const QString& spoolBase);
     // Deletes what this write put on the store unless it took its place.
     ~ObjectArchiveWrite();
     ObjectArchiveWrite(const ObjectArchiveWrite&) = delete;
@@ -47,6 +48,8 @@ public:
     ZipOutputTap* tap();
     // After the add: sends what did not go through the tap.
     bool finishUpload(QString* error);
+    // The uploaded archive is there (right before its record is saved).
+    bool stillThere(QString* error);
     void setCancelFlag(const class CancelFlag* cancel);
     void setUploadProgress(std::function<void(qint64 sent, qint64 total)> progress);
 
@@ -80,7 +83,7 @@ private:
 class ObjectArchiveUpdate
 {
 public:
-    explicit ObjectArchiveUpdate(const QString& archivePath);
+    ObjectArchiveUpdate(const QString& archivePath, const QString& spoolBase);
     ~ObjectArchiveUpdate();
     ObjectArchiveUpdate(const ObjectArchiveUpdate&) = delete;
     ObjectArchiveUpdate& operator=(const ObjectArchiveUpdate&) = delete;

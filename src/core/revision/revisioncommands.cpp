@@ -7,6 +7,7 @@
 #include "app/vellumcore.h"
 #include "common/clock.h"
 #include "common/fileutils.h"
+#include "common/pathutils.h"
 #include "common/textfiles.h"
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
@@ -56,6 +57,13 @@ bool holdsStoredWork(const QString& folder, const QStringList& stored)
             return true;
     }
     return false;
+}
+
+// Where archives for a store are written before they go; empty (the
+// system's temporary folder) without a data folder.
+QString spoolFolder(const tsettingsdata& settings)
+{
+    return settings.mainpath.isEmpty() ? QString() : AddBackslash(settings.mainpath) + QStringLiteral("spool");
 }
 
 // Work on a store's objects waits for the network: the window keeps
@@ -313,7 +321,9 @@ bool RevisionCommands::newRevision()
     const bool replacing = !s.nosourcebackup && archiveExists(archive);
     if (!s.nosourcebackup) {
         ArchiveScope scope(m_core.zip, s);
-        staged.emplace(archive, replacing);
+        // An archive for a store is written into the data folder first: the
+        // system's temporary folder may be a small one in memory.
+        staged.emplace(archive, replacing, spoolFolder(s));
         QString why;
         if (!onItsStore(m_core, archive, [&] { return staged->prepare(&why); })) {
             prompt.error(why);
@@ -366,6 +376,14 @@ bool RevisionCommands::newRevision()
         }
     }
 
+    if (staged) {
+        QString why;
+        if (!onItsStore(m_core, archive, [&] { return staged->stillThere(&why); })) {
+            prompt.error(why);
+            m_core.addtolog(why, LogType::Failure);
+            return false;
+        }
+    }
     if (s.exportchanges)
         ExportChangeNotes(m_core, archive, description);
     const tprojectrecord before = p;
@@ -454,7 +472,7 @@ bool RevisionCommands::updateStoredArchive(ArchiveScope& scope, const QString& s
                                            const QString& archive)
 {
     Prompt& prompt = m_core.prompt();
-    ObjectArchiveUpdate update(archive);
+    ObjectArchiveUpdate update(archive, spoolFolder(m_core.settings));
     QString why;
     const auto failed = [&](const QString& text) {
         prompt.warning(text);

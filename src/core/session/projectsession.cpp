@@ -401,6 +401,8 @@ bool ProjectSession::catchUp()
                         LogType::Normal);
     m_core.project = merge.merged;
     noteBase(StampOfBytes(file, now.data), theirs, now.data, now.version);
+    // The window shows what the other user saved as well.
+    m_core.refresh();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/vellumcore.h"
+#include "common/boundedread.h"
 #include "common/localeformat.h"
 #include "common/pathutils.h"
 #include "model/projectrecords.h"
@@ -14,6 +15,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
+
+namespace {
+constexpr qint64 kMaxLogBookSize = 64 * 1024 * 1024;
+} // namespace
 
 bool Login(VellumCore& core)
 {
@@ -58,12 +63,16 @@ void ShowLogBook(VellumCore& core)
 
 QString LogBookText(const QString& logfile)
 {
-    QFile file(logfile);
-    if (logfile.isEmpty() || !QFileInfo(logfile).isFile() || !file.open(QIODevice::ReadOnly))
+    if (logfile.isEmpty() || !QFileInfo::exists(logfile))
         return QStringLiteral("No log file defined.");
+    // Years of log lines are still shown; a log that grew past this is no
+    // text a memo can show.
+    const BoundedRead read = readBounded(logfile, kMaxLogBookSize);
+    if (!read.ok())
+        return QStringLiteral("Cannot read ") + logfile + QStringLiteral(": ") + read.reason + u'.';
     // The log is written in the locale's encoding, line by line.
     QStringDecoder decoder(QStringDecoder::System);
-    QString text = decoder.decode(file.readAll());
+    QString text = decoder.decode(read.data);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
@@ -180,11 +189,11 @@ bool OpenHelp(VellumCore& core, const QString& bundledPage)
     bool ok = false;
     QFile source(bundledPage);
     if (source.open(QIODevice::ReadOnly)) {
+        // Part of the program itself, not a file of the disk.
         const QByteArray page = source.readAll();
-        QFile existing(target);
-        const bool current = existing.open(QIODevice::ReadOnly) && existing.readAll() == page;
-        existing.close();
-        ok = current || WriteFileAtomically(target, page);
+        // A copy larger than the page is no copy of it.
+        const BoundedRead existing = readBounded(target, page.size());
+        ok = (existing.ok() && existing.data == page) || WriteFileAtomically(target, page);
     }
     if (ok && core.runLongWork([&] { return core.desktop().openDocument(target); }))
         return true;

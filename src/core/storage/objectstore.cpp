@@ -168,32 +168,39 @@ bool ObjectStore::describe(const QString& path, StoreEntry& entry, S3Client::Met
     return true;
 }
 
+bool ObjectStore::listed(const QString& folder, const QString& delimiter, S3Path& where,
+                         QVector<S3ListedObject>& objects, QStringList* folders, QString* error)
+{
+    if (!locate(folder, where, error))
+        return false;
+    Client c = client();
+    const S3Result result = c->list(where.bucket, prefixOf(where), delimiter, objects, folders);
+    if (!result.ok())
+        setError(error, result.message);
+    return result.ok();
+}
+
 bool ObjectStore::list(const QString& folder, const QString& mask, QVector<StoreEntry>& entries, QString* error)
 {
     entries.clear();
     S3Path where;
-    if (!locate(folder, where, error))
-        return false;
-    Client c = client();
     QVector<S3ListedObject> objects;
     QStringList folders;
-    const QString prefix = prefixOf(where);
-    const S3Result result = c->list(where.bucket, prefix, QStringLiteral("/"), objects, &folders);
-    if (!result.ok()) {
-        setError(error, result.message);
+    if (!listed(folder, QStringLiteral("/"), where, objects, &folders, error))
         return false;
-    }
+    const QString prefix = prefixOf(where);
     const QString lowerMask = LowerCaseNordic(mask);
+    const auto shown = [&lowerMask](const QString& name) {
+        return !name.isEmpty() && !name.startsWith(u'.') && MatchWildcard(LowerCaseNordic(name), lowerMask, true);
+    };
     for (const S3ListedObject& object : objects) {
-        const QString name = object.key.mid(prefix.size());
-        if (name.isEmpty() || name.startsWith(u'.') || !MatchWildcard(LowerCaseNordic(name), lowerMask, true))
-            continue;
-        entries.append(entryOf(where.bucket, object));
+        if (shown(object.key.mid(prefix.size())))
+            entries.append(entryOf(where.bucket, object));
     }
     for (const QString& sub : folders) {
         QString name = sub.mid(prefix.size());
         name.chop(1);
-        if (name.isEmpty() || name.startsWith(u'.') || !MatchWildcard(LowerCaseNordic(name), lowerMask, true))
+        if (!shown(name))
             continue;
         StoreEntry entry;
         entry.path = S3Path{where.bucket, prefix + name}.toString();
@@ -208,15 +215,9 @@ bool ObjectStore::listAll(const QString& folder, QVector<StoreEntry>& entries, Q
 {
     entries.clear();
     S3Path where;
-    if (!locate(folder, where, error))
-        return false;
-    Client c = client();
     QVector<S3ListedObject> objects;
-    const S3Result result = c->list(where.bucket, prefixOf(where), QString(), objects);
-    if (!result.ok()) {
-        setError(error, result.message);
+    if (!listed(folder, QString(), where, objects, nullptr, error))
         return false;
-    }
     for (const S3ListedObject& object : objects)
         entries.append(entryOf(where.bucket, object));
     return true;

@@ -82,6 +82,9 @@ private:
     void giveBack(std::unique_ptr<S3Client> client);
     // False with the message when the path is no object or no keys were found.
     bool locate(const QString& path, S3Path& where, QString* error);
+    // The objects below `folder` (its "folders" too, with a delimiter).
+    bool listed(const QString& folder, const QString& delimiter, S3Path& where, QVector<S3ListedObject>& objects,
+                QStringList* folders, QString* error);
 
     S3Config m_config;
     QString m_configError;

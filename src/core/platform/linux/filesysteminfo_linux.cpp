@@ -1,4 +1,6 @@
 #include "platform/filesysteminfo.h"
+
+#include "common/boundedread.h"
 #include "platform/linux/filesystemtypes.h"
 
 #include <QDir>
@@ -67,13 +69,14 @@ QString unescapeMountPath(const QByteArray& field)
 // The type named in the mount table for the mount that holds `path`.
 QString mountTypeOf(const QString& path)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
+    // A line per mount; thousands on a machine of containers.
+    const BoundedRead table = readBounded(QStringLiteral("/proc/self/mountinfo"), 16 * 1024 * 1024);
+    if (!table.ok())
         return QString();
     QString bestType;
     qsizetype bestLength = -1;
-    while (!table.atEnd()) {
-        const QByteArray line = table.readLine().trimmed();
+    for (const QByteArray& raw : table.data.split('\n')) {
+        const QByteArray line = raw.trimmed();
         const qsizetype dash = line.indexOf(" - ");
         if (dash < 0)
             continue;

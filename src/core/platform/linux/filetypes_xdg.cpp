@@ -1,5 +1,6 @@
 #include "platform/filetypes.h"
 
+#include "common/boundedread.h"
 #include "desktopentry.h"
 #include "platform/safefile.h"
 
@@ -18,6 +19,11 @@
 // command). The desktop's caches are rebuilt after each change.
 
 namespace {
+
+// Desktop entries and the list of default applications hold a few lines
+// each; the shared MIME database's glob list a few thousand.
+constexpr qint64 kMaxDesktopFileSize = 4 * 1024 * 1024;
+constexpr qint64 kMaxGlobsSize = 16 * 1024 * 1024;
 
 const QString kPrefix = QStringLiteral("vellum-");
 
@@ -138,9 +144,9 @@ void refresh()
     const QString apps = applicationsFolder();
     runTool(QStringLiteral("update-desktop-database"), apps);
     const QString cache = apps + QStringLiteral("/mimeinfo.cache");
-    QFile cached(cache);
-    if (cached.open(QIODevice::ReadOnly) && cached.readAll().trimmed() == "[MIME Cache]") {
-        cached.close();
+    // Only the cache left without an entry goes.
+    const BoundedRead cached = readBounded(cache, 1024);
+    if (cached.ok() && cached.data.trimmed() == "[MIME Cache]") {
         QFile::remove(cache);
         removeEmptyFolder(apps);
     }
@@ -158,10 +164,12 @@ bool setDefaultApplication(const QString& mime, const QString& id, const QString
 {
     const QString file = mimeAppsFile();
     QStringList lines;
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly))
-        lines = QString::fromUtf8(in.readAll()).split(u'\n');
-    in.close();
+    const BoundedRead read = readBounded(file, kMaxDesktopFileSize);
+    // Rewritten from what could not be read, the person's other choices would be lost.
+    if (!read.ok() && read.failure != BoundedRead::Failure::Missing)
+        return false;
+    if (read.ok())
+        lines = QString::fromUtf8(read.data).split(u'\n');
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     const QString group = QStringLiteral("[Default Applications]");
@@ -205,11 +213,11 @@ bool setDefaultApplication(const QString& mime, const QString& id, const QString
 QHash<QString, QString> readGroup(const QString& file, const QString& group)
 {
     QHash<QString, QString> values;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const BoundedRead read = readBounded(file, kMaxDesktopFileSize);
+    if (!read.ok())
         return values;
     bool inside = false;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    for (const QByteArray& raw : read.data.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'[')) {
             inside = line == u'[' + group + u']';
@@ -240,10 +248,10 @@ QString mimeTypeOf(const QString& extension)
     QString best;
     int bestWeight = -1;
     for (const QString& dir : QStringList{DesktopEntry::dataHome()} + DesktopEntry::dataDirs()) {
-        QFile globs(dir + QStringLiteral("/mime/globs2"));
-        if (!globs.open(QIODevice::ReadOnly))
+        const BoundedRead globs = readBounded(dir + QStringLiteral("/mime/globs2"), kMaxGlobsSize);
+        if (!globs.ok())
             continue;
-        for (const QByteArray& raw : globs.readAll().split('\n')) {
+        for (const QByteArray& raw : globs.data.split('\n')) {
             const QStringList fields = QString::fromUtf8(raw).split(u':');
             if (raw.startsWith('#') || fields.size() < 3)
                 continue;

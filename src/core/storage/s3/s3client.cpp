@@ -66,6 +66,11 @@ QByteArray awsEncode(const QString& text, bool keepSlash)
     return out;
 }
 
+QByteArray copySource(const QString& bucket, const QString& key)
+{
+    return "x-amz-copy-source: /" + awsEncode(bucket, false) + '/' + awsEncode(key, true);
+}
+
 bool retryableCurlError(CURLcode code)
 {
     switch (code) {
@@ -136,6 +141,17 @@ struct S3Client::Response
     QString curlError;
     int attempts = 0;
 };
+
+S3Client::Request S3Client::requestFor(const char* method, const QString& bucket, const QString& key,
+                                       const QString& verb)
+{
+    Request request;
+    request.method = method;
+    request.bucket = bucket;
+    request.key = key;
+    request.verb = verb;
+    return request;
+}
 
 namespace {
 
@@ -523,11 +539,7 @@ S3Result S3Client::perform(Request& request, Response& response)
 
 S3Result S3Client::head(const QString& bucket, const QString& key, S3ObjectInfo& info)
 {
-    Request request;
-    request.method = "HEAD";
-    request.bucket = bucket;
-    request.key = key;
-    request.verb = QStringLiteral("look up");
+    Request request = requestFor("HEAD", bucket, key, QStringLiteral("look up"));
     Response response;
     const S3Result result = perform(request, response);
     info = result.ok() ? infoFromHeaders(response.headers) : S3ObjectInfo();
@@ -536,12 +548,9 @@ S3Result S3Client::head(const QString& bucket, const QString& key, S3ObjectInfo&
 
 S3Result S3Client::get(const QString& bucket, const QString& key, qint64 cap, QByteArray& data, S3ObjectInfo* info)
 {
-    Request request;
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("GET", bucket, key, QStringLiteral("read"));
     request.cap = cap;
     request.bulk = true;
-    request.verb = QStringLiteral("read");
     Response response;
     const S3Result result = perform(request, response);
     data = result.ok() ? response.body : QByteArray();
@@ -570,13 +579,10 @@ S3Result S3Client::getTail(const QString& bucket, const QString& key, qint64 len
 S3Result S3Client::getBytes(const QString& bucket, const QString& key, const QByteArray& range, qint64 length,
                             QByteArray& data, S3ObjectInfo* info)
 {
-    Request request;
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("GET", bucket, key, QStringLiteral("read"));
     request.headers << "Range: " + range;
     request.cap = length;
     request.bulk = true;
-    request.verb = QStringLiteral("read");
     Response response;
     S3Result result = perform(request, response);
     if (result.ok() && response.status == 200 && response.body.size() > length) {
@@ -600,12 +606,9 @@ S3Result S3Client::getBytes(const QString& bucket, const QString& key, const QBy
 
 S3Result S3Client::getInto(const QString& bucket, const QString& key, const Sink& sink, S3ObjectInfo* info)
 {
-    Request request;
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("GET", bucket, key, QStringLiteral("read"));
     request.sink = &sink;
     request.bulk = true;
-    request.verb = QStringLiteral("read");
     Response response;
     const S3Result result = perform(request, response);
     if (info)
@@ -685,14 +688,10 @@ S3Result S3Client::put(const QString& bucket, const QString& key, const QByteArr
 
 S3Result S3Client::copy(const QString& bucket, const QString& fromKey, const QString& toKey, QString* etag)
 {
-    Request request;
-    request.method = "PUT";
-    request.bucket = bucket;
-    request.key = toKey;
+    Request request = requestFor("PUT", bucket, toKey, QStringLiteral("copy"));
     request.body = "";
     request.bodySize = 0;
-    request.headers << "x-amz-copy-source: /" + awsEncode(bucket, false) + '/' + awsEncode(fromKey, true);
-    request.verb = QStringLiteral("copy");
+    request.headers << copySource(bucket, fromKey);
     request.shownObject = displayPath(bucket, fromKey) + QStringLiteral("\" to \"") + displayPath(bucket, toKey);
     request.bulk = true;
     Response response;
@@ -704,11 +703,7 @@ S3Result S3Client::copy(const QString& bucket, const QString& fromKey, const QSt
 
 S3Result S3Client::remove(const QString& bucket, const QString& key)
 {
-    Request request;
-    request.method = "DELETE";
-    request.bucket = bucket;
-    request.key = key;
-    request.verb = QStringLiteral("delete");
+    Request request = requestFor("DELETE", bucket, key, QStringLiteral("delete"));
     Response response;
     const S3Result result = perform(request, response);
     // Gone already is what was asked for.
@@ -758,12 +753,8 @@ S3Result S3Client::list(const QString& bucket, const QString& prefix, const QStr
 S3Result S3Client::createMultipart(const QString& bucket, const QString& key, const Metadata& metadata,
                                    QString& uploadId)
 {
-    Request request;
-    request.method = "POST";
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("POST", bucket, key, QStringLiteral("start uploading"));
     request.query << qMakePair(QStringLiteral("uploads"), QString());
-    request.verb = QStringLiteral("start uploading");
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         request.headers << metadataHeader(it.key(), it.value());
     Response response;
@@ -780,16 +771,12 @@ S3Result S3Client::createMultipart(const QString& bucket, const QString& key, co
 S3Result S3Client::uploadPart(const QString& bucket, const QString& key, const QString& uploadId, int partNumber,
                               const char* data, qint64 size, QString& etag)
 {
-    Request request;
-    request.method = "PUT";
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("PUT", bucket, key, QStringLiteral("upload"));
     request.query << qMakePair(QStringLiteral("partNumber"), QString::number(partNumber))
                   << qMakePair(QStringLiteral("uploadId"), uploadId);
     request.body = data;
     request.bodySize = size;
     request.bulk = true;
-    request.verb = QStringLiteral("upload");
     Response response;
     const S3Result result = perform(request, response);
     etag = result.ok() ? S3BareEtag(QString::fromLatin1(response.headers.value("etag"))) : QString();
@@ -799,19 +786,15 @@ S3Result S3Client::uploadPart(const QString& bucket, const QString& key, const Q
 S3Result S3Client::uploadPartCopy(const QString& bucket, const QString& key, const QString& uploadId, int partNumber,
                                   const QString& fromKey, qint64 offset, qint64 length, QString& etag)
 {
-    Request request;
-    request.method = "PUT";
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("PUT", bucket, key, QStringLiteral("copy"));
     request.body = "";
     request.bodySize = 0;
     request.query << qMakePair(QStringLiteral("partNumber"), QString::number(partNumber))
                   << qMakePair(QStringLiteral("uploadId"), uploadId);
-    request.headers << "x-amz-copy-source: /" + awsEncode(bucket, false) + '/' + awsEncode(fromKey, true)
+    request.headers << copySource(bucket, fromKey)
                     << "x-amz-copy-source-range: bytes=" + QByteArray::number(offset) + '-'
             + QByteArray::number(offset + length - 1);
     request.bulk = true;
-    request.verb = QStringLiteral("copy");
     request.shownObject = displayPath(bucket, fromKey) + QStringLiteral("\" to \"") + displayPath(bucket, key);
     Response response;
     const S3Result result = perform(request, response);
@@ -823,15 +806,11 @@ S3Result S3Client::completeMultipart(const QString& bucket, const QString& key, 
                                      const QStringList& partEtags, QString* etag)
 {
     const QByteArray body = S3CompleteMultipartBody(partEtags);
-    Request request;
-    request.method = "POST";
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("POST", bucket, key, QStringLiteral("finish uploading"));
     request.query << qMakePair(QStringLiteral("uploadId"), uploadId);
     request.body = body.constData();
     request.bodySize = body.size();
     request.headers << "Content-Type: application/xml";
-    request.verb = QStringLiteral("finish uploading");
     request.bulk = true;
     Response response;
     S3Result result = perform(request, response);
@@ -849,12 +828,8 @@ S3Result S3Client::completeMultipart(const QString& bucket, const QString& key, 
 
 S3Result S3Client::abortMultipart(const QString& bucket, const QString& key, const QString& uploadId)
 {
-    Request request;
-    request.method = "DELETE";
-    request.bucket = bucket;
-    request.key = key;
+    Request request = requestFor("DELETE", bucket, key, QStringLiteral("abort uploading"));
     request.query << qMakePair(QStringLiteral("uploadId"), uploadId);
-    request.verb = QStringLiteral("abort uploading");
     Response response;
     const S3Result result = perform(request, response);
     return result.notFound() ? S3Result() : result;

@@ -138,6 +138,7 @@ public:
 private:
     struct Request;
     struct Response;
+    static Request requestFor(const char* method, const QString& bucket, const QString& key, const QString& verb);
     S3Result perform(Request& request, Response& response);
     S3Result performOnce(Request& request, Response& response, bool& retry);
     S3Result answerFailure(const Request& request, const Response& response);

@@ -215,24 +215,14 @@ void TestRevisionCli::interruptCancelsTheArchive()
     for (int attempt = 0; attempt < 5; ++attempt) {
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         const QByteArray project = readFile(m_project);
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLUM_DATA_DIR"), m_data);
-        cli.setProcessEnvironment(env);
-        cli.start(cliProgram(),
-                  {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"});
-        QVERIFY(cli.waitForStarted());
         // While the archive is written the program has the source file open.
-        const bool caught = signalWhileOpen(cli, sparse.fileName(), SIGINT);
-        QVERIFY(cli.waitForFinished(60000) || cli.state() == QProcess::NotRunning);
-        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
-        if (!caught) {
-            QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+        const InterruptedRun run = runCliInterrupted(
+            m_data, {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"},
+            sparse.fileName(), SIGINT);
+        QVERIFY2(run.caught || run.exitCode == 0, qPrintable(run.err));
+        if (!run.caught)
             continue;
-        }
-        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(cli.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("error: cancelled")), qPrintable(err));
+        QVERIFY2(run.exitCode == 1 && run.err.contains(QStringLiteral("error: cancelled")), qPrintable(run.err));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
         QCOMPARE(readFile(m_project), project);
         QVERIFY(!QFileInfo::exists(m_project + QStringLiteral(".lock")));

@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <csignal>
@@ -298,23 +297,14 @@ void TestRevisionIntegrity::interruptStopsTheCheck()
     const QString archive = dir.filePath(QStringLiteral("backup/Tool/Tool1.0.zip"));
     // Caught too late, the check completes; the next try is another chance.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLUM_DATA_DIR"), data);
-        cli.setProcessEnvironment(env);
-        cli.start(cliPath(), {"revision", "verify", project});
-        QVERIFY(cli.waitForStarted());
-        const bool caught = signalWhileOpen(cli, archive, SIGINT);
-        QVERIFY(cli.waitForFinished(60000) || cli.state() == QProcess::NotRunning);
-        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
-        if (!caught) {
-            QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+        const InterruptedRun run = runCliInterrupted(data, {"revision", "verify", project}, archive, SIGINT);
+        if (!run.caught) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
             continue;
         }
-        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(cli.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("error: cancelled")), qPrintable(err));
-        QVERIFY(cli.readAllStandardOutput().isEmpty());
+        // Not ended by the signal: stopped, refused, and no report.
+        QVERIFY2(run.exitCode == 1 && run.err.contains(QStringLiteral("error: cancelled")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
         return;
     }
     QFAIL("the check was never caught while it read the archive");

@@ -42,8 +42,16 @@ CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStr
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-bool signalWhileOpen(QProcess& cli, const QString& file, int signal)
+InterruptedRun runCliInterrupted(const QString& dataFolder, const QStringList& args, const QString& file, int signal)
 {
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
+    cli.setProcessEnvironment(env);
+    cli.start(cliPath(), args);
+    InterruptedRun run;
+    if (!cli.waitForStarted())
+        return run;
     const QString target = QFileInfo(file).canonicalFilePath();
     const pid_t pid = pid_t(cli.processId());
     const auto holding = [&target, pid] {
@@ -56,12 +64,19 @@ bool signalWhileOpen(QProcess& cli, const QString& file, int signal)
     bool ended = false;
     for (int i = 0; i < 20000 && !seen && !ended; ++i)
         ended = !(seen = holding()) && cli.waitForFinished(1);
-    bool caught = false;
     if (seen && ::kill(pid, SIGSTOP) == 0) {
-        caught = holding() && ::kill(pid, signal) == 0;
+        run.caught = holding() && ::kill(pid, signal) == 0;
         ::kill(pid, SIGCONT);
     }
-    return caught;
+    if (!ended && !cli.waitForFinished(120000)) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(cli.readAllStandardError());
+    return run;
 }
 
 bool makeCliFolders(const QString& root, CliFolders& folders)

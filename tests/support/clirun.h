@@ -21,12 +21,15 @@ CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStr
 // The program runCli starts.
 QString cliPath();
 
-class QProcess;
-
-// Sends `signal` to the started `cli` at a moment it holds `file` open,
-// stopping it meanwhile so the moment cannot pass unseen. False when it
-// ended first or never opened the file.
-bool signalWhileOpen(QProcess& cli, const QString& file, int signal);
+// runCli, sending `signal` at a moment the program holds `file` open (it is
+// stopped meanwhile, so the moment cannot pass unseen). `caught` is false
+// when it ended first or never opened the file; `exitCode` is -1 when it
+// did not end normally.
+struct InterruptedRun : CliRun
+{
+    bool caught = false;
+};
+InterruptedRun runCliInterrupted(const QString& dataFolder, const QStringList& args, const QString& file, int signal);
 
 // A test's settings folder, the folder it archives and its project file,
 // all under one root.

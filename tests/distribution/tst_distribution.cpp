@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtEndian>
 
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void serverFailures_data();
     void serverFailures();
     void serverWithoutRename();
+    void sentWithoutWorkFiles();
     void manySmallFiles_data();
     void manySmallFiles();
     void largeEntriesWithoutRename();
@@ -704,6 +706,29 @@ void TestDistribution::serverWithoutRename()
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
     QCOMPARE(treeEntries(m_serverRoot), QStringList({QStringLiteral("readme.txt"), QStringLiteral("tool.bin")}));
+}
+
+// Entries go to a server from memory, with no work file made, written,
+// read and deleted for each: even where the data folder takes no work
+// folder (here a file holds its place), every entry arrives whole.
+void TestDistribution::sentWithoutWorkFiles()
+{
+    const QString base = m_f->core.settings.mainpath + QStringLiteral("distribute");
+    QVERIFY(QDir(base).removeRecursively());
+    const auto restore = qScopeGuard([&base] { QFile::remove(base); });
+    QVERIFY(writeFile(base, "not a folder\n"));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    auto run = open();
+    run->setSelection(
+        {QStringLiteral("readme.txt"), QStringLiteral("docs/ref/index.html"), QStringLiteral("bin/tool.bin")});
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/index.html")), QByteArray("<html>ref</html>\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/tool.bin")), binaryPayload(300 * 1024));
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 3 files succesfully."));
 }
 
 void TestDistribution::manySmallFiles_data()

@@ -13,6 +13,8 @@
 #include <QStringView>
 #include <QVector>
 
+class IniSectionValues;
+
 class IniScanner
 {
 public:
@@ -26,6 +28,10 @@ public:
     Item next();
     // Back to the first line.
     void rewind() { m_pos = m_start; }
+    // A whole pass from the first line: the keys of each section go into
+    // the values `into(section())` gives for it (nullptr: passed over).
+    template <typename Into>
+    void collect(Into into);
 
     // After Section: the section's name as IniFile compares it (trimmed and
     // case-folded).
@@ -84,3 +90,16 @@ private:
     QVector<Entry> m_entries;
     mutable QHash<QString, int> m_index;
 };
+
+template <typename Into>
+void IniScanner::collect(Into into)
+{
+    rewind();
+    IniSectionValues* target = nullptr;
+    for (Item item = next(); item != Item::End; item = next()) {
+        if (item == Item::Section)
+            target = into(section());
+        else if (target)
+            target->add(*this);
+    }
+}

@@ -176,29 +176,23 @@ void readContent(tprojectrecord& p, const QByteArray& data)
     SectionCounts present;
     bool projectSeen = false;
     bool distribSeen = false;
-    IniSectionValues* into = nullptr;
-    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
-        if (item == IniScanner::Item::Key) {
-            if (into)
-                into->add(scan);
-            continue;
-        }
-        const QString& name = scan.section();
-        into = nullptr;
+    scan.collect([&](const QString& name) -> IniSectionValues* {
         if (name == kProject && !projectSeen) {
             projectSeen = true;
-            into = &project;
-        } else if (name == kDistrib && !distribSeen) {
-            distribSeen = true;
-            into = &distrib;
-        } else if (isNumbered(name, kRev)) {
-            ++present.revisions;
-        } else if (isNumbered(name, kRel)) {
-            ++present.releases;
-        } else if (isNumbered(name, kCustom)) {
-            ++present.customLocations;
+            return &project;
         }
-    }
+        if (name == kDistrib && !distribSeen) {
+            distribSeen = true;
+            return &distrib;
+        }
+        if (isNumbered(name, kRev))
+            ++present.revisions;
+        else if (isNumbered(name, kRel))
+            ++present.releases;
+        else if (isNumbered(name, kCustom))
+            ++present.customLocations;
+        return nullptr;
+    });
 
     readFields(project, projectHead(), p);
     p.revisions = boundedCount(p.revisions, present.revisions);
@@ -224,23 +218,15 @@ void readContent(tprojectrecord& p, const QByteArray& data)
         entry = v.readString(QStringLiteral("folder"));
     };
     if (p.revisions + p.releases + p.custom_locations > 0) {
-        scan.rewind();
-        IniSectionValues* values = nullptr;
-        for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
-            if (item == IniScanner::Item::Key) {
-                if (values)
-                    values->add(scan);
-                continue;
-            }
+        scan.collect([&](const QString& name) -> IniSectionValues* {
             revisions.close(readRevision);
             releases.close(readRelease);
             customs.close(readCustom);
-            const QString& name = scan.section();
-            values = revisions.open(name) ? &revisions.values
-                : releases.open(name)     ? &releases.values
-                : customs.open(name)      ? &customs.values
-                                          : nullptr;
-        }
+            return revisions.open(name) ? &revisions.values
+                : releases.open(name)   ? &releases.values
+                : customs.open(name)    ? &customs.values
+                                        : nullptr;
+        });
     }
     revisions.finish(readRevision);
     releases.finish(readRelease);
@@ -408,16 +394,12 @@ ProjectFilePeek peekInto(const QByteArray& data)
     ProjectFilePeek peek;
     IniScanner scan(data);
     IniSectionValues project;
-    bool inProject = false;
     bool projectSeen = false;
-    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
-        if (item == IniScanner::Item::Section) {
-            inProject = !projectSeen && scan.section() == kProject;
-            projectSeen = projectSeen || inProject;
-        } else if (inProject) {
-            project.add(scan);
-        }
-    }
+    scan.collect([&](const QString& name) -> IniSectionValues* {
+        const bool first = !projectSeen && name == kProject;
+        projectSeen = projectSeen || first;
+        return first ? &project : nullptr;
+    });
     peek.modifier = project.readString(QStringLiteral("modifier"));
     peek.lock = project.readString(QStringLiteral("locked"));
     const int count = project.readInteger(QStringLiteral("revisions"), 0);
@@ -425,17 +407,12 @@ ProjectFilePeek peekInto(const QByteArray& data)
         return peek;
     const QString last = numbered(kRev, count - 1);
     IniSectionValues revision;
-    bool inRevision = false;
-    scan.rewind();
-    for (IniScanner::Item item = scan.next(); item != IniScanner::Item::End; item = scan.next()) {
-        if (item == IniScanner::Item::Section) {
-            if (inRevision)
-                break;
-            inRevision = scan.section() == last;
-        } else if (inRevision) {
-            revision.add(scan);
-        }
-    }
+    bool revisionSeen = false;
+    scan.collect([&](const QString& name) -> IniSectionValues* {
+        const bool first = !revisionSeen && name == last;
+        revisionSeen = revisionSeen || first;
+        return first ? &revision : nullptr;
+    });
     peek.lastRevisionName = revision.readString(QStringLiteral("name"));
     peek.lastRevisionModifier = revision.readString(QStringLiteral("modifier"));
     return peek;

@@ -35,7 +35,7 @@ RevisionVerifier::RevisionVerifier(const QVector<Target>& targets, const QString
 {
 }
 
-VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
+VerifyReport RevisionVerifier::run(const CancelFlag& cancel,
                                    const std::function<void(const VerifyProgress&)>& progress) const
 {
     VerifyReport report;
@@ -45,7 +45,7 @@ VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
         RevisionVerdict verdict;
         verdict.revision = target.revision;
         verdict.archive = target.archive;
-        if (cancel) {
+        if (cancel.requested()) {
             report.revisions.append(verdict);
             continue;
         }
@@ -85,7 +85,7 @@ VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
         }
         report.revisions.append(verdict);
     }
-    report.cancelled = cancel;
+    report.cancelled = cancel.requested();
     return report;
 }
 

@@ -3,6 +3,7 @@
 #include "common/cancelflag.h"
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipextract.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipoutputtap.h"
@@ -91,6 +92,35 @@ int ZipComponent::ExtractData(const DataSink& sink)
     }
     finish();
     return result;
+}
+
+int ZipComponent::ExtractDataEach(const EntryDataSink& sink)
+{
+    m_errMessage.clear();
+    m_count = 0;
+    int result;
+    {
+        ZipExtractJob job(*this);
+        result = job.runDataEach(sink);
+    }
+    finish();
+    return result;
+}
+
+std::unique_ptr<ZipEntryStream> ZipComponent::OpenEntry(int* result)
+{
+    m_errMessage.clear();
+    m_count = 0;
+    int code = ZipOk;
+    std::unique_ptr<ZipEntryStream> stream;
+    {
+        ZipExtractJob job(*this);
+        stream = job.openEntry(code);
+    }
+    finish();
+    if (result)
+        *result = code;
+    return stream;
 }
 
 int ZipComponent::List()

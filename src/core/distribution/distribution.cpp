@@ -183,7 +183,8 @@ bool Distribution::open()
         zip.FSpecArgs = QStringLiteral("*.*");
         zip.FSpecArgsExcl.clear();
         ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.List();
+        // From a store the listing comes over the network: the window keeps painting.
+        result = IsObjectStorePath(m_archive) ? m_core.runLongWork([&zip] { return zip.List(); }) : zip.List();
         if (result == ZipOk) {
             for (int i = 0; i < zip.Count(); ++i) {
                 const ZipDirEntry entry = zip.DirEntry(i);

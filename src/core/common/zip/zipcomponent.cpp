@@ -6,6 +6,7 @@
 #include "common/zip/zipentrystream.h"
 #include "common/zip/zipextract.h"
 #include "common/zip/zipformat.h"
+#include "common/zip/zipoutputtap.h"
 #include "common/zip/zipprogress.h"
 #include "common/zip/zipsource.h"
 
@@ -31,6 +32,9 @@ void ZipComponent::finish()
         return;
     const QFileInfo info(ZipFileName);
     m_zipFileSize = info.isFile() ? info.size() : 0;
+    // An archive sent on by the tap was not kept here.
+    if (!info.isFile() && OutputTap && OutputTap->finishedSize() >= 0)
+        m_zipFileSize = OutputTap->finishedSize();
 }
 
 bool ZipComponent::cancelled() const

@@ -79,10 +79,10 @@ int revisionVerify(CliContext& ctx)
     int code = Exit::Ok;
     if (!openProjectToRead(ctx, parser, 1, files, code))
         return code;
-    ctx.prompt.dialogHandler = [](DialogRequest& request) {
+    // As long work, so Ctrl+C stops the check as the window's Cancel does.
+    ctx.prompt.dialogHandler = [&core = ctx.core](DialogRequest& request) {
         if (auto* verify = dynamic_cast<VerifyRevisionsRequest*>(&request)) {
-            const std::atomic<bool> never{false};
-            verify->report = verify->verifier->run(never, nullptr);
+            verify->report = core.runLongWork([&] { return verify->verifier->run(core.cancelFlag(), nullptr); });
             verify->execute = true;
         }
     };

@@ -6,6 +6,7 @@
 #include "common/utf8bytes.h"
 #include "common/zip/zipcentraldir.h"
 #include "common/zip/zipcomponent.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipnames.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1270,6 +1272,202 @@ private Q_SLOTS:
 
     // An entry too large to be checked in memory is written under a
     // temporary name and takes its own only once its CRC is right.
+    // Several named entries read into memory in one pass, each under its
+    // place in the list; the entries not named are not read.
+    void dataOfSeveralEntries()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        const QByteArray text = textBytes(70000);
+        const QByteArray noise = randomBytes(40000, 3);
+        QVERIFY(writeSource(src + "/a.txt", text));
+        QVERIFY(writeSource(src + "/sub/b.png", noise)); // stored, not deflated
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        QVERIFY(writeSource(src + "/c.bin", "not asked for"));
+        const QString archive = work.filePath(QStringLiteral("d.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {QStringLiteral("sub/b.png"), QStringLiteral("empty.txt"), QStringLiteral("a.txt")};
+        QVector<QByteArray> got(3);
+        const auto sink = [&](int name, const char* data, qint64 size) {
+            if (name < 0 || name >= got.size())
+                return false;
+            got[name].append(data, size);
+            return true;
+        };
+        QVERIFY2(zip.ExtractDataEach(sink) == 0, qPrintable(zip.ErrMessage()));
+        QVERIFY(got.at(0) == noise);
+        QCOMPARE(got.at(1), QByteArray());
+        QVERIFY(got.at(2) == text);
+
+        // A stop asked for before reads nothing.
+        CancelFlag cancel;
+        cancel.request();
+        zip.Cancel = &cancel;
+        got = QVector<QByteArray>(3);
+        QCOMPARE(zip.ExtractDataEach(sink), int(ZipErrCancelled));
+        QCOMPARE(got, QVector<QByteArray>(3));
+    }
+
+    // What Extract refuses, the reading into memory refuses, and the refused
+    // entry's data never reaches the sink; so does a name the archive holds
+    // twice, since which entry is meant cannot be told.
+    void dataOfSeveralEntriesRefused_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("names"); // the refused one last
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged") << "crc.zip" << QStringList{"first.txt", "damaged.txt"} << int(ZipErrCorrupt)
+                                 << "damaged.txt";
+        QTest::newRow("not in the archive")
+            << "good.zip" << QStringList{"a.txt", "nope.txt"} << int(ZipErrNotFound) << "nope.txt";
+        QTest::newRow("a link") << "symlink.zip" << QStringList{"plain.txt", "link"} << int(ZipErrUnsafe) << "\"link\"";
+        QTest::newRow("leaves the folder")
+            << "bad_parent.zip" << QStringList{"good.txt", "../evil.txt"} << int(ZipErrUnsafe) << "outside";
+        QTest::newRow("needs a password")
+            << "encrypted.zip" << QStringList{"secret.txt"} << int(ZipErrUnsupported) << "password";
+        QTest::newRow("shares its data") << "overlap.zip" << QStringList{"kernel3.bin"} << int(ZipErrCorrupt)
+                                         << "overlaps another entry";
+        QTest::newRow("runs into the next")
+            << "local_overlap.zip" << QStringList{"a.txt"} << int(ZipErrCorrupt) << "overlaps the next entry";
+        QTest::newRow("one name, two entries")
+            << "twice.zip" << QStringList{"other.txt", "same.txt"} << int(ZipErrCorrupt) << "more than once";
+        QTest::newRow("no names") << "good.zip" << QStringList() << int(ZipErrArguments) << "No entries";
+    }
+
+    void dataOfSeveralEntriesRefused()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, names);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        ZipComponent zip;
+        zip.ZipFileName = hostile(fixture);
+        zip.FSpecNames = names;
+        QSet<int> seen;
+        QCOMPARE(zip.ExtractDataEach([&](int name, const char*, qint64) {
+            seen.insert(name);
+            return true;
+        }),
+                 result);
+        QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+        QVERIFY(names.isEmpty() || !seen.contains(int(names.size()) - 1));
+    }
+
+    // An entry read in order as the reader asks, in pieces of any size:
+    // deflated text over several pieces of the archive, incompressible data
+    // (deflated as stored blocks), a stored file, an empty one.
+    void entryReadInOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("deflated, large pieces") << "text.log" << 300000;
+        QTest::newRow("deflated, small pieces") << "text.log" << 4099;
+        QTest::newRow("stored blocks") << "noise.bin" << 65536;
+        QTest::newRow("stored") << "photo.png" << 100000;
+        QTest::newRow("byte by byte") << "short.txt" << 1;
+        QTest::newRow("empty") << "empty.txt" << 512;
+    }
+
+    void entryReadInOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, piece);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(writeSource(src + "/text.log", textBytes(3 << 20)));
+        QVERIFY(writeSource(src + "/noise.bin", randomBytes(2 << 20, 11)));
+        QVERIFY(writeSource(src + "/photo.png", randomBytes(1 << 20, 12)));
+        QVERIFY(writeSource(src + "/short.txt", textBytes(5000)));
+        QVERIFY(writeSource(src + "/empty.txt", QByteArray()));
+        const QString archive = work.filePath(QStringLiteral("s.zip"));
+        QCOMPARE(addFolder(src, archive), 0);
+
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {name};
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry();
+        QVERIFY2(stream, qPrintable(zip.ErrMessage()));
+        const QByteArray expected = readFile(src + QLatin1Char('/') + name);
+        QCOMPARE(stream->size(), qint64(expected.size()));
+        QByteArray got;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        for (qint64 n; (n = stream->read(buffer.data(), piece)) > 0;) {
+            QVERIFY(n <= piece);
+            got.append(buffer.constData(), n);
+        }
+        QCOMPARE(stream->result(), int(ZipOk));
+        QVERIFY(got == expected);
+        QCOMPARE(stream->read(buffer.data(), piece), qint64(0));
+    }
+
+    // A damaged entry read in order fails with the component's message
+    // before its reader has every byte: the end of a damaged entry is
+    // never reached. An entry that cannot be opened says why at once.
+    void entryReadInOrderDamaged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("at"); // where its stored data is damaged, -1 for not
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deflated, midway") << "text.log" << 0.5 << QString() << "text.log";
+        QTest::newRow("stored blocks, found by the CRC") << "noise.bin" << 0.7 << QString() << "CRC-32";
+        QTest::newRow("stored, found by the CRC") << "photo.png" << 0.99 << QString() << "CRC-32";
+        QTest::newRow("longer than declared") << "long.txt" << -1.0 << "longer.zip"
+                                              << "more data";
+        QTest::newRow("CRC of a small one") << "damaged.txt" << -1.0 << "crc.zip"
+                                            << "CRC-32";
+        QTest::newRow("overlapping") << "kernel.bin" << -1.0 << "overlap.zip"
+                                     << "overlaps";
+        QTest::newRow("a link") << "link" << -1.0 << "symlink.zip"
+                                << "\"link\"";
+        QTest::newRow("not there") << "nope.txt" << -1.0 << "good.zip"
+                                   << "nope.txt";
+    }
+
+    void entryReadInOrderDamaged()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, at);
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        QString archive = fixture.isEmpty() ? QString() : hostile(fixture);
+        if (archive.isEmpty()) {
+            const QString src = work.filePath(QStringLiteral("src"));
+            QVERIFY(writeSource(src + "/text.log", textBytes(3 << 20)));
+            QVERIFY(writeSource(src + "/noise.bin", randomBytes(2 << 20, 11)));
+            QVERIFY(writeSource(src + "/photo.png", randomBytes(1 << 20, 12)));
+            archive = work.filePath(QStringLiteral("s.zip"));
+            QCOMPARE(addFolder(src, archive), 0);
+            QVERIFY(damageZipEntry(archive, name.toUtf8(), at));
+        }
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {name};
+        int opened = ZipOk;
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry(&opened);
+        if (!stream) {
+            QVERIFY(opened != ZipOk);
+            QVERIFY2(zip.ErrMessage().contains(message), qPrintable(zip.ErrMessage()));
+            return;
+        }
+        qint64 total = 0;
+        qint64 n;
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        while ((n = stream->read(buffer.data(), buffer.size())) > 0)
+            total += n;
+        QCOMPARE(n, qint64(-1));
+        QVERIFY(total < stream->size());
+        QCOMPARE(stream->result(), int(ZipErrCorrupt));
+        QVERIFY2(stream->errorString().contains(message), qPrintable(stream->errorString()));
+        QVERIFY2(stream->errorString().contains(name), qPrintable(stream->errorString()));
+        QCOMPARE(stream->read(buffer.data(), buffer.size()), qint64(-1));
+    }
+
     void largeEntryTakesItsNameWhenChecked()
     {
         QTemporaryDir work;

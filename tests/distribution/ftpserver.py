@@ -60,6 +60,14 @@ class StallingDTP(DTPHandler):
 
 
 class Handler(FTPHandler):
+    def _on_dtp_connection(self):
+        # pyftpdlib 1.5.7 keeps the connector of an active data connection
+        # once it is connected, and closes it at the next PORT: by then its
+        # file number may belong to another session's connector, which is
+        # dropped and stalls that session until its time-out.
+        self._dtp_connector = None
+        return super()._on_dtp_connection()
+
     def on_file_received(self, file):
         print("stored " + os.path.basename(file), flush=True)
 

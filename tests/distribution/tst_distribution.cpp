@@ -19,8 +19,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -55,23 +55,6 @@ tdestinationrecord ftpDestination(int port, const QString& folder, const QString
     return d;
 }
 
-// Flips a byte of an entry's stored data, `at` (0 to 1) of the way into it.
-bool damageEntry(const QString& archive, const QByteArray& entry, double at)
-{
-    QByteArray bytes = readFile(archive);
-    const qsizetype name = bytes.indexOf(entry);
-    if (name < 30 || bytes.mid(name - 30, 4) != "PK\x03\x04")
-        return false;
-    const quint32 stored = qFromLittleEndian<quint32>(bytes.constData() + name - 12);
-    const qsizetype data = name + qFromLittleEndian<quint16>(bytes.constData() + name - 4)
-        + qFromLittleEndian<quint16>(bytes.constData() + name - 2);
-    const qsizetype target = data + qsizetype(stored * at);
-    if (stored == 0 || target >= bytes.size())
-        return false;
-    bytes[target] = char(bytes[target] ^ 0x55);
-    return writeFile(archive, bytes);
-}
-
 tdestinationrecord folderDestination(const QString& folder)
 {
     tdestinationrecord d;
@@ -104,12 +87,14 @@ private Q_SLOTS:
     void serverFailures_data();
     void serverFailures();
     void serverWithoutRename();
+    void sentWithoutWorkFiles();
     void manySmallFiles_data();
     void manySmallFiles();
     void largeEntriesWithoutRename();
     void largeEntryServerDrops();
     void selectedDestinationOnly();
     void stalledServerFailsOnce();
+    void cancelRemovesPartialUpload_data();
     void cancelRemovesPartialUpload();
     void realReason_data();
     void realReason();
@@ -504,7 +489,7 @@ void TestDistribution::controlCharactersInNames()
 
 void TestDistribution::damagedEntry()
 {
-    QVERIFY(damageEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
+    QVERIFY(damageZipEntry(m_f->archive(QStringLiteral("1.0")), "readme.txt", 0));
 
     LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
     QVERIFY2(server.running(), qPrintable(server.errors()));
@@ -561,7 +546,7 @@ void TestDistribution::largeEntryWhileExtracted()
     QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
 
     QVERIFY(QDir(m_serverRoot + QStringLiteral("/pub")).removeRecursively());
-    QVERIFY(damageEntry(archive, "large.bin", 0.5));
+    QVERIFY(damageZipEntry(archive, "large.bin", 0.5));
     m_f->prompt.clear();
     run = open(archive);
     run->setSelection(selection);
@@ -704,6 +689,29 @@ void TestDistribution::serverWithoutRename()
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/readme.txt")), QByteArray("read me\n"));
     QCOMPARE(readFile(m_serverRoot + QStringLiteral("/tool.bin")), binaryPayload(300 * 1024));
     QCOMPARE(treeEntries(m_serverRoot), QStringList({QStringLiteral("readme.txt"), QStringLiteral("tool.bin")}));
+}
+
+// Entries go to a server from memory, with no work file made, written,
+// read and deleted for each: even where the data folder takes no work
+// folder (here a file holds its place), every entry arrives whole.
+void TestDistribution::sentWithoutWorkFiles()
+{
+    const QString base = m_f->core.settings.mainpath + QStringLiteral("distribute");
+    QVERIFY(QDir(base).removeRecursively());
+    const auto restore = qScopeGuard([&base] { QFile::remove(base); });
+    QVERIFY(writeFile(base, "not a folder\n"));
+    LoopbackServer server(QStringLiteral("ftpserver.py"), {QStringLiteral("normal"), m_serverRoot, kUser, kPassword});
+    QVERIFY2(server.running(), qPrintable(server.errors()));
+    setDestinations({ftpDestination(server.port(), QStringLiteral("/pub"))});
+    auto run = open();
+    run->setSelection(
+        {QStringLiteral("readme.txt"), QStringLiteral("docs/ref/index.html"), QStringLiteral("bin/tool.bin")});
+    m_f->prompt.answer(true);
+    QVERIFY2(run->distribute(), qPrintable(m_f->logLines().join(u'\n')));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/readme.txt")), QByteArray("read me\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/index.html")), QByteArray("<html>ref</html>\n"));
+    QCOMPARE(readFile(m_serverRoot + QStringLiteral("/pub/tool.bin")), binaryPayload(300 * 1024));
+    QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 3 files succesfully."));
 }
 
 void TestDistribution::manySmallFiles_data()
@@ -887,11 +895,19 @@ void TestDistribution::stalledServerFailsOnce()
     QCOMPARE(m_f->prompt.lastText(), QStringLiteral("Distributed 20/40 files.\n2/2 destinations."));
 }
 
+void TestDistribution::cancelRemovesPartialUpload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("extracted into memory") << (8 << 20);
+    QTest::newRow("read from the archive as it is sent") << (20 << 20);
+}
+
 // Cancelling while a server holds an upload ends the run at once and takes
 // the part it holds away again.
 void TestDistribution::cancelRemovesPartialUpload()
 {
-    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(8 << 20)));
+    QFETCH(int, size);
+    QVERIFY(writeFile(m_f->source + QStringLiteral("/big.bin"), binaryPayload(size)));
     QVERIFY(m_f->makeRevision(QStringLiteral("2.0")));
     LoopbackServer server(QStringLiteral("ftpserver.py"),
                           {QStringLiteral("stalldata"), m_serverRoot, kUser, kPassword});

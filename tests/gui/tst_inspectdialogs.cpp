@@ -26,13 +26,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QThread>
 #include <QTreeWidget>
+
+#include <atomic>
 
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
@@ -103,9 +108,11 @@ private Q_SLOTS:
     void placesAreKept();
     void menuEntriesOpenTheWindows();
     void fileHistoryFromTheFileList();
+    void closingFileHistoryStopsTheReading();
     void compareSaysWhatEachSideIs();
     void previousDifference();
     void comparisonsNotMadeSaySo();
+    void closingTellsNothingOfTheStoppedComparison();
     void fileListComparesOlderOnTheLeft();
     void fileListFillsTheWidth();
     void differencesOnly();
@@ -583,6 +590,38 @@ void TestInspectDialogs::fileHistoryFromTheFileList()
     QCOMPARE(f.prompt.unexpected(), 0);
 }
 
+// Closing File History while it reads stops the reading at the next
+// archive instead of waiting for the rest of them.
+void TestInspectDialogs::closingFileHistoryStopsTheReading()
+{
+    Fixture f;
+    Tf_filehistory history(f.core);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> stopped{false};
+    FileHistoryRequest request;
+    request.path = QStringLiteral("a.txt");
+    // As the archives of a long history on a slow share.
+    request.read = [&](const CancelFlag& cancel) {
+        reading = true;
+        const QDeadlineTimer deadline(20000);
+        while (!cancel.requested() && !deadline.hasExpired())
+            QThread::msleep(1);
+        stopped = cancel.requested();
+        return QVector<FileVersion>();
+    };
+    bool closed = false;
+    whileShown(&history, [&] {
+        QTRY_VERIFY(reading);
+        QVERIFY(history.reading());
+        QCOMPARE(child<QLabel>(&history, "lbStatus")->text(), QStringLiteral("Reading the revisions..."));
+        QTest::mouseClick(child<QPushButton>(&history, "btClose"), Qt::LeftButton);
+        closed = !history.isVisible() && !history.reading();
+    });
+    history.run(request);
+    QVERIFY(closed);
+    QVERIFY(stopped);
+}
+
 // Each side is titled with what it is, not with the temporary path of a
 // copy; opened empty, the titles are the paths the fields name.
 void TestInspectDialogs::compareSaysWhatEachSideIs()
@@ -680,6 +719,35 @@ void TestInspectDialogs::comparisonsNotMadeSaySo()
         dialog.reject();
     });
     dialog.run(request);
+}
+
+// Closed while it compares, the window stops the comparison and says
+// nothing afterwards of what it would have found.
+void TestInspectDialogs::closingTellsNothingOfTheStoppedComparison()
+{
+    Fixture f;
+    const QString large = f.root + QStringLiteral("/large.log");
+    QVERIFY(writeFile(large, QByteArray(8000, 'x') + '\n'));
+    QVERIFY(QFile::resize(large, kMostBytesCompared + 1));
+    Tf_comparefiles dialog(f.core);
+    CompareFilesRequest request = twoFiles(f, "a\n", "b\n");
+    QVERIFY(!request.file1.isEmpty());
+    QSignalSpy finished(&dialog, &Tf_comparefiles::compareFinished);
+    bool stopped = false;
+    whileShown(&dialog, [&] {
+        QTRY_VERIFY(!dialog.comparing());
+        finished.clear();
+        child<QLineEdit>(&dialog, "edFile1")->setText(large);
+        child<QLineEdit>(&dialog, "edFile2")->setText(large);
+        dialog.compare();
+        // Before the comparison's end has reached the window.
+        dialog.reject();
+        stopped = !dialog.comparing() && finished.size() == 1;
+    });
+    dialog.run(request);
+    QVERIFY(stopped);
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList());
+    QCOMPARE(child<QLabel>(&dialog, "lbStatus")->text(), QStringLiteral("Not compared yet."));
 }
 
 // "Compare to Revision" puts the older revision on the left whichever is

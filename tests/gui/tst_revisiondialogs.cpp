@@ -68,6 +68,7 @@ private Q_SLOTS:
     void backupLocations();
     void actionsAndDeleteReleaseRule();
     void verifyWindowFromTheToolsMenu();
+    void closingTheVerifyWindowStopsTheCheck();
 };
 
 void TestRevisionDialogs::init()
@@ -487,6 +488,34 @@ void TestRevisionDialogs::verifyWindowFromTheToolsMenu()
     // Which one depends on how far the check got before the click.
     QVERIFY2(status == QLatin1String("Cancelled.") || status == QLatin1String("Problems found."), qPrintable(status));
     QVERIFY(!window->isVisible());
+}
+
+// Escape (as the title bar's close) while the check runs stops it at its
+// next safe point, and the window goes once it has stopped.
+void TestRevisionDialogs::closingTheVerifyWindowStopsTheCheck()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.source + QStringLiteral("/a.bin"), NoiseBytes(1 << 20, 1)));
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    // One archive many times over: a check that runs for many seconds.
+    const RevisionVerifier::Target target{QStringLiteral("1.0"), f.archive(QStringLiteral("1.0"))};
+    const RevisionVerifier verifier(QVector<RevisionVerifier::Target>(100000, target), {});
+    Tf_verifyrevisions window;
+    VerifyRevisionsRequest request;
+    request.verifier = &verifier;
+    bool goneAtOnce = false;
+    whileShown(&window, [&] {
+        // Progress shows: the check is under way.
+        QTRY_VERIFY(!child<QLabel>(&window, "lbArchive")->text().isEmpty());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        goneAtOnce = !window.isVisible();
+    });
+    window.Execute(request);
+    QVERIFY(goneAtOnce);
+    QVERIFY(request.report.cancelled);
+    QCOMPARE(request.report.revisions.size(), 100000);
+    QCOMPARE(request.report.revisions.last().state, RevisionVerdict::State::NotChecked);
+    QCOMPARE(child<QLabel>(&window, "lbArchive")->text(), QStringLiteral("Cancelled."));
 }
 
 VELLUM_GUI_TEST_MAIN(TestRevisionDialogs)

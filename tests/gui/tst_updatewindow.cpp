@@ -21,14 +21,19 @@
 #include "update/updatewindow.h"
 #include "updateserver.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -96,6 +101,7 @@ private Q_SLOTS:
     void closeEndsAStalledCheck();
     void withoutAServer();
     void downloadShowsProgressAndStartsTheInstaller();
+    void closeStopsTheSignatureCheck();
     void firstActivationAsks();
     void firstActivationEndsForAnInstaller();
     void helpMenuCommand();
@@ -289,6 +295,55 @@ void TestUpdateWindow::downloadShowsProgressAndStartsTheInstaller()
     QVERIFY(log.contains(QLatin1String("Installer signature verified.")));
     QTRY_VERIFY(QFile::exists(m_core->settings.mainpath + QStringLiteral("installer-ran.txt")));
     QFile::remove(m_core->settings.mainpath + QStringLiteral("installer-ran.txt"));
+}
+
+// Close while a large installer's signature is checked stops the check:
+// nothing is started, and the log says why.
+void TestUpdateWindow::closeStopsTheSignatureCheck()
+{
+    const QString program = m_files.filePath(kInstaller);
+    {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("#!/bin/sh\ntouch installer-ran.txt\nexit 0\n") > 0);
+        QVERIFY(file.resize(qint64(128) << 20));
+    }
+    QVERIFY(m_key.sign(program));
+    m_server.route(QStringLiteral("GETBUILD ") + kInstaller, buildReply(VELLUM_VERSION_BUILD + 1));
+    m_server.route(QStringLiteral("GETFILE ") + kInstaller, UpdateServer::file(program));
+    m_server.route(QStringLiteral("GETFILE ") + kInstaller + QStringLiteral(".minisig"),
+                   UpdateServer::file(program + QStringLiteral(".minisig")));
+
+    // The installer is copied into a folder of its own just before the
+    // check; a click posted then is taken at the first turn of the event
+    // loop, which is the check's.
+    const QString data = m_core->settings.mainpath;
+    const auto copies = [data] {
+        return QDir(data).entryList({QStringLiteral("update-??????")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        const QDeadlineTimer deadline(30000);
+        while (!done && !deadline.hasExpired()) {
+            if (!copies().isEmpty()) {
+                QMetaObject::invokeMethod(
+                    m_window.get(), [this] { QTest::mouseClick(m_window->CloseButton(), Qt::LeftButton); },
+                    Qt::QueuedConnection);
+                return;
+            }
+            QThread::msleep(1);
+        }
+    });
+    UpdateWindowRequest request;
+    m_window->Execute(request);
+    done = true;
+    watcher.join();
+    QVERIFY(!request.installerStarted);
+    const QString log = memoText();
+    QVERIFY2(log.contains(SignatureCheckText(SignatureCheck::Cancelled)), qPrintable(log));
+    QVERIFY(!log.contains(SignatureCheckText(SignatureCheck::Verified)));
+    QVERIFY(copies().isEmpty());
+    QVERIFY(!QFile::exists(data + QStringLiteral("installer-ran.txt")));
 }
 
 void TestUpdateWindow::firstActivationAsks()

@@ -306,7 +306,7 @@ void TestWindowTexts::tour(TFVellum& window, const std::function<void(QWidget*, 
     {
         FileHistoryRequest r;
         r.path = QStringLiteral("docs/readme.txt");
-        r.read = [] { return QVector<FileVersion>(); };
+        r.read = [](const CancelFlag&) { return QVector<FileVersion>(); };
         show(window, r, QStringLiteral("file history"), look);
     }
     {

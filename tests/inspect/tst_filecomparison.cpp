@@ -63,6 +63,7 @@ private Q_SLOTS:
     void binaryFiles_data();
     void binaryFiles();
     void largeFilesRefusedBeforeReading();
+    void stopAskedForBeforeReading();
     void changedCharacters_data();
     void changedCharacters();
     void openDialogStartsBesideTheField();
@@ -224,6 +225,25 @@ void TestFileComparison::largeFilesRefusedBeforeReading()
                  + QStringLiteral("\" holds 300.00 MB, more than the 256.00 MB a comparison reads of each file."));
     QVERIFY(comparison.first.isEmpty() && comparison.second.isEmpty());
     QVERIFY(!CompareFiles::statusText(comparison).contains(QLatin1String("differences found")));
+}
+
+// Asked to stop, the comparison reads no further file: large files take a
+// while to read and split before the search begins.
+void TestFileComparison::stopAskedForBeforeReading()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString b = dir.filePath(QStringLiteral("b.txt"));
+    QVERIFY(writeFile(a, "one\ntwo\n"));
+    QVERIFY(writeFile(b, "one\nthree\n"));
+    CancelFlag cancel;
+    cancel.request();
+    DiffOptions options;
+    options.cancel = &cancel;
+    const FileComparison comparison = CompareFiles::compare(a, b, options);
+    QCOMPARE(comparison.result, FileComparison::Result::Cancelled);
+    QVERIFY(comparison.first.isEmpty() && comparison.second.isEmpty());
+    QCOMPARE(CompareFiles::statusText(comparison), CompareFiles::notComparedText());
 }
 
 void TestFileComparison::changedCharacters_data()

@@ -373,14 +373,14 @@ void TestLineDiff::cancel()
     QStringList second = first;
     for (qsizetype i = 0; i < second.size(); i += 2)
         second[i] = first.at(second.size() - 1 - i);
-    std::atomic<bool> stop{false};
+    CancelFlag stop;
     DiffOptions cancellable;
     int reports = 0;
     cancellable.cancel = &stop;
     cancellable.progress = [&](int percent) {
         QVERIFY(percent >= 0 && percent <= 100);
         if (++reports == 3)
-            stop = true;
+            stop.request();
     };
     const DiffOutcome outcome = DiffLineLists(first, second, cancellable);
     QCOMPARE(outcome.status, DiffStatus::Cancelled);

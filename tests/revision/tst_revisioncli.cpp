@@ -210,47 +210,19 @@ void TestRevisionCli::interruptCancelsTheArchive()
     QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(768) << 20));
     sparse.close();
     const QString folder = m_dir->filePath(QStringLiteral("backup/Tool"));
-    // While the archive is written the program has the source file open.
-    const QString readFrom = QFileInfo(sparse).canonicalFilePath();
-    const auto writing = [&readFrom](pid_t pid) {
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-        const QStringList open = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        return std::any_of(open.cbegin(), open.cend(),
-                           [&](const QString& fd) { return QFile::symLinkTarget(fds + u'/' + fd) == readFrom; });
-    };
     // The signal must come while the archive is being written: caught too
     // late, the run completes and the next try uses another name.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         const QByteArray project = readFile(m_project);
-        QProcess cli;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLUM_DATA_DIR"), m_data);
-        cli.setProcessEnvironment(env);
-        cli.start(cliProgram(),
-                  {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"});
-        QVERIFY(cli.waitForStarted());
-        const pid_t pid = pid_t(cli.processId());
-        bool seen = false;
-        bool ended = false;
-        for (int i = 0; i < 20000 && !seen && !ended; ++i)
-            ended = !(seen = writing(pid)) && cli.waitForFinished(1);
-        bool caught = false;
-        if (seen && ::kill(pid, SIGSTOP) == 0) {
-            caught = writing(pid);
-            if (caught)
-                QCOMPARE(::kill(pid, SIGINT), 0);
-            ::kill(pid, SIGCONT);
-        }
-        QVERIFY(ended || cli.waitForFinished(60000));
-        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
-        if (!caught) {
-            QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+        // While the archive is written the program has the source file open.
+        const InterruptedRun run = runCliInterrupted(
+            m_data, {"revision", "new", m_project, "--name", QStringLiteral("2.%1").arg(attempt), "--user", "alice"},
+            sparse.fileName(), SIGINT);
+        QVERIFY2(run.caught || run.exitCode == 0, qPrintable(run.err));
+        if (!run.caught)
             continue;
-        }
-        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(cli.exitCode() == 1, qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("error: cancelled")), qPrintable(err));
+        QVERIFY2(run.exitCode == 1 && run.err.contains(QStringLiteral("error: cancelled")), qPrintable(run.err));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
         QCOMPARE(readFile(m_project), project);
         QVERIFY(!QFileInfo::exists(m_project + QStringLiteral(".lock")));

@@ -9,10 +9,13 @@
 #include "revisiontesthelpers.h"
 #include "testenvironment.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+
+#include <csignal>
 
 using namespace RevisionTest;
 
@@ -67,7 +70,9 @@ void answerVerify(ScriptedPrompt& prompt, bool cancelled = false)
     prompt.answerDialog([cancelled](DialogRequest& request) {
         auto* verify = dynamic_cast<VerifyRevisionsRequest*>(&request);
         QVERIFY(verify);
-        const std::atomic<bool> cancel{cancelled};
+        CancelFlag cancel;
+        if (cancelled)
+            cancel.request();
         QList<int> archives;
         verify->report = verify->verifier->run(cancel, [&archives](const VerifyProgress& p) {
             if (archives.isEmpty() || archives.last() != p.archive)
@@ -90,6 +95,7 @@ private Q_SLOTS:
     void verifyChosenRevisionsAndCancel();
     void fileHistoryFollowsOneFile();
     void commandLine();
+    void interruptStopsTheCheck();
 };
 
 void TestRevisionIntegrity::verifyNamesEveryKindOfDamage()
@@ -221,6 +227,10 @@ void TestRevisionIntegrity::fileHistoryFollowsOneFile()
     QCOMPARE(history[3].change, C::Unreadable);
     QVERIFY(!history[3].error.isEmpty());
     QCOMPARE(history[4].change, C::Disappeared);
+    // asked to stop, it reads no further archive
+    CancelFlag cancel;
+    cancel.request();
+    QVERIFY(ReadFileHistory(f.core.settings, f.core.project, QStringLiteral("dir/a.txt"), &cancel).isEmpty());
 }
 
 // vellum-cli revision verify and file history: JSON out, exit 1 when anything is wrong.
@@ -266,6 +276,38 @@ void TestRevisionIntegrity::commandLine()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("No revision of project \"Tool\" holds \"nothing.txt\".")),
              qPrintable(run.err));
+}
+
+// Ctrl+C while vellum-cli checks an archive stops the check as the window's
+// Cancel does: the command ends refused and says so, with no report.
+void TestRevisionIntegrity::interruptStopsTheCheck()
+{
+    QTemporaryDir dir;
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
+    QVERIFY(QDir().mkpath(source));
+    // Sparse: no disk taken, yet a while to inflate and check.
+    QFile sparse(source + QStringLiteral("/sparse.bin"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(512) << 20));
+    sparse.close();
+    CliRun run = runCli(data, {"project", "new", project, "--name", "Tool", "--source", source, "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(runCli(data, {"revision", "new", project, "--name", "1.0", "--user", "alice"}).exitCode, 0);
+    const QString archive = dir.filePath(QStringLiteral("backup/Tool/Tool1.0.zip"));
+    // Caught too late, the check completes; the next try is another chance.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const InterruptedRun run = runCliInterrupted(data, {"revision", "verify", project}, archive, SIGINT);
+        if (!run.caught) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            continue;
+        }
+        // Not ended by the signal: stopped, refused, and no report.
+        QVERIFY2(run.exitCode == 1 && run.err.contains(QStringLiteral("error: cancelled")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        return;
+    }
+    QFAIL("the check was never caught while it read the archive");
 }
 
 VELLUM_TEST_MAIN(TestRevisionIntegrity)

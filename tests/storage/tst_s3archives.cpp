@@ -256,7 +256,13 @@ void TestS3Archives::uploadWhileCompressing()
     S3ObjectInfo info;
     const S3Path where = ParseS3Path(target);
     QVERIFY(client.get(where.bucket, where.key, 1 << 30, back, &info).ok());
-    QVERIFY2(back == readFile(zip.ZipFileName), "the object is the archive written here");
+    if (throughTap) {
+        // Sent while written: the local file was only the way there.
+        QVERIFY(!QFileInfo::exists(zip.ZipFileName));
+        QCOMPARE(zip.ZipFileSize(), qint64(back.size()));
+    } else {
+        QVERIFY2(back == readFile(zip.ZipFileName), "the object is the archive written here");
+    }
     QCOMPARE(info.etag, upload.etag());
     QCOMPARE(info.metadata.value(QStringLiteral("writer")), QStringLiteral("me"));
     const ZipVerifyResult verified = VerifyZipArchive(target);

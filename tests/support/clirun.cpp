@@ -1,8 +1,13 @@
 #include "clirun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
 
 QString cliPath()
 {
@@ -35,6 +40,43 @@ CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStr
     }
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+InterruptedRun runCliInterrupted(const QString& dataFolder, const QStringList& args, const QString& file, int signal)
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUM_DATA_DIR"), dataFolder);
+    cli.setProcessEnvironment(env);
+    cli.start(cliPath(), args);
+    InterruptedRun run;
+    if (!cli.waitForStarted())
+        return run;
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const pid_t pid = pid_t(cli.processId());
+    const auto holding = [&target, pid] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList open = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.cbegin(), open.cend(),
+                           [&](const QString& fd) { return QFile::symLinkTarget(fds + u'/' + fd) == target; });
+    };
+    bool seen = false;
+    bool ended = false;
+    for (int i = 0; i < 20000 && !seen && !ended; ++i)
+        ended = !(seen = holding()) && cli.waitForFinished(1);
+    if (seen && ::kill(pid, SIGSTOP) == 0) {
+        run.caught = holding() && ::kill(pid, signal) == 0;
+        ::kill(pid, SIGCONT);
+    }
+    if (!ended && !cli.waitForFinished(120000)) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(cli.readAllStandardError());
+    return run;
 }
 
 bool makeCliFolders(const QString& root, CliFolders& folders)

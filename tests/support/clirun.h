@@ -21,6 +21,16 @@ CliRun runCliWith(const QString& dataFolder, const QStringList& args, const QStr
 // The program runCli starts.
 QString cliPath();
 
+// runCli, sending `signal` at a moment the program holds `file` open (it is
+// stopped meanwhile, so the moment cannot pass unseen). `caught` is false
+// when it ended first or never opened the file; `exitCode` is -1 when it
+// did not end normally.
+struct InterruptedRun : CliRun
+{
+    bool caught = false;
+};
+InterruptedRun runCliInterrupted(const QString& dataFolder, const QStringList& args, const QString& file, int signal);
+
 // A test's settings folder, the folder it archives and its project file,
 // all under one root.
 struct CliFolders

@@ -18,3 +18,6 @@ QByteArray readFile(const QString& path);
 bool setModified(const QString& path, const QDateTime& modified);
 // `size` bytes that do not compress, the same for the same seed.
 QByteArray NoiseBytes(qsizetype size, quint32 seed);
+// Flips one byte of a ZIP entry's stored data, `at` (0 to 1) of the way
+// into it, found by its name in its local header; false when it is not there.
+bool damageZipEntry(const QString& archive, const QByteArray& entry, double at);

@@ -47,6 +47,7 @@ void TestMinisign::verify_data()
     QTest::newRow("no key configured") << "no key" << SignatureCheck::NoPublicKey;
     QTest::newRow("key line malformed") << "bad key" << SignatureCheck::BadPublicKey;
     QTest::newRow("installer gone") << "missing" << SignatureCheck::FileUnreadable;
+    QTest::newRow("asked to stop") << "cancel" << SignatureCheck::Cancelled;
 }
 
 void TestMinisign::verify()
@@ -85,8 +86,11 @@ void TestMinisign::verify()
         key = key.left(20);
     else if (change == QLatin1String("missing"))
         QVERIFY(QFile::remove(installer));
+    CancelFlag cancel;
+    if (change == QLatin1String("cancel"))
+        cancel.request();
 
-    QCOMPARE(VerifyMinisign(installer, signature, key), expected);
+    QCOMPARE(VerifyMinisign(installer, signature, key, &cancel), expected);
 }
 
 VELLUM_TEST_MAIN(TestMinisign)

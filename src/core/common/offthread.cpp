@@ -1,5 +1,7 @@
 #include "offthread.h"
 
+#include "common/cancelscope.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -7,8 +9,8 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <atomic>
-#include <semaphore>
+#include <algorithm>
+#include <condition_variable>
 
 namespace {
 
@@ -29,25 +31,110 @@ QThreadPool& workerPool()
 
 void RunOffThread(const std::function<void()>& work)
 {
+    OffThreadJob job;
+    job.start([&work](const CancelFlag&) { work(); });
+    job.wait();
+}
+
+struct OffThreadJob::Run
+{
+    CancelFlag cancel;
+    Work work;
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    bool ended = false;
+};
+
+OffThreadJob::OffThreadJob()
+    : m_context(std::make_unique<QObject>())
+{
+}
+
+OffThreadJob::~OffThreadJob()
+{
+    if (!m_run)
+        return;
+    m_run->cancel.request();
+    std::unique_lock<std::mutex> lock(m_run->mutex);
+    m_run->endedChanged.wait(lock, [this] { return m_run->ended; });
+}
+
+bool OffThreadJob::start(Work work, std::function<void()> finished)
+{
+    if (m_running)
+        return false;
+    auto run = std::make_shared<Run>();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        work();
-        return;
+        {
+            const CancelScope scope(&run->cancel);
+            work(run->cancel);
+        }
+        if (finished)
+            finished();
+        return true;
     }
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::binary_semaphore finished{0};
-    workerPool().start([&work, &loop, &done, &finished] {
-        work();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        finished.release();
+    run->work = std::move(work);
+    m_run = run;
+    m_finished = std::move(finished);
+    m_running = true;
+    workerPool().start([this, run, context = m_context.get()] {
+        {
+            const CancelScope scope(&run->cancel);
+            run->work(run->cancel);
+            // What the work holds goes before its owner may.
+            run->work = nullptr;
+        }
+        // Dropped with the context when the job went first; the job waits
+        // for `ended` below before it lets the context go.
+        QMetaObject::invokeMethod(
+            context,
+            [this, run] {
+                if (run == m_run)
+                    ended();
+            },
+            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(run->mutex);
+            run->ended = true;
+        }
+        run->endedChanged.notify_all();
     });
-    if (!done)
-        loop.exec();
-    // The worker touches `loop` until it has posted the quit; a quit still
-    // queued goes with `loop`.
-    finished.acquire();
+    return true;
+}
+
+void OffThreadJob::ended()
+{
+    m_run.reset();
+    m_running = false;
+    for (QEventLoop* loop : m_waiting)
+        loop->quit();
+    // Moved out first: `finished` may start the next run.
+    const std::function<void()> finished = std::move(m_finished);
+    m_finished = nullptr;
+    if (finished)
+        finished();
+}
+
+void OffThreadJob::cancel()
+{
+    if (m_run)
+        m_run->cancel.request();
+}
+
+bool OffThreadJob::cancelRequested() const
+{
+    return m_run && m_run->cancel.requested();
+}
+
+void OffThreadJob::wait(QEventLoop::ProcessEventsFlags flags)
+{
+    if (!m_running)
+        return;
+    QEventLoop loop;
+    m_waiting.push_back(&loop);
+    loop.exec(flags);
+    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &loop));
 }
 
 ProgressRelay::ProgressRelay(Handler handler)

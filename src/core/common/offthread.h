@@ -6,13 +6,18 @@
 // call. This is the one way work leaves the user-interface thread: commands
 // reach it through VellumCore::runLongWork, whose front end decides whether
 // to use it (the window's does, holding the person's input off meanwhile,
-// since events, clicks included, are delivered during the wait).
+// since events, clicks included, are delivered during the wait); a window
+// that stays usable while its own work runs starts it as an OffThreadJob.
 
+#include "common/cancelflag.h"
+
+#include <QEventLoop>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QObject;
 
@@ -24,6 +29,50 @@ class QObject;
 // new one is started whenever all are busy, so work that waits for an answer
 // never starves work the answer starts.
 void RunOffThread(const std::function<void()>& work);
+
+// The same worker threads for a window that stays usable while its work
+// runs (its own Cancel, its Close): start the work, go on, and be told on
+// this thread when it has ended. The work gets the job's stop request,
+// which is also its thread's current one (cancelscope.h), so a store's
+// request deep inside it stops too. One run at a time.
+class OffThreadJob
+{
+public:
+    using Work = std::function<void(const CancelFlag& cancel)>;
+
+    OffThreadJob();
+    // Asks running work to stop and waits until it has, without calling its
+    // `finished`: the work never outlives what it writes to. Blocks, as the
+    // work reaches its next safe point soon; so the work must not wait for
+    // this thread (a question through the prompt).
+    ~OffThreadJob();
+    OffThreadJob(const OffThreadJob&) = delete;
+    OffThreadJob& operator=(const OffThreadJob&) = delete;
+
+    // Starts `work` on a worker thread; `finished` runs afterwards on this
+    // thread, from its event loop. False, starting nothing, while the last
+    // run is still running. Without an application object, or off its
+    // thread, both run in place.
+    bool start(Work work, std::function<void()> finished = {});
+    // From start until `finished` has run.
+    bool running() const { return m_running; }
+    // Asks the running work to stop at its next safe point.
+    void cancel();
+    bool cancelRequested() const;
+    // Returns once `finished` has run, turning this thread's event loop
+    // meanwhile with `flags`.
+    void wait(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+private:
+    struct Run;
+    void ended();
+
+    std::shared_ptr<Run> m_run;
+    std::unique_ptr<QObject> m_context;
+    std::function<void()> m_finished;
+    std::vector<QEventLoop*> m_waiting;
+    bool m_running = false;
+};
 
 // Carries progress from a worker thread to the thread that created the
 // relay. Only the latest report is kept: a fast transfer never floods the

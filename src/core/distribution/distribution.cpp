@@ -9,6 +9,7 @@
 #include "common/offthread.h"
 #include "common/textutils.h"
 #include "common/zip/zipcomponent.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipnames.h"
 #include "distribution/extractahead.h"
 #include "model/filenames.h"
@@ -30,7 +31,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -65,20 +68,21 @@ QString remoteFolder(const QString& folder, const QString& subFolder)
     return path;
 }
 
-// A large entry read as it is being extracted, without a work file. It
-// goes forward only; a second reading from its start (a server that
+// A large entry read from the archive as it is sent, without a work file.
+// It goes forward only; a second reading from its start (a server that
 // refused the rename gets the file again under its own name) is refused,
 // and the caller then extracts the entry alone and sends that.
 class StreamedEntry : public TOrb_filestream
 {
 public:
-    StreamedEntry(const QString& entry, qint64 size, ExtractAhead& ahead, int index)
+    StreamedEntry(const QString& entry, qint64 size, std::unique_ptr<ZipEntryStream> source)
         : TOrb_filestream(entry, size, 0)
-        , m_ahead(ahead)
-        , m_index(index)
+        , m_source(std::move(source))
     {
     }
     bool rewindRefused() const { return m_rewindRefused; }
+    // The component's message when the entry proved damaged or unreadable.
+    QString failure() const { return m_source->result() == ZipOk ? QString() : m_source->errorString(); }
     bool seek(qint64 position) override
     {
         m_rewindRefused = m_rewindRefused || position != pos();
@@ -86,12 +90,38 @@ public:
     }
 
 protected:
-    qint64 readSource(char* data, qint64 maxSize) override { return m_ahead.read(m_index, data, maxSize); }
+    qint64 readSource(char* data, qint64 maxSize) override { return m_source->read(data, maxSize); }
 
 private:
-    ExtractAhead& m_ahead;
-    int m_index;
+    std::unique_ptr<ZipEntryStream> m_source;
     bool m_rewindRefused = false;
+};
+
+// A small entry extracted into memory, read as its file would be, from
+// any position: a server that refused the rename gets it again.
+class HeldEntry : public TOrb_filestream
+{
+public:
+    HeldEntry(const QString& entry, QByteArray data)
+        : TOrb_filestream(entry, data.size(), 0)
+        , m_data(std::move(data))
+    {
+    }
+    bool seek(qint64 position) override
+    {
+        return position >= 0 && position <= m_data.size() && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readSource(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qBound<qint64>(0, m_data.size() - pos(), maxSize);
+        std::memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+
+private:
+    QByteArray m_data;
 };
 
 // Sets the busy state for the length of a run and resets it on every way out.
@@ -153,7 +183,8 @@ bool Distribution::open()
         zip.FSpecArgs = QStringLiteral("*.*");
         zip.FSpecArgsExcl.clear();
         ArchiveProgress progress(m_core.prompt(), zip);
-        result = zip.List();
+        // From a store the listing comes over the network: the window keeps painting.
+        result = IsObjectStorePath(m_archive) ? m_core.runLongWork([&zip] { return zip.List(); }) : zip.List();
         if (result == ZipOk) {
             for (int i = 0; i < zip.Count(); ++i) {
                 const ZipDirEntry entry = zip.DirEntry(i);
@@ -600,7 +631,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
 
     // The worker runs the whole list on the one connection: the caller's
     // thread only hears what happened.
-    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::LargeEntries::Streamed);
+    ExtractAhead ahead(m_archive, m_selection, sizes, aheadFolder(), ExtractAhead::Delivery::Memory);
     runWork([&] {
         QSet<QString> cleaned; // folders whose leftovers were looked for
         // Entry `k` extracted alone, after its batch failed; false (and told) when it did not arrive.
@@ -634,7 +665,15 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
             bool ok = false;
             QString extracted;
             if (ahead.stream(k)) {
-                StreamedEntry stream(entry, sizes.at(k), ahead, k);
+                ZipComponent zip;
+                zip.ZipFileName = m_archive;
+                zip.FSpecNames = {entry};
+                std::unique_ptr<ZipEntryStream> opened = zip.OpenEntry();
+                if (!opened) {
+                    outcomes.push({EntryOutcome::Kind::NotExtracted, k, zip.ErrMessage(), {}, false});
+                    continue;
+                }
+                StreamedEntry stream(entry, sizes.at(k), std::move(opened));
                 ok = safe && session->changeDirectory(folder) && session->upload(stream, sizes.at(k), name);
                 if (!ok && stream.rewindRefused() && !session->lost()) {
                     // The server wants it again from its start: from a file this time.
@@ -643,7 +682,7 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                     TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
                     ok = file.isOpen() && session->upload(file, file.size(), name);
                 }
-                if (const QString broken = ahead.failure(k); !broken.isEmpty()) {
+                if (const QString broken = stream.failure(); !broken.isEmpty()) {
                     // Damaged on its way: the upload was abandoned and its temporary file removed.
                     if (!extracted.isEmpty())
                         QFile::remove(extracted);
@@ -651,12 +690,15 @@ void Distribution::sendToServer(int index, const tdestinationrecord& destination
                     continue;
                 }
             } else {
-                extracted = ahead.take(k);
-                if (extracted.isEmpty() && !cancelCheck() && !extractOrReport(k, extracted))
+                std::unique_ptr<TOrb_filestream> source;
+                if (std::optional<QByteArray> held = ahead.takeData(k))
+                    source = std::make_unique<HeldEntry>(entry, std::move(*held));
+                else if (!cancelCheck() && !extractOrReport(k, extracted))
                     continue;
-                TOrb_filestream file(extracted, QIODevice::ReadOnly, 0, -1);
-                ok = file.isOpen() && safe && session->changeDirectory(folder)
-                    && session->upload(file, file.size(), name);
+                else
+                    source = std::make_unique<TOrb_filestream>(extracted, QIODevice::ReadOnly, 0, -1);
+                ok = source->isOpen() && safe && session->changeDirectory(folder)
+                    && session->upload(*source, source->size(), name);
             }
             if (!extracted.isEmpty())
                 QFile::remove(extracted);

@@ -6,29 +6,30 @@
 #include <QFile>
 #include <QSet>
 
-#include <cstring>
+#include <utility>
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder, LargeEntries large, const Limits& limits)
+                           const QString& folder, Delivery delivery, const Limits& limits)
     : m_archive(archive)
     , m_entries(entries)
     , m_sizes(sizes)
     , m_folder(folder)
-    , m_large(large)
+    , m_delivery(delivery)
     , m_limits(limits)
     , m_alone(entries.size(), false)
     , m_extracted(entries.size(), 0)
-    , m_held(entries.size(), 0)
-    , m_holding(entries.size(), 0)
+    , m_data(entries.size())
 {
     m_sizes.resize(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        m_failures.append(QString());
     // Entries left to the caller from the start: a path no extraction may
-    // write, or one a second entry would write over.
+    // write, or one a second entry would write over (or, in memory, take
+    // for its own).
     QSet<QString> paths;
     for (int i = 0; i < entries.size(); ++i) {
-        const QString path = pathOf(i);
+        QString path = pathOf(i);
+        QString reason;
+        if (m_delivery == Delivery::Memory && !SafeEntryPath(entries.at(i), path, reason))
+            path.clear();
         m_alone[i] = path.isEmpty() || paths.contains(path);
         paths.insert(path);
     }
@@ -36,8 +37,8 @@ ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, c
 }
 
 ExtractAhead::ExtractAhead(const QString& archive, const QStringList& entries, const QVector<qint64>& sizes,
-                           const QString& folder, LargeEntries large)
-    : ExtractAhead(archive, entries, sizes, folder, large, Limits())
+                           const QString& folder, Delivery delivery)
+    : ExtractAhead(archive, entries, sizes, folder, delivery, Limits())
 {
 }
 
@@ -62,13 +63,26 @@ QString ExtractAhead::pathOf(int index) const
 
 QString ExtractAhead::take(int index)
 {
-    if (index < 0 || index >= m_entries.size() || streamed(index))
+    if (index < 0 || index >= m_entries.size() || m_delivery != Delivery::Files)
         return QString();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_taken = index;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_stop || m_ended > index; });
     return m_ended > index && m_extracted.at(index) ? pathOf(index) : QString();
+}
+
+std::optional<QByteArray> ExtractAhead::takeData(int index)
+{
+    if (index < 0 || index >= m_entries.size() || m_delivery != Delivery::Memory || streamed(index))
+        return std::nullopt;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_taken = index;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_stop || m_ended > index; });
+    if (m_ended <= index || !m_extracted.at(index))
+        return std::nullopt;
+    return std::exchange(m_data[index], QByteArray());
 }
 
 bool ExtractAhead::large(int index) const
@@ -78,7 +92,7 @@ bool ExtractAhead::large(int index) const
 
 bool ExtractAhead::streamed(int index) const
 {
-    return m_large == LargeEntries::Streamed && large(index);
+    return m_delivery == Delivery::Memory && large(index);
 }
 
 bool ExtractAhead::stream(int index)
@@ -91,44 +105,13 @@ bool ExtractAhead::stream(int index)
     return true;
 }
 
-qint64 ExtractAhead::read(int index, char* data, qint64 maxSize)
-{
-    if (index < 0 || index >= m_entries.size() || maxSize < 0)
-        return -1;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_ended > index || (m_offerIndex == index && m_offered > 0); });
-    if (m_offerIndex == index && m_offered > 0) {
-        // The extraction waits meanwhile: its buffer stays as it is.
-        const qint64 n = qMin(maxSize, m_offered);
-        std::memcpy(data, m_offer, size_t(n));
-        m_offer += n;
-        m_offered -= n;
-        if (m_offered == 0)
-            m_changed.notify_all();
-        return n;
-    }
-    if (m_ended <= index || !m_extracted.at(index))
-        return -1;
-    if (m_holding.at(index) && maxSize > 0) {
-        m_holding[index] = 0;
-        data[0] = m_held.at(index);
-        return 1;
-    }
-    return 0;
-}
-
-QString ExtractAhead::failure(int index)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_failures.value(index);
-}
-
 void ExtractAhead::work()
 {
     const int count = int(m_entries.size());
-    QVector<qint64> before(count + 1, 0); // bytes of the entries before each one
+    // Bytes held for the entries before each one; one its reader takes from the archive holds none.
+    QVector<qint64> before(count + 1, 0);
     for (int i = 0; i < count; ++i)
-        before[i + 1] = before[i] + qMax<qint64>(0, m_sizes.at(i));
+        before[i + 1] = before[i] + (streamed(i) ? 0 : qMax<qint64>(0, m_sizes.at(i)));
 
     int batchLimit = 1;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -145,7 +128,8 @@ void ExtractAhead::work()
                && before[last + 1] - before[m_taken] <= m_limits.aheadBytes)
             ++last;
         lock.unlock();
-        const bool extracted = streamed(first) ? extractStreamed(first) : extractBatch(first, last);
+        const bool extracted = !streamed(first)
+            && (m_delivery == Delivery::Memory ? extractBatchToMemory(first, last) : extractBatch(first, last));
         lock.lock();
         for (int i = first; i < last; ++i)
             m_extracted[i] = extracted && !m_alone.at(i);
@@ -182,45 +166,30 @@ bool ExtractAhead::extractBatch(int first, int last)
     return false;
 }
 
-// Each piece is offered to the reader as the data comes and the reading
-// waits until it is taken; the check comes at the end, and only then is
-// the last byte handed over.
-bool ExtractAhead::extractStreamed(int index)
+bool ExtractAhead::extractBatchToMemory(int first, int last)
 {
-    const qint64 size = m_sizes.at(index);
-    qint64 produced = 0;
+    QStringList names;
+    QVector<int> indices;
+    for (int i = first; i < last; ++i) {
+        if (!m_alone.at(i)) {
+            names << m_entries.at(i);
+            indices << i;
+        }
+    }
+    if (names.isEmpty())
+        return false;
+    QVector<QByteArray> data(names.size());
     ZipComponent zip;
     zip.ZipFileName = m_archive;
-    zip.FSpecNames = {m_entries.at(index)};
-    const int result = zip.ExtractData([&](const char* data, qint64 length) {
-        if (length <= 0)
-            return true;
-        // An entry longer than listed fails its check; its surplus is never read.
-        const bool last = produced + length >= size;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (last) {
-            m_held[index] = data[length - 1];
-            m_holding[index] = 1;
-        }
-        m_offerIndex = index;
-        m_offer = data;
-        m_offered = last ? length - 1 : length;
-        m_changed.notify_all();
-        // Until the reader took the piece, or nobody reads it any more.
-        m_changed.wait(lock, [&] { return m_stop || m_taken > index || m_offered == 0; });
-        const bool taken = m_offered == 0;
-        m_offerIndex = -1;
-        m_offer = nullptr;
-        m_offered = 0;
-        produced += length;
-        return taken && produced <= size;
-    });
-    if (result == ZipOk && produced == size)
+    zip.FSpecNames = names;
+    const int result = zip.ExtractDataEach([&](int name, const char* bytes, qint64 size) {
+        data[name].append(bytes, qsizetype(size));
         return true;
+    });
+    if (result != ZipOk)
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_holding[index] = 0;
-    m_failures[index] = result != ZipOk
-        ? zip.ErrMessage()
-        : QStringLiteral("Cannot extract \"%1\": its size differs from the listed one.").arg(m_entries.at(index));
-    return false;
+    for (qsizetype k = 0; k < names.size(); ++k)
+        m_data[indices.at(k)] = std::move(data[k]);
+    return true;
 }

@@ -54,7 +54,7 @@ FileComparison& compareBytes(FileComparison& comparison, const QString (&files)[
         }
     }
     for (qint64 at = 0; comparison.identical && at < sizes[0]; at += kBlock) {
-        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+        if (options.cancel && options.cancel->requested()) {
             comparison.result = FileComparison::Result::Cancelled;
             return comparison;
         }
@@ -167,8 +167,12 @@ FileComparison compare(const QString& file1, const QString& file2, const DiffOpt
                                 .arg(names[i], FormatByteSize(sizes[i]), FormatByteSize(kMostBytesCompared)));
     }
 
+    // Reading and splitting large files takes a while of its own.
+    const auto stopped = [&options] { return options.cancel && options.cancel->requested(); };
     ComparedText* texts[] = {&comparison.first, &comparison.second};
     for (int i = 0; i < 2; ++i) {
+        if (stopped())
+            return comparison;
         BoundedRead read = readBounded(files[i], kMostBytesCompared);
         if (read.failure == BoundedRead::Failure::TooLarge)
             return tooLarge(QStringLiteral("\"%1\" grew past the %2 a comparison reads of each file.")
@@ -179,6 +183,8 @@ FileComparison compare(const QString& file1, const QString& file2, const DiffOpt
             return tooLarge(QStringLiteral("\"%1\" holds more than %2 lines, the most a comparison reads of each file.")
                                 .arg(names[i], QLocale().toString(qint64(kMostLinesCompared))));
     }
+    if (stopped())
+        return comparison;
     std::vector<int> a;
     std::vector<int> b;
     const int classCount = ClassifyComparedLines(comparison.first, comparison.second, a, b);

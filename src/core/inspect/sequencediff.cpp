@@ -143,7 +143,7 @@ void ExactDiff::setSequences(const int* a, qsizetype nr, const int* b, qsizetype
 
 bool ExactDiff::stopped() const
 {
-    return m_tooMuchWork || (m_options.cancel && m_options.cancel->load(std::memory_order_relaxed));
+    return m_tooMuchWork || (m_options.cancel && m_options.cancel->requested());
 }
 
 void ExactDiff::report(int percent)

@@ -15,9 +15,10 @@
 // whatever D is. Elements whose class occurs in one sequence only can never
 // be common: the search leaves them out and the walk steps over them.
 
+#include "common/cancelflag.h"
+
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 
 // One step of the result: an element common to both sequences (both indices
@@ -42,7 +43,7 @@ enum class DiffStatus {
 struct DiffOptions
 {
     // Checked between the search's waves; set from another thread to stop.
-    const std::atomic<bool>* cancel = nullptr;
+    const CancelFlag* cancel = nullptr;
     // Percent of the work done; called only when the value changes.
     std::function<void(int percent)> progress;
     // Wave entries the search may compute before it gives up; 0 sets no

@@ -21,7 +21,8 @@ QString FileHistoryEntryName(const QString& path)
     return name;
 }
 
-QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tprojectrecord& project, const QString& path)
+QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tprojectrecord& project, const QString& path,
+                                     const CancelFlag* cancel)
 {
     const QString name = FileHistoryEntryName(path);
     // Archives written elsewhere may use either separator.
@@ -33,6 +34,8 @@ QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tproje
     history.reserve(project.revision.size());
     int before = -1; // the last version whose archive could be read
     for (const trevisionrecord& revision : project.revision) {
+        if (cancel && cancel->requested())
+            break;
         FileVersion v;
         v.revision = revision.name;
         v.archive = RevisionArchivePath(settings, project.name, revision.name);
@@ -95,8 +98,8 @@ bool ShowFileHistory(VellumCore& core, const QString& path)
     FileHistoryRequest request;
     request.path = name;
     // Copies: the window reads on another thread while the records may change.
-    request.read = [settings = core.settings, project = core.project, name] {
-        return ReadFileHistory(settings, project, name);
+    request.read = [settings = core.settings, project = core.project, name](const CancelFlag& cancel) {
+        return ReadFileHistory(settings, project, name, &cancel);
     };
     core.prompt().showDialog(request);
     return request.execute;

@@ -7,6 +7,7 @@
 // long history of a large project answers at once.
 
 #include "app/prompt.h"
+#include "common/cancelflag.h"
 
 #include <QString>
 #include <QVector>
@@ -46,19 +47,22 @@ struct FileVersion
 // The path below the source folder, "/" or "\" separated, as the archives store it.
 QString FileHistoryEntryName(const QString& path);
 
-// Every revision of the project, oldest first, with the file's state in it.
-QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tprojectrecord& project, const QString& path);
+// Every revision of the project, oldest first, with the file's state in it;
+// asked to stop, the revisions read so far.
+QVector<FileVersion> ReadFileHistory(const tsettingsdata& settings, const tprojectrecord& project, const QString& path,
+                                     const CancelFlag* cancel = nullptr);
 
 // "appeared", "changed", ... for lists and JSON.
 QString FileVersionChangeText(FileVersion::Change change);
 
 // The front end calls request.read (off the window's thread: it reads every
-// archive of the project) and shows the versions; from there one version is
-// saved or two are compared through the file list's commands.
+// archive of the project), which stops early when `cancel` is requested, and
+// shows the versions; from there one version is saved or two are compared
+// through the file list's commands.
 struct FileHistoryRequest : DialogRequest
 {
     QString path; // as the archives store it
-    std::function<QVector<FileVersion>()> read;
+    std::function<QVector<FileVersion>(const CancelFlag& cancel)> read;
 };
 
 // The command behind "File History": a project must be open and the path

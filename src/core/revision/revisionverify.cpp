@@ -35,7 +35,7 @@ RevisionVerifier::RevisionVerifier(const QVector<Target>& targets, const QString
 {
 }
 
-VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
+VerifyReport RevisionVerifier::run(const CancelFlag& cancel,
                                    const std::function<void(const VerifyProgress&)>& progress) const
 {
     VerifyReport report;
@@ -45,7 +45,7 @@ VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
         RevisionVerdict verdict;
         verdict.revision = target.revision;
         verdict.archive = target.archive;
-        if (cancel) {
+        if (cancel.requested()) {
             report.revisions.append(verdict);
             continue;
         }
@@ -85,7 +85,7 @@ VerifyReport RevisionVerifier::run(const std::atomic<bool>& cancel,
         }
         report.revisions.append(verdict);
     }
-    report.cancelled = cancel;
+    report.cancelled = cancel.requested();
     return report;
 }
 
@@ -135,7 +135,11 @@ bool VerifyRevisions(VellumCore& core, const QStringList& names, VerifyReport& r
             targets.append({name, RevisionArchivePath(core.settings, p.name, name)});
         }
     }
-    const RevisionVerifier verifier(targets, OrphanArchives(core));
+    // A store's listing waits for the network: the window keeps painting meanwhile.
+    const QStringList orphans = IsObjectStorePath(core.settings.projectpath)
+        ? core.runLongWork([&core] { return OrphanArchives(core); })
+        : OrphanArchives(core);
+    const RevisionVerifier verifier(targets, orphans);
     VerifyRevisionsRequest request;
     request.verifier = &verifier;
     prompt.showDialog(request);

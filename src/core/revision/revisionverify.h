@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 
 class VellumCore;
@@ -59,7 +58,7 @@ public:
 
     RevisionVerifier(const QVector<Target>& targets, const QStringList& orphans);
     int archiveCount() const { return int(m_targets.size()); }
-    VerifyReport run(const std::atomic<bool>& cancel, const std::function<void(const VerifyProgress&)>& progress) const;
+    VerifyReport run(const CancelFlag& cancel, const std::function<void(const VerifyProgress&)>& progress) const;
 
 private:
     QVector<Target> m_targets;

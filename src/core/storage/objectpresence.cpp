@@ -55,8 +55,14 @@ public:
         m_wake.notify_all();
         if (m_thread.joinable())
             m_thread.join();
-        for (const QString& path : paths)
-            StoreFor(path)->remove(path);
+        // A run that ends does not wait long for a store that does not
+        // answer: a presence left behind goes stale on its own.
+        for (const QString& path : paths) {
+            const S3Path where = ParseS3Path(path);
+            ObjectStore::Client client = ObjectStore::forPath(path)->client();
+            client->setPatience(3000, 1);
+            client->remove(where.bucket, where.key);
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = false;
     }
@@ -78,8 +84,10 @@ private:
     static void touch(const QString& path)
     {
         // The content changes with every refresh, so the object is rewritten, not kept.
-        StoreFor(path)->write(path, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8(),
-                              StoreCondition::none());
+        const S3Path where = ParseS3Path(path);
+        ObjectStore::Client client = ObjectStore::forPath(path)->client();
+        client->setPatience(10000, 2);
+        client->put(where.bucket, where.key, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
     }
 
     void run()

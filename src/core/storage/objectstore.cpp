@@ -85,6 +85,7 @@ void ObjectStore::giveBack(std::unique_ptr<S3Client> client)
     if (client->serverTime().isValid())
         m_lastServerTime = client->serverTime();
     client->setCancelFlag(nullptr);
+    client->setPatience(0, 0);
     // Enough for the parallel work of one command; more would only hold connections.
     if (m_pool.size() < 16)
         m_pool.push_back(std::move(client));

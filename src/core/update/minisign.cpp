@@ -20,29 +20,33 @@ bool decode(QByteArrayView text, qsizetype size, QByteArray& bytes)
     return true;
 }
 
-bool hashFile(const QString& path, unsigned char (&hash)[crypto_generichash_BYTES_MAX])
+SignatureCheck hashFile(const QString& path, unsigned char (&hash)[crypto_generichash_BYTES_MAX],
+                        const CancelFlag* cancel)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return SignatureCheck::FileUnreadable;
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, sizeof hash);
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (;;) {
+        if (cancel && cancel->requested())
+            return SignatureCheck::Cancelled;
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
-            return false;
+            return SignatureCheck::FileUnreadable;
         if (n == 0)
             break;
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()), quint64(n));
     }
     crypto_generichash_final(&state, hash, sizeof hash);
-    return true;
+    return SignatureCheck::Verified;
 }
 
 } // namespace
 
-SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, const QString& publicKey)
+SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, const QString& publicKey,
+                              const CancelFlag* cancel)
 {
     if (sodium_init() < 0)
         return SignatureCheck::FileUnreadable;
@@ -78,8 +82,8 @@ SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, 
     const auto* pk = reinterpret_cast<const unsigned char*>(key.constData() + kAlgorithmSize + kKeyIdSize);
     const auto* fileSignature = reinterpret_cast<const unsigned char*>(sig.constData() + kAlgorithmSize + kKeyIdSize);
     unsigned char hash[crypto_generichash_BYTES_MAX];
-    if (!hashFile(file, hash))
-        return SignatureCheck::FileUnreadable;
+    if (const SignatureCheck hashed = hashFile(file, hash, cancel); hashed != SignatureCheck::Verified)
+        return hashed;
     if (crypto_sign_verify_detached(fileSignature, hash, sizeof hash, pk) != 0)
         return SignatureCheck::Mismatch;
 
@@ -105,6 +109,7 @@ QString SignatureCheckText(SignatureCheck check)
     case SignatureCheck::OtherKey: return QStringLiteral("The installer was signed with another key.");
     case SignatureCheck::Mismatch: return QStringLiteral("The installer does not match its signature.");
     case SignatureCheck::FileUnreadable: return QStringLiteral("The installer cannot be read for verification.");
+    case SignatureCheck::Cancelled: return QStringLiteral("The check of the installer's signature was stopped.");
     }
     return QString();
 }

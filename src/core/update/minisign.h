@@ -4,6 +4,8 @@
 // file, plus a second signature over the first one and its trusted
 // comment. A downloaded installer runs only when this says Verified.
 
+#include "common/cancelflag.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,11 +18,14 @@ enum class SignatureCheck {
     OtherKey,     // made with a different key
     Mismatch,     // the file or the trusted comment is not what was signed
     FileUnreadable,
+    Cancelled, // stopped before the file was read to its end
 };
 
 // `publicKey` is the key line `minisign -G` writes (base64 of "Ed", the
 // key id and the key); `signature` the text of the ".minisig" file.
-SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, const QString& publicKey);
+// `cancel` is polled between the blocks of the file.
+SignatureCheck VerifyMinisign(const QString& file, const QByteArray& signature, const QString& publicKey,
+                              const CancelFlag* cancel = nullptr);
 
 // A short reason for the update log.
 QString SignatureCheckText(SignatureCheck check);

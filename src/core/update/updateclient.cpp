@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
 
@@ -111,6 +110,7 @@ void UpdateClient::Cancel()
 {
     m_cancelled = true;
     m_connection.cancel();
+    m_check.cancel();
 }
 
 bool UpdateClient::ConnectToServer(bool noMessages)
@@ -426,17 +426,16 @@ bool UpdateClient::downloadSignature(QByteArray& signature)
 
 SignatureCheck UpdateClient::verify(const QString& installer, const QByteArray& signature)
 {
-    // Hashing a large installer takes a moment; the window keeps painting.
-    SignatureCheck check = SignatureCheck::FileUnreadable;
-    const QString key = m_settings.publicKey;
-    std::unique_ptr<QThread> worker(
-        QThread::create([&check, installer, signature, key]() { check = VerifyMinisign(installer, signature, key); }));
-    QEventLoop loop;
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(m_connection.waitFlags());
-    worker->wait();
-    return check;
+    // Hashing a large installer takes a moment; the window keeps painting,
+    // and its Close stops the check.
+    if (m_cancelled)
+        return SignatureCheck::Cancelled;
+    auto check = std::make_shared<SignatureCheck>(SignatureCheck::FileUnreadable);
+    m_check.start([check, installer, signature, key = m_settings.publicKey](const CancelFlag& cancel) {
+        *check = VerifyMinisign(installer, signature, key, &cancel);
+    });
+    m_check.wait(m_connection.waitFlags());
+    return *check;
 }
 
 // The installer is verified and started as a copy in a folder only this

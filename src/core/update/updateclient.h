@@ -7,6 +7,7 @@
 // the prompt (the change notes, the failure box); the window, vellum-cli
 // and the tests listen to the same signals.
 
+#include "common/offthread.h"
 #include "update/minisign.h"
 #include "update/updateconnection.h"
 #include "update/updateprotocol.h"
@@ -98,6 +99,7 @@ private:
     VellumCore& m_core;
     UpdateSettings m_settings;
     UpdateConnection m_connection;
+    OffThreadJob m_check; // the installer's signature
 
     QString fupdatehost;
     int fupdateport = 4995;

@@ -10,10 +10,8 @@
 #include "selectedlineswindow.h"
 #include "ui_comparefilesdialog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
-#include <QThread>
 
 namespace {
 
@@ -70,10 +68,7 @@ Tf_comparefiles::Tf_comparefiles(VellumCore& core, QWidget* parent)
             [this](const QPoint& at) { pmResult->popup(m_ui->lbResult->viewport()->mapToGlobal(at)); });
 }
 
-Tf_comparefiles::~Tf_comparefiles()
-{
-    stopComparing();
-}
+Tf_comparefiles::~Tf_comparefiles() = default;
 
 void Tf_comparefiles::run(CompareFilesRequest& request)
 {
@@ -139,7 +134,6 @@ void Tf_comparefiles::compare()
     m_ui->pbCompare->SetPosition(0);
     fdifferencesfound = 0;
     m_ui->btCompare->setEnabled(false);
-    m_cancel = false;
 
     const QString file1 = m_ui->edFile1->text();
     const QString file2 = m_ui->edFile2->text();
@@ -149,24 +143,23 @@ void Tf_comparefiles::compare()
     m_ui->lbTitle2->setFullText(m_texts.value(title2));
     auto comparison = std::make_shared<FileComparison>();
     DiffOptions options;
-    options.cancel = &m_cancel;
     // Progress crosses to the window's thread as queued calls.
     options.progress = [bar = m_ui->pbCompare](int percent) {
         QMetaObject::invokeMethod(
             bar, [bar, percent] { bar->SetPosition(percent); }, Qt::QueuedConnection);
     };
-    m_worker = QThread::create([comparison, file1, file2, title1, title2, options] {
-        *comparison = CompareFiles::compare(file1, file2, options, title1, title2);
-    });
-    connect(m_worker, &QThread::finished, this, [this, comparison] { compared(comparison); });
-    m_worker->start();
+    m_comparison.start(
+        [comparison, file1, file2, title1, title2, options](const CancelFlag& cancel) mutable {
+            options.cancel = &cancel;
+            *comparison = CompareFiles::compare(file1, file2, options, title1, title2);
+        },
+        [this, comparison] { compared(comparison); });
 }
 
 void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison)
 {
-    m_worker->wait();
-    delete m_worker;
-    m_worker = nullptr;
+    if (m_stopping)
+        comparison->result = FileComparison::Result::Cancelled;
     switch (comparison->result) {
     case FileComparison::Result::Compared: fdifferencesfound = comparison->outcome.differences; break;
     case FileComparison::Result::Unreadable:
@@ -189,19 +182,13 @@ void Tf_comparefiles::compared(const std::shared_ptr<FileComparison>& comparison
 
 void Tf_comparefiles::stopComparing()
 {
-    if (!m_worker)
+    if (!m_comparison.running())
         return;
-    m_cancel = true;
-    m_worker->wait();
-    // The finished signal is still queued; deliver it now so the state is clean.
-    QCoreApplication::sendPostedEvents(this);
-    if (m_worker) {
-        disconnect(m_worker, nullptr, this, nullptr);
-        delete m_worker;
-        m_worker = nullptr;
-        fcomparerunning = false;
-        m_ui->btCompare->setEnabled(true);
-    }
+    m_stopping = true;
+    m_comparison.cancel();
+    // Painting while the comparison reaches its next safe point.
+    m_comparison.wait(QEventLoop::ExcludeUserInputEvents);
+    m_stopping = false;
 }
 
 void Tf_comparefiles::done(int result)

@@ -3,23 +3,22 @@
 // Tf_comparefiles ("Compare Files"): two file fields with "Open", "Compare"
 // with a progress bar, the result list under its "#1"/"#2" header with what
 // each side is above it, the status text, "Previous" and "Next". The
-// layout is comparefilesdialog.ui. The comparison runs on a worker thread,
-// so the window keeps painting and the progress bar moves; closing the
-// window stops it. Place and size are kept in the "comparefiles" section.
+// layout is comparefilesdialog.ui. The comparison runs off the window's
+// thread, so the window keeps painting and the progress bar moves; closing
+// the window stops it. Place and size are kept in the "comparefiles" section.
 
 #include "inspect/filecomparison.h"
 
+#include "common/offthread.h"
 #include "components/language.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <memory>
 
 class CompareResultModel;
 class QLineEdit;
 class QMenu;
-class QThread;
 class Tf_selectedlines;
 class VellumCore;
 
@@ -75,8 +74,9 @@ private:
     std::unique_ptr<Ui::Tf_comparefiles> m_ui;
     bool fcomparerunning = false;
     int fdifferencesfound = 0;
-    std::atomic<bool> m_cancel{false};
-    QThread* m_worker = nullptr;
+    OffThreadJob m_comparison;
+    // The window is closing: what the stopped comparison found is not told.
+    bool m_stopping = false;
     TOrb_texts m_texts{this};
     QString m_requestFiles[2];
     QString m_requestTitles[2];

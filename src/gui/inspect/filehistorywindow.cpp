@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,11 +109,7 @@ void Tf_filehistory::showColumnCaptions()
                                  m_texts.text("textColumnCrc")});
 }
 
-Tf_filehistory::~Tf_filehistory()
-{
-    if (m_worker)
-        m_worker->wait();
-}
+Tf_filehistory::~Tf_filehistory() = default;
 
 void Tf_filehistory::run(FileHistoryRequest& request)
 {
@@ -127,27 +122,26 @@ void Tf_filehistory::run(FileHistoryRequest& request)
     updateButtons();
 
     auto result = std::make_shared<QVector<FileVersion>>();
-    m_worker = QThread::create([result, read = request.read] { *result = read(); });
-    connect(m_worker, &QThread::finished, this, [this, result] {
-        m_versions = std::move(*result);
-        readingFinished();
-    });
-    m_worker->start();
+    m_reading.start([result, read = request.read](const CancelFlag& cancel) { *result = read(cancel); },
+                    [this, result] {
+                        m_versions = std::move(*result);
+                        readingFinished();
+                    });
     exec();
-    // A window closed while reading still waits for the (bounded) read.
-    if (m_worker) {
-        m_worker->wait();
-        readingFinished();
-    }
     request.execute = true;
+}
+
+void Tf_filehistory::done(int result)
+{
+    // Closed while reading: the reading stops at the next archive, the
+    // window painting meanwhile.
+    m_reading.cancel();
+    m_reading.wait(QEventLoop::ExcludeUserInputEvents);
+    QDialog::done(result);
 }
 
 void Tf_filehistory::readingFinished()
 {
-    if (!m_worker)
-        return;
-    m_worker->deleteLater();
-    m_worker = nullptr;
     int present = 0;
     int changes = 0;
     lvVersions->clear();

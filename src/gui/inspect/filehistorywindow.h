@@ -3,19 +3,20 @@
 // Tf_filehistory ("File History"): one file through the revisions of the
 // project, oldest first, with its size, entry date and CRC and where it
 // appeared, changed or disappeared. Two versions selected are compared in
-// the comparison window; one is saved elsewhere. The archives are read on
-// a worker thread, so the window paints while a long history is gathered.
-// Place and size are kept in the "filehistory" section.
+// the comparison window; one is saved elsewhere. The archives are read off
+// the window's thread, so the window paints while a long history is
+// gathered; closing it stops the reading. Place and size are kept in the
+// "filehistory" section.
 
 #include "revision/filehistory.h"
 
+#include "common/offthread.h"
 #include "components/language.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
-class QThread;
 class QTreeWidget;
 class VellumCore;
 
@@ -29,10 +30,13 @@ public:
 
     void run(FileHistoryRequest& request);
 
-    bool reading() const { return m_worker != nullptr; }
+    bool reading() const { return m_reading.running(); }
     const QVector<FileVersion>& versions() const { return m_versions; }
     void compareSelected();
     void saveSelected();
+
+protected:
+    void done(int result) override;
 
 private:
     // The column captions, in the language shown now.
@@ -45,7 +49,7 @@ private:
     VellumCore& m_core;
     QString m_path;
     QVector<FileVersion> m_versions;
-    QThread* m_worker = nullptr;
+    OffThreadJob m_reading;
 
     QLabel* lbPath;
     QLabel* lbStatus;

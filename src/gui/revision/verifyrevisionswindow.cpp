@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,7 +40,7 @@ Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
     btCancel = named(new QPushButton(m_texts.text("textCancel")), "btCancel");
     TOrb_Language::SetTranslated(btCancel, false);
     connect(btCancel, &QPushButton::clicked, this, [this] {
-        if (m_running)
+        if (m_check.running())
             cancel();
         else
             accept();
@@ -63,17 +62,10 @@ Tf_verifyrevisions::Tf_verifyrevisions(QWidget* parent)
     connect(m_timer, &QTimer::timeout, this, &Tf_verifyrevisions::showProgress);
 }
 
-Tf_verifyrevisions::~Tf_verifyrevisions()
-{
-    if (m_worker) {
-        m_cancel = true;
-        m_worker->wait();
-    }
-}
+Tf_verifyrevisions::~Tf_verifyrevisions() = default;
 
 void Tf_verifyrevisions::Execute(VerifyRevisionsRequest& request)
 {
-    m_cancel = false;
     m_report = VerifyReport();
     m_progress = VerifyProgress();
     meReport->clear();
@@ -83,19 +75,21 @@ void Tf_verifyrevisions::Execute(VerifyRevisionsRequest& request)
     btCancel->setText(m_texts.text("textCancel"));
     btCancel->setEnabled(true);
     const RevisionVerifier* verifier = request.verifier;
-    m_running = true;
-    m_worker = QThread::create([this, verifier] {
-        VerifyReport report = verifier->run(m_cancel, [this](const VerifyProgress& progress) {
+    m_check.start(
+        [this, verifier](const CancelFlag& cancel) {
+            VerifyReport report = verifier->run(cancel, [this](const VerifyProgress& progress) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_progress = progress;
+            });
             std::lock_guard<std::mutex> lock(m_lock);
-            m_progress = progress;
-        });
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_report = std::move(report);
-    });
-    connect(m_worker, &QThread::finished, this, &Tf_verifyrevisions::finished);
-    m_worker->start();
+            m_report = std::move(report);
+        },
+        [this] { finished(); });
     m_timer->start();
     exec();
+    // The verifier is the caller's: nothing may read it after this returns.
+    stopChecking();
+    std::lock_guard<std::mutex> lock(m_lock);
     request.report = m_report;
     request.execute = true;
 }
@@ -118,9 +112,6 @@ void Tf_verifyrevisions::showProgress()
 void Tf_verifyrevisions::finished()
 {
     m_timer->stop();
-    m_worker->deleteLater();
-    m_worker = nullptr;
-    m_running = false;
     showProgress();
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -137,17 +128,23 @@ void Tf_verifyrevisions::finished()
 
 void Tf_verifyrevisions::cancel()
 {
-    m_cancel = true;
+    m_check.cancel();
     btCancel->setEnabled(false);
     lbEntry->setText(m_texts.text("textCancelling"));
+}
+
+void Tf_verifyrevisions::stopChecking()
+{
+    if (!m_check.running())
+        return;
+    cancel();
+    // Painting while the check reaches its next safe point.
+    m_check.wait(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Tf_verifyrevisions::reject()
 {
     // Closing while it runs cancels; the window goes once the check stopped.
-    if (m_running) {
-        cancel();
-        return;
-    }
+    stopChecking();
     QDialog::reject();
 }

@@ -1,22 +1,23 @@
 #pragma once
 
 // The window of "Verify Revisions": the archive and entry being read with
-// a progress bar while the check runs on a worker thread (so the window
-// keeps painting), Cancel to stop it, and the report when it is done.
+// a progress bar while the check runs off the window's thread (so the
+// window keeps painting), Cancel to stop it, and the report when it is
+// done. Closing the window while the check runs stops it; the window goes
+// once it has stopped.
 
+#include "common/offthread.h"
 #include "components/language.h"
 #include "revision/revisionverify.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <mutex>
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
 class QTimer;
 
 class Tf_verifyrevisions : public QDialog
@@ -38,6 +39,8 @@ private:
     void showProgress();
     void finished();
     void cancel();
+    // Cancels a running check and returns once it has stopped.
+    void stopChecking();
 
     QLabel* lbArchive = nullptr;
     QLabel* lbEntry = nullptr;
@@ -47,10 +50,9 @@ private:
     TOrb_texts m_texts{this};
     QTimer* m_timer = nullptr;
 
-    QThread* m_worker = nullptr;
-    std::atomic<bool> m_cancel{false};
     std::mutex m_lock;
     VerifyProgress m_progress; // guarded by m_lock
-    bool m_running = false;
-    VerifyReport m_report;
+    VerifyReport m_report;     // guarded by m_lock
+    // Last: it stops the check, which writes the members above, before they go.
+    OffThreadJob m_check;
 };

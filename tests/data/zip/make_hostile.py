@@ -6,6 +6,7 @@ import io
 import os
 import struct
 import sys
+import warnings
 import zipfile
 import zlib
 
@@ -132,6 +133,11 @@ save("cp437.zip", force_name(raw, b"k\x01se.txt", b"k\x84se.txt"))
 
 # A name that would set a terminal's title and ring its bell.
 archive("control.zip", [("good.txt", b"good"), ("\x1b]0;pwned\x07.txt", b"evil")])
+
+# Two entries under one name (zipfile warns and writes both).
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")
+    archive("twice.zip", [("same.txt", b"first"), ("other.txt", b"other"), ("same.txt", b"second")])
 
 
 def stored_local(name, data, extra=b"", declared_extra=None):

@@ -254,10 +254,16 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
         if (m_tapOpen) {
             m_tapOpen = false;
             QString error;
-            if (!m_tap->finish(m_writeEnd, error)) {
+            const bool sent = m_tap->finish(m_writeEnd, error);
+            if (!sent || !m_tap->keepsLocalCopy()) {
+                // Sent on: the local file was only the way there, worth no flush to the disk.
                 m_out->cancelWriting();
                 m_out.reset();
-                return failed(ZIP_ER_WRITE, EIO, error);
+                if (!sent)
+                    return failed(ZIP_ER_WRITE, EIO, error);
+                m_in.close();
+                m_exists = false;
+                return 0;
             }
         }
         if (m_beforeCommit && !m_beforeCommit()) {

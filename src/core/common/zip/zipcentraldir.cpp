@@ -6,11 +6,13 @@
 #include "common/zip/zipsource.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -254,6 +256,10 @@ bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QSt
     if (!names)
         out.entries.resize(qsizetype(place.entries));
     ZipCentralEntry skipped;
+    // Looked up once per record: a batch of many names in a large archive.
+    QSet<QByteArray> wanted;
+    if (names)
+        wanted = QSet<QByteArray>(names->cbegin(), names->cend());
     quint64 at = place.offset;
     for (quint64 i = 0; i < place.entries; ++i) {
         if (!window.fetch(at, Central::FixedSize)) {
@@ -275,7 +281,7 @@ bool parse(quint64 fileSize, const ReadAt& readAt, ZipCentralDirectory& out, QSt
         const char* limit = complete ? p + recordSize : window.end();
         ZipCentralEntry* e = names ? &skipped : &out.entries[qsizetype(i)];
         if (names && complete && le32(p) == Central::Signature
-            && names->contains(QByteArrayView(p + Central::FixedSize, nameLength))) {
+            && wanted.contains(QByteArray::fromRawData(p + Central::FixedSize, nameLength))) {
             out.entries.append(ZipCentralEntry());
             e = &out.entries.last();
         }
@@ -464,17 +470,15 @@ QVector<quint64> ZipRecordLimits(const ZipCentralDirectory& dir)
 {
     QVector<quint64> limits(dir.entries.size());
     if (!dir.allLocalOffsets.isEmpty()) {
-        // a few entries of many: one pass over all offsets for each
+        // some entries of many: each looked up among all the offsets
+        std::vector<quint64> sorted(dir.allLocalOffsets.cbegin(), dir.allLocalOffsets.cend());
+        std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < dir.entries.size(); ++i) {
             const quint64 own = dir.entries[i].localOffset;
-            quint64 next = dir.directoryOffset;
-            int same = 0;
-            for (quint64 offset : dir.allLocalOffsets) {
-                if (offset > own && offset < next)
-                    next = offset;
-                same += offset == own;
-            }
-            limits[i] = same > 1 ? own : next; // two entries at one place overlap
+            const auto same = std::equal_range(sorted.cbegin(), sorted.cend(), own);
+            const quint64 next =
+                same.second != sorted.cend() ? qMin(*same.second, dir.directoryOffset) : dir.directoryOffset;
+            limits[i] = same.second - same.first > 1 ? own : next; // two entries at one place overlap
         }
         return limits;
     }

@@ -3,8 +3,10 @@
 #include "common/cancelflag.h"
 #include "common/zip/zipadd.h"
 #include "common/zip/zipcentraldir.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipextract.h"
 #include "common/zip/zipformat.h"
+#include "common/zip/zipoutputtap.h"
 #include "common/zip/zipprogress.h"
 #include "common/zip/zipsource.h"
 
@@ -30,6 +32,9 @@ void ZipComponent::finish()
         return;
     const QFileInfo info(ZipFileName);
     m_zipFileSize = info.isFile() ? info.size() : 0;
+    // An archive sent on by the tap was not kept here.
+    if (!info.isFile() && OutputTap && OutputTap->finishedSize() >= 0)
+        m_zipFileSize = OutputTap->finishedSize();
 }
 
 bool ZipComponent::cancelled() const
@@ -62,31 +67,46 @@ int ZipComponent::Add()
     return result;
 }
 
-int ZipComponent::Extract()
+int ZipComponent::runExtractJob(const std::function<int(ZipExtractJob&)>& work)
 {
     m_errMessage.clear();
     m_count = 0;
-    m_written = 0;
     int result;
     {
         ZipExtractJob job(*this);
-        result = job.run();
+        result = work(job);
     }
     finish();
     return result;
 }
 
+int ZipComponent::Extract()
+{
+    m_written = 0;
+    return runExtractJob([](ZipExtractJob& job) { return job.run(); });
+}
+
 int ZipComponent::ExtractData(const DataSink& sink)
 {
-    m_errMessage.clear();
-    m_count = 0;
-    int result;
-    {
-        ZipExtractJob job(*this);
-        result = job.runData(sink);
-    }
-    finish();
-    return result;
+    return runExtractJob([&sink](ZipExtractJob& job) { return job.runData(sink); });
+}
+
+int ZipComponent::ExtractDataEach(const EntryDataSink& sink)
+{
+    return runExtractJob([&sink](ZipExtractJob& job) { return job.runDataEach(sink); });
+}
+
+std::unique_ptr<ZipEntryStream> ZipComponent::OpenEntry(int* result)
+{
+    std::unique_ptr<ZipEntryStream> stream;
+    const int code = runExtractJob([&stream](ZipExtractJob& job) {
+        int opened = ZipOk;
+        stream = job.openEntry(opened);
+        return opened;
+    });
+    if (result)
+        *result = code;
+    return stream;
 }
 
 int ZipComponent::List()

@@ -11,8 +11,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class CancelFlag;
+class ZipEntryStream;
+class ZipExtractJob;
 
 struct ZipDirEntry
 {
@@ -56,6 +59,8 @@ public:
     using SkippedHandler = std::function<void(const QString& item, const QString& reason)>;
     // Gets an entry's data in order; false stops the reading.
     using DataSink = std::function<bool(const char* data, qint64 size)>;
+    // The same for one of several entries, named by its place in FSpecNames.
+    using EntryDataSink = std::function<bool(int name, const char* data, qint64 size)>;
 
     ZipComponent();
     ~ZipComponent();
@@ -122,6 +127,16 @@ public:
     // checked whole before the sink sees it; a large one arrives in pieces
     // and its check comes at the end, so a failure may follow some data.
     int ExtractData(const DataSink& sink);
+    // Reads every entry FSpecNames lists into `sink`, one after the other,
+    // each checked as ExtractData checks it, without a file: a batch of
+    // small entries costs one opening of the archive and no file system
+    // work. The first failure (or Cancel) ends it with its result.
+    int ExtractDataEach(const EntryDataSink& sink);
+    // Opens the one entry FSpecNames (or FSpecArgs) selects, checked as
+    // Extract checks it, to be read in order as the caller asks for it
+    // (zipentrystream.h). Null, with the result and ErrMessage(), when it
+    // cannot be opened.
+    std::unique_ptr<ZipEntryStream> OpenEntry(int* result = nullptr);
     int List();
 
     // Entries in the archive after the last operation.
@@ -139,6 +154,8 @@ public:
 private:
     int fail(int code, const QString& message);
     void finish();
+    // An extraction of some form, with the bookkeeping every one shares.
+    int runExtractJob(const std::function<int(ZipExtractJob&)>& work);
     int workerCount() const;
 
     bool cancelled() const;

@@ -53,6 +53,27 @@ char* room(std::vector<char>& buffer, quint64 size)
 
 } // namespace
 
+// The state of an entry read with begin() and pull().
+struct ZipEntryReader::Pull
+{
+    int index = -1;
+    qint64 offset = 0; // of the next compressed byte not read yet
+    quint64 left = 0;  // compressed bytes not read yet
+    quint64 produced = 0;
+    quint32 crc = 0;
+    bool deflated = false;
+    bool streamEnded = false;
+    bool ended = false; // every byte handed over, and checked
+    int failure = ZipOk;
+    QString reason;
+    z_stream z{};
+    ~Pull()
+    {
+        if (deflated)
+            inflateEnd(&z);
+    }
+};
+
 ZipEntryReader::ZipEntryReader(const QString& archivePath, const ZipCentralDirectory& dir,
                                const QVector<quint64>& limits)
     : m_path(archivePath)
@@ -136,10 +157,10 @@ int ZipEntryReader::locate(int index, Located& where, QString& reason)
     return ZipOk;
 }
 
-int ZipEntryReader::read(int index, const Sink& sink, QString& reason)
+namespace {
+
+int checkReadable(const ZipCentralEntry& e, QString& reason)
 {
-    reason.clear();
-    const ZipCentralEntry& e = m_dir.entries[index];
     if (e.isEncrypted()) {
         reason = QStringLiteral("it needs a password");
         return ZipErrUnsupported;
@@ -152,11 +173,158 @@ int ZipEntryReader::read(int index, const Sink& sink, QString& reason)
         reason = QStringLiteral("its stored and declared sizes differ");
         return ZipErrCorrupt;
     }
+    return ZipOk;
+}
+
+} // namespace
+
+int ZipEntryReader::read(int index, const Sink& sink, QString& reason)
+{
+    reason.clear();
+    const ZipCentralEntry& e = m_dir.entries[index];
+    const int readable = checkReadable(e, reason);
+    if (readable != ZipOk)
+        return readable;
     Located where;
     const int located = locate(index, where, reason);
     if (located != ZipOk)
         return located;
     return readsWhole(e) ? readWhole(e, where, sink, reason) : readInPieces(e, where, sink, reason);
+}
+
+int ZipEntryReader::begin(int index, QString& reason)
+{
+    reason.clear();
+    m_pull.reset();
+    const ZipCentralEntry& e = m_dir.entries[index];
+    int result = checkReadable(e, reason);
+    Located where;
+    if (result == ZipOk)
+        result = locate(index, where, reason);
+    if (result != ZipOk)
+        return result;
+    auto pull = std::make_unique<Pull>();
+    pull->index = index;
+    pull->offset = where.dataOffset;
+    pull->left = e.compressedSize;
+    if (e.method == Method::Deflated) {
+        if (inflateInit2(&pull->z, -MAX_WBITS) != Z_OK) {
+            reason = QStringLiteral("out of memory");
+            return ZipErrRead;
+        }
+        pull->deflated = true;
+        room(m_input, kPiece);
+    }
+    m_pull = std::move(pull);
+    return ZipOk;
+}
+
+qint64 ZipEntryReader::pullFailed(int result, int& code, QString& reason)
+{
+    m_pull->failure = code = result;
+    m_pull->reason = reason;
+    return -1;
+}
+
+// The next piece of compressed data for the inflater.
+bool ZipEntryReader::refill(int& code, QString& reason)
+{
+    Pull& p = *m_pull;
+    const qint64 n = qint64(std::min<quint64>(p.left, quint64(kPiece)));
+    const qint64 got = m_source->readAt(p.offset, m_input.data(), n);
+    if (got != n) {
+        if (got < 0)
+            readFailed(reason);
+        else
+            reason = QStringLiteral("the archive ends inside its data");
+        pullFailed(got < 0 ? ZipErrRead : ZipErrCorrupt, code, reason);
+        return false;
+    }
+    p.offset += n;
+    p.left -= quint64(n);
+    p.z.next_in = reinterpret_cast<Bytef*>(m_input.data());
+    p.z.avail_in = uInt(n);
+    return true;
+}
+
+qint64 ZipEntryReader::pull(char* data, qint64 maxSize, int& code, QString& reason)
+{
+    code = ZipOk;
+    if (!m_pull) {
+        reason = QStringLiteral("it was not opened");
+        code = ZipErrArguments;
+        return -1;
+    }
+    Pull& p = *m_pull;
+    if (p.failure != ZipOk) {
+        code = p.failure;
+        reason = p.reason;
+        return -1;
+    }
+    const ZipCentralEntry& e = m_dir.entries[p.index];
+    if (p.ended || maxSize <= 0)
+        return 0;
+    // Never more than the entry declares: what an entry holds beyond that is a fault, not data.
+    const qint64 want = qint64(std::min<quint64>({quint64(maxSize), e.size - p.produced, quint64(1) << 30}));
+    qint64 got = 0;
+    if (!p.deflated) {
+        got = want > 0 ? m_source->readAt(p.offset, data, want) : 0;
+        if (got != want) {
+            if (got < 0)
+                readFailed(reason);
+            else
+                reason = QStringLiteral("the archive ends inside its data");
+            return pullFailed(got < 0 ? ZipErrRead : ZipErrCorrupt, code, reason);
+        }
+        p.offset += got;
+    } else {
+        p.z.next_out = reinterpret_cast<Bytef*>(data);
+        p.z.avail_out = uInt(want);
+        while (p.z.avail_out > 0 && !p.streamEnded) {
+            if (p.z.avail_in == 0) {
+                if (p.left == 0)
+                    break;
+                if (!refill(code, reason))
+                    return -1;
+            }
+            const int r = inflate(&p.z, Z_NO_FLUSH);
+            if (r == Z_STREAM_END)
+                p.streamEnded = true;
+            else if (r != Z_OK && !(r == Z_BUF_ERROR && p.z.avail_in == 0))
+                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+        }
+        got = want - qint64(p.z.avail_out);
+    }
+    p.crc = quint32(libdeflate_crc32(p.crc, data, size_t(got)));
+    p.produced += quint64(got);
+    if (p.produced < e.size) {
+        if (got > 0)
+            return got;
+        return pullFailed(ZipErrCorrupt, code, reason = p.streamEnded ? lessData() : damagedData());
+    }
+    // The last bytes are in hand: they go out only when the entry ends here and its CRC matches.
+    char spare = 0;
+    while (p.deflated && !p.streamEnded) {
+        if (p.z.avail_in == 0) {
+            if (p.left == 0)
+                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+            if (!refill(code, reason))
+                return -1;
+        }
+        p.z.next_out = reinterpret_cast<Bytef*>(&spare);
+        p.z.avail_out = 1;
+        const int r = inflate(&p.z, Z_NO_FLUSH);
+        if (p.z.avail_out == 0)
+            return pullFailed(ZipErrCorrupt, code, reason = moreData());
+        if (r == Z_STREAM_END)
+            p.streamEnded = true;
+        else if (r != Z_OK && !(r == Z_BUF_ERROR && p.z.avail_in == 0))
+            return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+    }
+    if (p.crc != e.crc)
+        return pullFailed(ZipErrCorrupt, code, reason = badCrc());
+    p.ended = true;
+    return got;
 }
 
 int ZipEntryReader::readWhole(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason)

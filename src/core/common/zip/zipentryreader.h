@@ -40,6 +40,15 @@ public:
     // gives ZipErrWrite with an empty reason.
     int read(int index, const Sink& sink, QString& reason);
 
+    // Entry `index` read as the caller asks for it, straight into the
+    // caller's buffer: begin() finds it (ZipOk, or a ZipResult and the
+    // reason), pull() gives its next bytes, 0 at its end, -1 when it cannot
+    // be read or proves damaged (the result in `code`, with the reason). The
+    // bytes that complete the entry come only once its CRC-32 and size have
+    // passed, so a caller never reaches the end of a damaged entry.
+    int begin(int index, QString& reason);
+    qint64 pull(char* data, qint64 maxSize, int& code, QString& reason);
+
 private:
     struct Located
     {
@@ -51,6 +60,9 @@ private:
     int readWhole(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason);
     int readInPieces(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason);
     int readFailed(QString& reason);
+    struct Pull;
+    qint64 pullFailed(int result, int& code, QString& reason);
+    bool refill(int& code, QString& reason);
 
     QString m_path;
     const ZipCentralDirectory& m_dir;
@@ -59,6 +71,7 @@ private:
     void* m_decompressor = nullptr;
     std::vector<char> m_input;
     std::vector<char> m_output;
+    std::unique_ptr<Pull> m_pull;
 };
 
 // Runs work(reader, k) for k = 0 .. count-1 on `threads` threads (this one

@@ -5,6 +5,7 @@
 #include "common/utf8bytes.h"
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipentryreader.h"
+#include "common/zip/zipentrystream.h"
 #include "common/zip/zipformat.h"
 #include "common/zip/zipnames.h"
 #include "common/zip/zipsource.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -538,27 +540,89 @@ int ZipExtractJob::reportRefusedLinks()
 
 int ZipExtractJob::runData(const ZipComponent::DataSink& sink)
 {
+    return readData(true, [&sink](int, const char* data, qint64 size) { return sink(data, size); });
+}
+
+int ZipExtractJob::runDataEach(const ZipComponent::EntryDataSink& sink)
+{
+    if (m_owner.FSpecNames.isEmpty())
+        return fail(ZipErrArguments, QStringLiteral("No entries named."));
+    return readData(false, sink);
+}
+
+int ZipExtractJob::selectForData(bool one)
+{
     if (m_owner.ZipFileName.isEmpty())
         return fail(ZipErrArguments, QStringLiteral("No archive name given."));
     m_shownArchive = QDir::toNativeSeparators(m_owner.ZipFileName);
     int result = selectAndCheck();
     if (result == ZipOk)
         result = reportRefusedLinks();
+    if (result == ZipOk && one && m_files.size() != 1)
+        result = fail(ZipErrArguments, QStringLiteral("Select one file of archive \"%1\".").arg(m_shownArchive));
+    return result;
+}
+
+std::unique_ptr<ZipEntryStream> ZipExtractJob::openEntry(int& result)
+{
+    result = selectForData(true);
+    if (result != ZipOk)
+        return nullptr;
+    // The stream keeps only what it needs of the directory: its entry and where that entry must end.
+    const int index = m_files.first().entry;
+    ZipCentralDirectory dir;
+    dir.entries = {m_dir.entries[index]};
+    dir.directoryOffset = m_dir.directoryOffset;
+    dir.directorySize = m_dir.directorySize;
+    dir.fileSize = m_dir.fileSize;
+    dir.totalEntries = m_dir.totalEntries;
+    std::unique_ptr<ZipEntryStream> stream(
+        new ZipEntryStream(m_owner.ZipFileName, std::move(dir), {m_limits[index]}, 0));
+    result = stream->open();
+    if (result != ZipOk) {
+        fail(result, stream->errorString());
+        return nullptr;
+    }
+    return stream;
+}
+
+int ZipExtractJob::readData(bool one, const ZipComponent::EntryDataSink& sink)
+{
+    int result = selectForData(one);
     if (result != ZipOk)
         return result;
-    if (m_files.size() != 1)
-        return fail(ZipErrArguments, QStringLiteral("Select one file of archive \"%1\".").arg(m_shownArchive));
-    const ZipCentralEntry& entry = m_dir.entries[m_files.first().entry];
+    QHash<QString, int> place;
+    for (int i = int(m_owner.FSpecNames.size()) - 1; i >= 0; --i)
+        place.insert(m_owner.FSpecNames.at(i), i);
+    // Each name reaches the sink once: which of two same-named entries is meant cannot be told.
+    QSet<QString> seen;
+    for (const Planned& file : std::as_const(m_files)) {
+        const QString& name = m_dir.entries[file.entry].name;
+        if (!one && seen.contains(name))
+            return fail(
+                ZipErrCorrupt,
+                QStringLiteral("Archive \"%1\" holds entry \"%2\" more than once.").arg(m_shownArchive, shown(name)));
+        seen.insert(name);
+    }
     ZipEntryReader reader(m_owner.ZipFileName, m_dir, m_limits);
     QString reason;
     if (!reader.open(reason))
         return fail(ZipErrOpen, QStringLiteral("Cannot open archive \"%1\": %2.").arg(m_shownArchive, reason));
-    result = reader.read(m_files.first().entry, sink, reason);
-    if (result == ZipOk)
-        return ZipOk;
-    if (reason.isEmpty())
-        reason = QStringLiteral("the reading was stopped");
-    return fail(result, QStringLiteral("Cannot extract \"%1\": %2.").arg(shown(entry.name), reason));
+    for (const Planned& file : std::as_const(m_files)) {
+        if (m_owner.cancelled())
+            return fail(ZipErrCancelled,
+                        QStringLiteral("Extracting from archive \"%1\" was cancelled.").arg(m_shownArchive));
+        const ZipCentralEntry& entry = m_dir.entries[file.entry];
+        const int name = place.value(entry.name, 0);
+        result = reader.read(
+            file.entry, [&](const char* data, qint64 size) { return sink(name, data, size); }, reason);
+        if (result != ZipOk) {
+            if (reason.isEmpty())
+                reason = QStringLiteral("the reading was stopped");
+            return fail(result, QStringLiteral("Cannot extract \"%1\": %2.").arg(shown(entry.name), reason));
+        }
+    }
+    return ZipOk;
 }
 
 int ZipExtractJob::selectAndCheck()

@@ -17,10 +17,12 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class NativeFile;
+class ZipEntryStream;
 class ZipEntryReader;
 
 class ZipExtractJob
@@ -30,6 +32,10 @@ public:
     int run();
     // The one selected entry into `sink` (ZipComponent::ExtractData).
     int runData(const ZipComponent::DataSink& sink);
+    // The entries FSpecNames lists into `sink` (ZipComponent::ExtractDataEach).
+    int runDataEach(const ZipComponent::EntryDataSink& sink);
+    // The one selected entry, to be read in order (ZipComponent::OpenEntry).
+    std::unique_ptr<ZipEntryStream> openEntry(int& result);
 
 private:
     struct Task
@@ -59,6 +65,8 @@ private:
     int selectEntries();
     int checkEntries();
     int selectAndCheck();
+    int selectForData(bool one);
+    int readData(bool one, const ZipComponent::EntryDataSink& sink);
     int prepareTarget();
     int planTasks();
     void reportCurrent();

@@ -21,4 +21,9 @@ public:
     virtual bool finish(qint64 size, QString& error) = 0;
     // The writing failed or was given up; no finish() follows.
     virtual void abandon() = 0;
+    // False: once finish() succeeded the local file is not kept (it is not
+    // flushed to the disk either): the archive lives where the tap sent it.
+    virtual bool keepsLocalCopy() const { return true; }
+    // What finish() was given.
+    virtual qint64 finishedSize() const { return -1; }
 };

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 ZipVerifyResult VerifyZipArchive(const QString& archivePath, const ZipVerifyOptions& options)
@@ -30,7 +31,7 @@ ZipVerifyResult VerifyZipArchive(const QString& archivePath, const ZipVerifyOpti
     std::sort(order.begin(), order.end(),
               [&dir](int a, int b) { return dir.entries[a].localOffset < dir.entries[b].localOffset; });
 
-    const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
+    const auto cancelled = [&options] { return options.cancel && options.cancel->requested(); };
     QVector<QString> reasons(dir.entries.size());
     std::atomic<qint64> done{0};
     std::atomic<int> current{-1};

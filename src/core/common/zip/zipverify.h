@@ -5,10 +5,11 @@
 // inflated, its CRC-32 and sizes. The entries are shared out to one thread
 // per core; the calling thread reports progress and can stop the check.
 
+#include "common/cancelflag.h"
+
 #include <QString>
 #include <QVector>
 
-#include <atomic>
 #include <functional>
 
 struct ZipEntryProblem
@@ -31,7 +32,7 @@ struct ZipVerifyResult
 struct ZipVerifyOptions
 {
     int threads = 0; // 0: one per core
-    const std::atomic<bool>* cancel = nullptr;
+    const CancelFlag* cancel = nullptr;
     // The entry being read, the bytes read of all, and how many there are.
     std::function<void(const QString& entry, qint64 done, qint64 total)> progress;
 };

@@ -413,7 +413,11 @@ S3Result S3Client::performOnce(Request& request, Response& response, bool& retry
     response.sinkStopped = false;
     response.curlError.clear();
 
-    const S3Timeouts t = timeouts();
+    S3Timeouts t = timeouts();
+    if (m_patienceMs > 0) {
+        t.requestMs = m_patienceMs;
+        t.connectMs = qMin(t.connectMs, m_patienceMs);
+    }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Transfer transfer;
     transfer.body = request.body;
@@ -532,7 +536,8 @@ S3Result S3Client::perform(Request& request, Response& response)
         }
         bool retry = false;
         S3Result result = performOnce(request, response, retry);
-        if (result.ok() || !retry || attempt + 1 >= m_config.maxAttempts || !pause(attempt))
+        const int attempts = m_patienceAttempts > 0 ? m_patienceAttempts : m_config.maxAttempts;
+        if (result.ok() || !retry || attempt + 1 >= attempts || !pause(attempt))
             return result;
     }
 }

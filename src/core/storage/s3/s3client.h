@@ -87,6 +87,14 @@ public:
 
     // Checked between attempts and during transfers; set from any thread.
     void setCancelFlag(const CancelFlag* cancel) { m_cancel = cancel; }
+    // For what may not hold anything up (a notice at the end of a run): a
+    // small request gives up after `requestMs`, after `attempts` tries.
+    // 0 and 0 go back to the usual.
+    void setPatience(int requestMs, int attempts)
+    {
+        m_patienceMs = requestMs;
+        m_patienceAttempts = attempts;
+    }
 
     S3Result head(const QString& bucket, const QString& key, S3ObjectInfo& info);
     // The whole object, refused when it is larger than `cap`.
@@ -152,5 +160,7 @@ private:
     S3Config m_config;
     void* m_curl = nullptr;
     const CancelFlag* m_cancel = nullptr;
+    int m_patienceMs = 0;
+    int m_patienceAttempts = 0;
     QDateTime m_serverTime;
 };

@@ -82,6 +82,9 @@ void S3SpoolUpload::begin(int handle)
 void S3SpoolUpload::enqueueUpTo(qint64 end, bool last)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Told after every entry: mostly no whole part is there yet, and the
+    // workers are not woken for nothing.
+    const size_t queued = m_queue.size();
     for (;;) {
         const int number = int(m_partEtags.size()) + 1;
         const qint64 size = number > kPartsBeforeGrowing ? m_partSize * 8 : m_partSize;
@@ -96,7 +99,8 @@ void S3SpoolUpload::enqueueUpTo(qint64 end, bool last)
     }
     if (last)
         m_closed = true;
-    m_wake.notify_all();
+    if (last || m_queue.size() != queued)
+        m_wake.notify_all();
 }
 
 void S3SpoolUpload::settled(qint64 offset)
@@ -158,6 +162,7 @@ void S3SpoolUpload::stopWorkers()
 
 bool S3SpoolUpload::finish(qint64 size, QString& error)
 {
+    m_finishedSize = size;
     if (!m_uploadId.isEmpty())
         enqueueUpTo(size, true);
     {

@@ -43,6 +43,8 @@ public:
     void settled(qint64 offset) override;
     bool finish(qint64 size, QString& error) override;
     void abandon() override;
+    bool keepsLocalCopy() const override { return false; }
+    qint64 finishedSize() const override { return m_finishedSize; }
 
     // True once the writer went through the tap.
     bool begun() const { return m_begun; }
@@ -71,6 +73,7 @@ private:
     int m_handle = -1;
     QString m_uploadId;
     QString m_etag;
+    qint64 m_finishedSize = -1;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

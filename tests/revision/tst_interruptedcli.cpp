@@ -213,7 +213,7 @@ void TestInterruptedCli::killedAtNamedPoints()
     makeTree(source, 20, 4096);
     const QStringList as{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--yes")};
     const auto cli = [&](const QStringList& command) {
-        return QStringList{command.mid(0, 2)} + QStringList{project} + command.mid(2) + as;
+        return QStringList{command.mid(0, 2)} + QStringList{folders.project} + command.mid(2) + as;
     };
     CliRun run = runCli(data, QStringList{"project", "new", project, "--name", "Tool", "--source", source} + as);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));

@@ -599,6 +599,59 @@ private Q_SLOTS:
                  update ? QStringList{QStringLiteral("t.zip")} : QStringList());
     }
 
+    // A check that says no right before the written archive would take its
+    // name (a lock lost meanwhile): whichever way the archive is written,
+    // the result names the reason, a new archive is not there, an updated
+    // one is as it was, and nothing is left beside it.
+    void refusedReplaceChangesNothing_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("new archive") << false << false;
+        QTest::newRow("new archive of an empty folder") << false << true;
+        QTest::newRow("update") << true << false;
+        QTest::newRow("update to an empty archive") << true << true;
+    }
+    void refusedReplaceChangesNothing()
+    {
+        QFETCH(bool, update);
+        QFETCH(bool, empty);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        const QString archive = work.filePath(QStringLiteral("t.zip"));
+        QByteArray before;
+        if (update) {
+            if (!empty)
+                QVERIFY(writeSource(src + "/small.txt", "small"));
+            QCOMPARE(addFolder(src, archive), 0);
+            before = readFile(archive);
+        }
+        if (!empty)
+            QVERIFY(writeSource(src + "/more.bin", randomBytes(200000, 5), kBaseTime + 100));
+
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.RootDir = src;
+        zip.FSpecArgs = QStringLiteral("*.*");
+        zip.ZipComment = QStringLiteral("changed");
+        int asked = 0;
+        zip.BeforeReplace = [&asked](QString* why) {
+            ++asked;
+            *why = QStringLiteral("the lock is gone");
+            return false;
+        };
+        QCOMPARE(zip.Add(), int(ZipErrRefused));
+        QCOMPARE(zip.ErrMessage(), QStringLiteral("the lock is gone"));
+        QCOMPARE(asked, 1);
+        if (update)
+            QVERIFY(readFile(archive) == before);
+        else
+            QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+                 update ? QStringList{QStringLiteral("t.zip")} : QStringList());
+    }
+
     // A stop while extracting: the files written so far are whole, the one
     // being written when it came is not left half done, and Written() says
     // how many there are.

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace RevisionTest {
 
@@ -41,6 +42,23 @@ inline QStringList trashed(const QString& name)
 {
     return QDir(trashFolder())
         .entryList({name + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Where the trash says the items named `name`... came from.
+inline QStringList trashOrigins(const QString& name)
+{
+    const QDir info(trashFolder() + QStringLiteral("/../info"));
+    QStringList origins;
+    for (const QString& note : info.entryList({name + QStringLiteral("*.trashinfo")}, QDir::Files)) {
+        QFile file(info.filePath(note));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+            if (line.startsWith("Path="))
+                origins << QUrl::fromPercentEncoding(line.mid(5));
+        }
+    }
+    return origins;
 }
 
 struct ToolResult

@@ -1,4 +1,5 @@
-// vellum-cli killed at random moments, and on a disk that runs full: each
+// vellum-cli killed at random moments, at each named moment of its work on
+// the archives and the project file, and on a disk that runs full: each
 // record's archive exists and passes "unzip -t", each archive that follows
 // the naming rule has its record, and what a killed run left is cleaned up
 // by the next one.
@@ -6,6 +7,7 @@
 #include "model/projectfile.h"
 #include "revisiontesthelpers.h"
 #include "smalldisk.h"
+#include "stoppedcli.h"
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
@@ -72,6 +74,8 @@ class TestInterruptedCli : public QObject
 
 private Q_SLOTS:
     void killedAtRandomMoments();
+    void killedAtNamedPoints_data();
+    void killedAtNamedPoints();
     void fullDisk();
 };
 
@@ -174,6 +178,66 @@ void TestInterruptedCli::killedAtRandomMoments()
                              .arg(p.releases);
     checkInvariant(project);
     QVERIFY2(leftovers(project).isEmpty(), qPrintable(leftovers(project).join(u' ')));
+}
+
+void TestInterruptedCli::killedAtNamedPoints_data()
+{
+    // Each kill is one command stopped at a point and killed there; the
+    // next kill (or the last command) is the run that must settle it.
+    QTest::addColumn<QList<QStringList>>("kills");
+    const QStringList newName{"revision", "new", "--name", "N1", "--description", "new"};
+    const QStringList replacing{"revision", "new", "--name", "X", "--description", "again"};
+    const QStringList deletion{"revision", "delete", "--revision", "X"};
+    const QStringList update{"revision", "update", "--revision", "X", "--description", "updated"};
+    const QStringList release{"release", "new", "--revision", "base", "--name", "R1"};
+    const auto at = [](const QString& point, QStringList command) { return QStringList{point} + command; };
+    QTest::newRow("new archive written") << QList<QStringList>{at("archive-written", newName)};
+    QTest::newRow("new revision saved") << QList<QStringList>{at("project-saved", newName)};
+    QTest::newRow("replaced archive to the trash") << QList<QStringList>{at("trash", replacing)};
+    QTest::newRow("replacing revision saved") << QList<QStringList>{at("project-saved", replacing)};
+    QTest::newRow("deletion saved") << QList<QStringList>{at("project-saved", deletion)};
+    QTest::newRow("deleted archive to the trash") << QList<QStringList>{at("trash", deletion)};
+    QTest::newRow("settling a deletion, to the trash")
+        << QList<QStringList>{at("project-saved", deletion), at("trash", release)};
+    QTest::newRow("updated archive replaced") << QList<QStringList>{at("archive-replace", update)};
+}
+
+// The kills of the random test, each at exactly one moment.
+void TestInterruptedCli::killedAtNamedPoints()
+{
+    QFETCH(QList<QStringList>, kills);
+    QTemporaryDir dir;
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    const auto& [data, source, project] = folders;
+    makeTree(source, 20, 4096);
+    const QStringList as{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--yes")};
+    const auto cli = [&](const QStringList& command) {
+        return QStringList{command.mid(0, 2)} + QStringList{folders.project} + command.mid(2) + as;
+    };
+    CliRun run = runCli(data, QStringList{"project", "new", project, "--name", "Tool", "--source", source} + as);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    run = runCli(data, QStringList{"project", "info", project, "--set", "allowdelete=1"} + as);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    for (const char* name : {"base", "X"}) {
+        run = runCli(data, cli({"revision", "new", "--name", name, "--tested-by", "tess"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+    const QByteArray before = readFile(projectFolder(project) + QStringLiteral("/ToolX.zip"));
+
+    for (const QStringList& kill : kills) {
+        StoppedCli stopped;
+        stopped.start(data, QStringList{"-v"} + cli(kill.mid(1)), kill.first());
+        if (!stopped.waitUntilStopped())
+            QFAIL(qPrintable(kill.join(u' ') + u' ' + stopped.whyNotStopped()));
+        QVERIFY(stopped.kill());
+    }
+    run = runCli(data, QStringList{"-v"} + cli({"release", "new", "--revision", "base", "--name", "R-after"}));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    checkInvariant(project);
+    QVERIFY2(leftovers(project).isEmpty(), qPrintable(leftovers(project).join(u' ')));
+    if (kills.last().contains(QLatin1String("update")))
+        QCOMPARE(readFile(projectFolder(project) + QStringLiteral("/ToolX.zip")), before);
 }
 
 void TestInterruptedCli::fullDisk()

@@ -8,6 +8,7 @@
 #include "model/projectfile.h"
 #include "revisiontesthelpers.h"
 #include "session/projectfilelock.h"
+#include "stoppedcli.h"
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void containersWithOneHostNameLoseNothing();
     void stoppedHolderMergesAfterLosingItsLock();
     void trueConflictIsRefused();
+    void stoppedUpdateWritesNothing_data();
+    void stoppedUpdateWritesNothing();
     void waiterWithItsClockOffLeavesALiveLock_data();
     void waiterWithItsClockOffLeavesALiveLock();
     void twoUsersAddingRecordsAreNotAsked();
@@ -297,6 +300,77 @@ void TestMachinesCli::trueConflictIsRefused()
     const int archives = checkArchivesMatchRecords(p, projectFolder(folders));
     qInfo().noquote() << QStringLiteral("true conflict: the stopped copy exited 1 with nothing written, the other 0; "
                                         "%1 records, %2 archives checked")
+                             .arg(p.revisions + p.releases)
+                             .arg(archives);
+}
+
+void TestMachinesCli::stoppedUpdateWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("other");
+    QTest::addColumn<bool>("revisionStays");
+    QTest::newRow("another user releases")
+        << QStringList{"release", "new", "--revision", "1.0", "--name", "R-bob"} << true;
+    QTest::newRow("another user deletes the revision")
+        << QStringList{"revision", "delete", "--revision", "1.0"} << false;
+}
+
+// An update of the latest revision's archive in place, stopped (a laptop
+// closed) right before the new archive takes the old one's name, past the
+// lock's bound, while another user takes the lock and saves. Let go on, the
+// holder finds its lock gone: it writes nothing and says why, and the
+// archive and the record are as the other user left them.
+void TestMachinesCli::stoppedUpdateWritesNothing()
+{
+    QFETCH(QStringList, other);
+    QFETCH(bool, revisionStays);
+    QTemporaryDir dir;
+    CliFolders folders;
+    QVERIFY(makeCliFolders(dir.path(), folders));
+    QVERIFY(startProject(folders, 4, 20000));
+    CliRun run =
+        runCli(folders.data, {"project", "info", folders.project, "--set", "allowdelete=1", "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    run = runCli(folders.data,
+                 {"revision", "new", folders.project, "--name", "1.0", "--description", "first", "--tested-by", "tess",
+                  "--user", "alice"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(writeFile(folders.source + QStringLiteral("/later.txt"), "changed since"));
+    const QString archive = projectFolder(folders) + QStringLiteral("/Tool1.0.zip");
+    const QByteArray before = readFile(archive);
+
+    StoppedCli holder;
+    holder.start(folders.data,
+                 {"-v", "revision", "update", folders.project, "--revision", "1.0", "--description", "alice's update",
+                  "--user", "alice", "--yes"},
+                 QStringLiteral("archive-replace"), {kStale});
+    if (!holder.waitUntilStopped())
+        QFAIL(qPrintable(holder.whyNotStopped()));
+    run = runCliWith(folders.data,
+                     QStringList{other.mid(0, 2)} + QStringList{folders.project} + other.mid(2)
+                         + QStringList{"--user", "bob", "--yes", "--wait", "30"},
+                     {}, {kStale});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    holder.resume();
+    const CliRun held = holder.finish();
+
+    QCOMPARE(held.exitCode, 1);
+    QVERIFY2(held.err.contains(QLatin1String("Revision \"1.0\" was not updated: its lock")), qPrintable(held.err));
+    tprojectrecord p;
+    QVERIFY(ReadProjectFile(p, folders.project));
+    const int index = FindRevision(p, QStringLiteral("1.0"));
+    QCOMPARE(index >= 0, revisionStays);
+    if (revisionStays) {
+        QCOMPARE(p.revision[index].description, JoinCaretList({QStringLiteral("first")}));
+        QCOMPARE(readFile(archive), before);
+        QVERIFY(FindRelease(p, QStringLiteral("R-bob")) >= 0);
+    }
+    QVERIFY(!QFileInfo::exists(archive + QStringLiteral(".bak")));
+    const QStringList hidden =
+        QDir(projectFolder(folders)).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
+    const int archives = checkArchivesMatchRecords(p, projectFolder(folders));
+    qInfo().noquote() << QStringLiteral("stopped update: the other user's command exited 0, the stopped one 1 with "
+                                        "nothing written; %1 records, %2 archives checked")
                              .arg(p.revisions + p.releases)
                              .arg(archives);
 }

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <unistd.h>
+
 using namespace RevisionTest;
 using Kind = ScriptedPrompt::Kind;
 
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void refusedSaveWritesNoArchive_data();
     void refusedSaveWritesNoArchive();
     void deletionSavesBeforeTrashing();
+    void archiveThatCannotMoveIsAskedAboutFirst();
     void cancelledRevisionLeavesEverythingAsItWas_data();
     void cancelledRevisionLeavesEverythingAsItWas();
     void cancelledExtractSaysHowManyFilesWereWritten();
@@ -377,6 +380,43 @@ void TestRevisionSafety::deletionSavesBeforeTrashing()
     QCOMPARE(f.stored().revision[0].name, QStringLiteral("2.0"));
     QVERIFY(!QFileInfo::exists(archive));
     QCOMPARE(trashed(QStringLiteral("Tool1.0.zip")).size(), inTrash + 1);
+    // Trashed from the hidden name it waited under, and shown under its own.
+    QVERIFY2(trashOrigins(QStringLiteral("Tool1.0.zip")).contains(archive),
+             qPrintable(trashOrigins(QStringLiteral("Tool1.0.zip")).join(u' ')));
+    QCOMPARE(hiddenFiles(f.folder()), QStringList());
+}
+
+// An archive that cannot even be set aside (immutable here) cannot go to
+// the trash either: the question comes before the record leaves the file,
+// so No leaves the file untouched, not written twice with a moment between
+// in which the record was gone and the archive still there.
+void TestRevisionSafety::archiveThatCannotMoveIsAskedAboutFirst()
+{
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("--help")}) < 0 || ::geteuid() != 0)
+        QSKIP("an immutable archive needs chattr and root");
+    SavedFixture f;
+    QVERIFY(f.makeRevision(QStringLiteral("1.0")));
+    const QString archive = f.archive(QStringLiteral("1.0"));
+    const QByteArray bytes = readFile(archive);
+    const QByteArray file = readFile(f.core.project.filename);
+    int saves = 0;
+    SafeFileTesting::setFaultHook([&saves](SafeFileTesting::Stage stage, const QString& target) {
+        saves += stage == SafeFileTesting::Stage::Rename && target.endsWith(QLatin1String(".hrp")) ? 1 : 0;
+        return false;
+    });
+    QCOMPARE(QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), archive}), 0);
+    f.selectRevision(QStringLiteral("1.0"));
+    f.prompt.answer(true);  // sure to delete
+    f.prompt.answer(false); // continue deleting anyway: no
+    const bool deleted = RevisionCommands(f.core).deleteRevision();
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), archive});
+    SafeFileTesting::setFaultHook(nullptr);
+    QVERIFY(!deleted);
+    QCOMPARE(f.prompt.texts(Kind::Error), QStringList{QStringLiteral("Failed to delete backup file.")});
+    QCOMPARE(saves, 0);
+    QCOMPARE(readFile(f.core.project.filename), file);
+    QCOMPARE(readFile(archive), bytes);
+    QCOMPARE(f.stored().revisions, 1);
     QCOMPARE(hiddenFiles(f.folder()), QStringList());
 }
 

@@ -208,12 +208,14 @@ bool StagedRemoval::trash()
 {
     if (m_object)
         return m_object->trash();
-    if (m_setAside) {
-        if (!RenameNoReplace(m_aside, m_archive))
-            return false;
-        m_setAside = false;
-    }
-    return MoveToTrash(m_archive);
+    if (!m_setAside)
+        return MoveToTrash(m_archive);
+    // Straight from the hidden name: back under its own name first, it
+    // would be an archive without its record until it reached the trash.
+    if (!MoveToTrash(m_aside, nullptr, m_archive))
+        return false;
+    m_setAside = false;
+    return true;
 }
 
 StagedBackupCopy::StagedBackupCopy(const QString& archivePath)
@@ -283,25 +285,25 @@ void SettleStagedArchives(VellumCore& core)
                           LogType::Normal);
             continue;
         }
-        if (leftover.kind == kAside && placeFree) {
-            if (isRecorded && RenameNoReplace(file.filePath(), archive)) {
+        if (leftover.kind == kAside && isRecorded && placeFree && RenameNoReplace(file.filePath(), archive)) {
+            core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                              + QStringLiteral(" put back after an interrupted deletion."),
+                          LogType::Normal);
+            continue;
+        }
+        if (leftover.kind == kAside && !isRecorded) {
+            // From the hidden name, as a deletion does: never under the
+            // naming rule without its record, not even for a moment.
+            if (MoveToTrash(file.filePath(), nullptr, archive)) {
                 core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
-                                  + QStringLiteral(" put back after an interrupted deletion."),
+                                  + QStringLiteral(" of a deleted revision moved to the trash."),
                               LogType::Normal);
-                continue;
+            } else {
+                core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
+                                  + QStringLiteral(" of a deleted revision could not be moved to the trash."),
+                              LogType::Failure);
             }
-            if (!isRecorded && RenameNoReplace(file.filePath(), archive)) {
-                if (MoveToTrash(archive)) {
-                    core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
-                                      + QStringLiteral(" of a deleted revision moved to the trash."),
-                                  LogType::Normal);
-                } else {
-                    core.addtolog(QStringLiteral("Revision archive ") + quoted(leftover.archiveName)
-                                      + QStringLiteral(" of a deleted revision could not be moved to the trash."),
-                                  LogType::Failure);
-                }
-                continue;
-            }
+            continue;
         }
         if (leftover.kind == kAside)
             continue; // an archive is never removed for good

@@ -9,7 +9,7 @@
 //   project file records the revision, and then the new one takes its place;
 // - an archive whose revision is deleted is first set aside under a hidden
 //   name (".del"), the project file is saved without the record, and then
-//   it goes to the trash; a save that fails puts it back;
+//   it goes to the trash from that name; a save that fails puts it back;
 // - the ".bak" copy of an archive updated in place is written under a hidden
 //   name (".new.bak") and replaces the earlier copy only once the update is
 //   complete.
@@ -89,8 +89,8 @@ public:
     // False when the archive could not be moved (it stays in place).
     bool setAside();
     bool isSetAside() const { return m_setAside; }
-    // Back under its own name, then into the trash. False leaves it under
-    // its own name.
+    // Into the trash from the hidden name, shown there under its own.
+    // False leaves it set aside (the destructor puts it back).
     bool trash();
 
 private:

@@ -100,6 +100,7 @@ ArchiveScope::ArchiveScope(ZipComponent& zip, const tsettingsdata& settings)
 ArchiveScope::~ArchiveScope()
 {
     m_zip.ZipFileName.clear();
+    m_zip.BeforeReplace = nullptr;
 }
 
 void ArchiveScope::setArchive(const QString& archivePath)

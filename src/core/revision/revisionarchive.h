@@ -43,7 +43,8 @@ bool ExportChangeNotes(VellumCore& core, const QString& archivePath, const QStri
 QString ArchiveProgressText(const QString& item, qint64 position, qint64 size);
 
 // Hands the component the settings' folders for one operation and clears
-// its archive name again however the operation ends.
+// its archive name (and the check before it is replaced) again however the
+// operation ends.
 class ArchiveScope
 {
 public:

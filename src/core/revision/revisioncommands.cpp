@@ -15,6 +15,7 @@
 #include "platform/filecopy.h"
 #include "platform/filesysteminfo.h"
 #include "platform/lockfiles.h"
+#include "platform/stoppoints.h"
 #include "revision/archivestaging.h"
 #include "revision/backuplocations.h"
 #include "revision/objectarchives.h"
@@ -209,6 +210,11 @@ int RevisionCommands::addSourceFolder(ArchiveScope& scope, const QString& source
     // A stop the person asked for is no failure to show; the command says what it left.
     if (result == ZipOk || result == ZipErrCancelled)
         return result;
+    if (result == ZipErrRefused) {
+        m_core.prompt().error(zip.ErrMessage());
+        m_core.addtolog(zip.ErrMessage(), LogType::Failure);
+        return result;
+    }
     // The archive being written has a hidden name for now; the person knows it by its own.
     QString message = zip.ErrMessage();
     if (!shownAs.isEmpty()) {
@@ -358,6 +364,7 @@ bool RevisionCommands::newRevision()
         }
         if (added != ZipOk)
             return false;
+        StopPoint("archive-written");
         entries = m_core.zip.Count();
         archiveSize = m_core.zip.ZipFileSize();
         if (replacing && !s.disablecreatingbaks
@@ -612,9 +619,23 @@ bool RevisionCommands::viewModifyRevision()
                                             + QStringLiteral(".\nContinue anyway?")))
                     return false;
             }
+            // The update replaces the archive in place: only while the lock is
+            // still this copy's, or it would write over what the lock's new
+            // holder did meanwhile (deleted the revision, updated it again).
+            const auto lockStillOurs = ProjectFileHold::commitCheck(m_core, p.filename);
+            m_core.zip.BeforeReplace = [&lockStillOurs, &name](QString* why) {
+                StopPoint("archive-replace");
+                QString lost;
+                if (lockStillOurs(&lost))
+                    return true;
+                *why = QStringLiteral("Revision ") + quoted(name) + QStringLiteral(" was not updated: ") + lost
+                    + QStringLiteral(" while this copy was stopped.\nIts archive and its record are as they were.");
+                return false;
+            };
             const int added = addSourceFolder(scope, source, description);
-            if (added == ZipErrCancelled) {
+            if (added == ZipErrCancelled || added == ZipErrRefused)
                 p.revision[index] = unchanged;
+            if (added == ZipErrCancelled) {
                 m_core.addtolog(QStringLiteral("Update of revision ") + quoted(name)
                                     + QStringLiteral(" cancelled: the revision and its archive are as they were."),
                                 LogType::Normal);
@@ -995,8 +1016,18 @@ bool RevisionCommands::deleteRevision()
     // under a hidden name, back in place should the save fail.
     StagedRemoval removal(archive);
     const bool hadArchive = archiveExists(archive);
-    if (hadArchive)
-        onItsStore(m_core, archive, [&removal] { return removal.setAside(); });
+    bool archiveStays = false;
+    if (hadArchive && !onItsStore(m_core, archive, [&removal] { return removal.setAside(); })
+        && !IsObjectStorePath(archive)) {
+        // An archive that cannot even be renamed cannot go to the trash:
+        // asked now, before the record leaves the file, not after.
+        if (!prompt.question(trashRefusal, DefaultButton::No)) {
+            prompt.error(QStringLiteral("Failed to delete backup file."));
+            m_core.addtolog(trashFailed, LogType::Failure);
+            return false;
+        }
+        archiveStays = true;
+    }
     const tprojectrecord before = p;
     DeleteRevisionByName(p, name);
     if (!ProjectSession(m_core).saveProject()) {
@@ -1008,7 +1039,7 @@ bool RevisionCommands::deleteRevision()
         m_core.addtolog(text, LogType::Failure);
         return false;
     }
-    if (hadArchive && !onItsStore(m_core, archive, [&removal] { return removal.trash(); })) {
+    if (hadArchive && !archiveStays && !onItsStore(m_core, archive, [&removal] { return removal.trash(); })) {
         if (!prompt.question(trashRefusal, DefaultButton::No)) {
             // The person keeps the revision: its record goes back.
             p = before;
@@ -1019,6 +1050,9 @@ bool RevisionCommands::deleteRevision()
             m_core.addtolog(trashFailed, LogType::Failure);
             return false;
         }
+        archiveStays = true;
+    }
+    if (archiveStays) {
         const QString text = QStringLiteral("The archive ") + quoted(archive) + QStringLiteral(" of deleted revision ")
             + quoted(name) + QStringLiteral(" could not be moved to the trash; it stays where it is.");
         prompt.information(text);

@@ -171,6 +171,16 @@ bool ProjectFileHold::stillHeld(VellumCore& core, const QString& projectFile, QS
     return it == state.files.end() || it->second.lock->stillHeld(why);
 }
 
+std::function<bool(QString* why)> ProjectFileHold::commitCheck(VellumCore& core, const QString& projectFile)
+{
+    HeldLocks& state = HeldLocks::of(core);
+    const auto it = state.files.find(keyOf(projectFile));
+    if (it == state.files.end())
+        return [](QString*) { return true; };
+    ProjectFileLock* lock = it->second.lock.get();
+    return [lock](QString* why) { return lock->stillHeld(why); };
+}
+
 bool ProjectFileHold::retake(VellumCore& core, const QString& projectFile)
 {
     HeldLocks& state = HeldLocks::of(core);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class VellumCore;
 
 class ProjectFileHold
@@ -34,6 +36,10 @@ public:
     // `projectFile` no more (another copy took it while this one was
     // stopped); `why` then says what happened. True without a hold.
     static bool stillHeld(VellumCore& core, const QString& projectFile, QString* why = nullptr);
+    // The same check for work on another thread (the archive component
+    // putting an updated archive in place): bound to the lock held now, so
+    // valid while this hold lives and the lock is not taken again.
+    static std::function<bool(QString* why)> commitCheck(VellumCore& core, const QString& projectFile);
     // After the lock was lost: takes it again for the holds that are open,
     // waiting as a new hold would; false (the person told why) when it
     // cannot be had.

@@ -12,6 +12,7 @@
 #include "common/pathutils.h"
 #include "model/projectfile.h"
 #include "model/projectmerge.h"
+#include "platform/stoppoints.h"
 #include "session/mergeconflict.h"
 #include "session/projectbrowser.h"
 #include "session/projectfilehold.h"
@@ -314,6 +315,7 @@ bool ProjectSession::writeProject(const QString& fileName, QString* error, bool*
         *lockLost = lost;
     if (!ok)
         return false;
+    StopPoint("project-saved");
     noteBase(StampOfBytes(fileName, written), m_core.project);
     return true;
 }

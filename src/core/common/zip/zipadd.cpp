@@ -188,7 +188,12 @@ int ZipAddJob::writeEmptyArchive(const QByteArray& comment)
     // still a valid answer for an empty folder, so write its end record here.
     const QByteArray data = ZipFormat::EndRecord(0, 0, 0, comment);
     QSaveFile file(m_owner.ZipFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    if (written && !mayReplace()) {
+        file.cancelWriting();
+        return fail(ZipErrRefused, m_refusal);
+    }
+    if (!written || !file.commit())
         return fail(ZipErrWrite,
                     QStringLiteral("Cannot write archive \"%1\": %2.")
                         .arg(QDir::toNativeSeparators(m_owner.ZipFileName), file.errorString()));
@@ -354,6 +359,15 @@ int ZipAddJob::failCancelled()
     return fail(ZipErrCancelled, QStringLiteral("Adding to archive \"%1\" was cancelled.").arg(m_shownArchive));
 }
 
+bool ZipAddJob::mayReplace()
+{
+    QString why;
+    if (!m_owner.BeforeReplace || m_owner.BeforeReplace(&why))
+        return true;
+    m_refusal = why.isEmpty() ? QStringLiteral("Archive \"%1\" was not written.").arg(m_shownArchive) : why;
+    return false;
+}
+
 int ZipAddJob::checkArguments()
 {
     const QString archive = m_owner.ZipFileName;
@@ -439,8 +453,10 @@ int ZipAddJob::openArchive(const QString& path, bool update, zip_t*& za)
 {
     m_archiveFile = std::make_unique<ZipArchiveFile>(path);
     // Only the archive itself, never the delta of a merge.
-    if (path == m_owner.ZipFileName)
+    if (path == m_owner.ZipFileName) {
         m_archiveFile->setTap(m_owner.OutputTap);
+        m_archiveFile->setBeforeCommit([this] { return mayReplace(); });
+    }
     zip_error_t openError;
     zip_error_init(&openError);
     if (zip_source_t* zs = m_archiveFile->createSource(true, &openError)) {
@@ -594,6 +610,8 @@ int ZipAddJob::writeArchive(zip_t*& za)
         za = nullptr; // closed: nothing left to discard
     m_deflater->stop();
     if (closed < 0) {
+        if (!m_refusal.isEmpty())
+            return fail(ZipErrRefused, m_refusal);
         if (m_owner.cancelled())
             return failCancelled();
         if (!m_sourceError.isEmpty())
@@ -618,6 +636,7 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
     input.archive = m_owner.ZipFileName;
     input.old = &m_existing;
     input.comment = m_owner.ZipComment.isEmpty() ? m_existing.comment : m_comment;
+    input.beforeReplace = [this] { return mayReplace(); };
     ZipCentralDirectory delta;
     const QFileInfo info(m_owner.ZipFileName);
     m_writerShare = 100.0 * double(plannedBytes) / double(qMax<qint64>(1, plannedBytes + info.size()));
@@ -655,7 +674,8 @@ int ZipAddJob::writeByMerge(const std::vector<Planned>& plan, qint64 plannedByte
                               done, total);
             return !m_owner.cancelled();
         }))
-        return m_owner.cancelled()
+        return !m_refusal.isEmpty() ? fail(ZipErrRefused, m_refusal)
+            : m_owner.cancelled()
             ? failCancelled()
             : fail(ZipErrWrite, QStringLiteral("Cannot write archive \"%1\": %2.").arg(m_shownArchive, error));
     m_owner.m_count = int(m_existing.entries.size() + delta.entries.size())

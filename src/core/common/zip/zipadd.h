@@ -75,6 +75,8 @@ private:
 
     int fail(int code, const QString& message);
     int failCancelled();
+    // The owner's BeforeReplace, its refusal kept for the result.
+    bool mayReplace();
     int checkArguments();
     int walkSource();
     bool walk(const QString& absolute, const QString& relative, int& added);
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<ZipDeflater> m_deflater;
     std::unique_ptr<ZipArchiveFile> m_archiveFile;
     QString m_sourceError;
+    QString m_refusal;
     qint64 m_totalBytes = 0;    // file bytes of the entries being written
     double m_writerShare = 100; // of the progress, for what libzip writes
 };

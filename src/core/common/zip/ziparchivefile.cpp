@@ -266,6 +266,11 @@ zip_int64_t ZipArchiveFile::command(void* data, zip_uint64_t length, zip_source_
                 return 0;
             }
         }
+        if (m_beforeCommit && !m_beforeCommit()) {
+            m_out->cancelWriting();
+            m_out.reset();
+            return failed(ZIP_ER_WRITE, EPERM, QStringLiteral("refused"));
+        }
         // the old file is read no more: let the new one take its place
         m_in.close();
         m_bufferLength = 0;

@@ -14,6 +14,7 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     zip_source_t* createSource(bool writable, zip_error_t* error);
     // Told what is written, as it settles (see zipoutputtap.h).
     void setTap(class ZipOutputTap* tap) { m_tap = tap; }
+    // Asked right before the new file takes its name; false rolls it back.
+    void setBeforeCommit(std::function<bool()> check) { m_beforeCommit = std::move(check); }
     // An entry name whose bytes are not UTF-8 although libzip takes them for
     // UTF-8 (an overlong form such as C0 AF): libzip refuses such a name as
     // code page 437 and flags it as UTF-8 otherwise. Its headers lose the
@@ -84,4 +87,5 @@ private:
 
     class ZipOutputTap* m_tap = nullptr;
     bool m_tapOpen = false;
+    std::function<bool()> m_beforeCommit;
 };

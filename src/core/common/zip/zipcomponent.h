@@ -49,6 +49,7 @@ enum ZipResult {
     ZipErrUnsupported = 8, // encrypted entries, unknown methods
     ZipErrLimit = 9,       // output above MaxExtractSize
     ZipErrCancelled = 10,  // Cancel was requested: nothing changed (Add), or Written() files are there (Extract)
+    ZipErrRefused = 11,    // BeforeReplace said no: the archive stays as it was
 };
 
 class ZipComponent
@@ -101,6 +102,11 @@ public:
     // zipoutputtap.h). An archive put together otherwise (an empty one, an
     // update merged from the old one) never reaches the tap.
     class ZipOutputTap* OutputTap = nullptr;
+    // Add only: asked on the working thread right before the written
+    // archive takes its name (a lock holder checks there that its lock is
+    // still its own). False, with the reason in `why`, ends the add with
+    // ZipErrRefused and that reason as ErrMessage(); the archive stays as it was.
+    std::function<bool(QString* why)> BeforeReplace;
 
     // Extraction stops with ZipErrLimit when the selected entries declare
     // more than this in total.

@@ -153,6 +153,8 @@ bool MergeZipArchive(const ZipMergeInput& input, QString& error,
     QString reason;
     if (!out.write(central.constData(), central.size()) || !out.flushToStorage() || !out.close())
         return failed(out.errorString());
+    if (input.beforeReplace && !input.beforeReplace())
+        return failed(QStringLiteral("refused"));
     if (!NativeRename(temporary, input.archive, reason))
         return failed(reason);
     progress(total, total);

@@ -26,6 +26,9 @@ struct ZipMergeInput
     // For each delta entry in order, the old entry it replaces, or -1 for a new one.
     QVector<int> replaces;
     QByteArray comment;
+    // Asked right before the merged archive takes its name; false leaves
+    // the archive as it was (see ZipComponent::BeforeReplace).
+    std::function<bool()> beforeReplace;
 };
 
 // True when the old archive can be updated this way: no ZIP64 records in

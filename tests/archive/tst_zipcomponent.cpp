@@ -1418,6 +1418,14 @@ private Q_SLOTS:
         QTest::newRow("stored, found by the CRC") << "photo.png" << 0.99 << QString() << "CRC-32";
         QTest::newRow("longer than declared") << "long.txt" << -1.0 << "longer.zip"
                                               << "more data";
+        QTest::newRow("stored blocks, a damaged header") << "nlen.bin" << -1.0 << "stored_nlen.zip"
+                                                         << "damaged";
+        QTest::newRow("stored blocks, longer than declared") << "longer.bin" << -1.0 << "stored_longer.zip"
+                                                             << "more data";
+        QTest::newRow("stored blocks, shorter than declared") << "shorter.bin" << -1.0 << "stored_shorter.zip"
+                                                              << "less data";
+        QTest::newRow("stored blocks, cut off") << "past.bin" << -1.0 << "stored_past.zip"
+                                                << "damaged";
         QTest::newRow("CRC of a small one") << "damaged.txt" << -1.0 << "crc.zip"
                                             << "CRC-32";
         QTest::newRow("overlapping") << "kernel.bin" << -1.0 << "overlap.zip"
@@ -1466,6 +1474,42 @@ private Q_SLOTS:
         QVERIFY2(stream->errorString().contains(message), qPrintable(stream->errorString()));
         QVERIFY2(stream->errorString().contains(name), qPrintable(stream->errorString()));
         QCOMPARE(stream->read(buffer.data(), buffer.size()), qint64(-1));
+    }
+
+    // Streams as other deflaters write them, read in order in pieces that
+    // end anywhere in a block or its header, give what unzip gives: stored
+    // blocks of all kinds, and zlib's text (pieces shorter than a match
+    // leave output in zlib when the input is used up).
+    void entryReadInOrderOtherDeflaters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("piece");
+        for (const char* name : {"lengths.bin", "flushes.bin", "turns.bin", "endsempty.bin", "tiny.bin", "text.log"}) {
+            for (const int piece : {512 * 1024, 65538, 4099, 7})
+                QTest::addRow("%s, pieces of %d", name, piece) << QString::fromLatin1(name) << piece;
+        }
+        QTest::newRow("byte by byte") << "flushes.bin" << 1;
+    }
+
+    void entryReadInOrderOtherDeflaters()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, piece);
+        const QString archive = hostile(QStringLiteral("other_deflaters.zip"));
+        const ToolResult unzip = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, name});
+        QCOMPARE(unzip.exitCode, 0);
+        ZipComponent zip;
+        zip.ZipFileName = archive;
+        zip.FSpecNames = {name};
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry();
+        QVERIFY2(stream, qPrintable(zip.ErrMessage()));
+        QCOMPARE(stream->size(), qint64(unzip.output.size()));
+        QByteArray got;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        for (qint64 n; (n = stream->read(buffer.data(), piece)) > 0;)
+            got.append(buffer.constData(), n);
+        QVERIFY2(stream->result() == ZipOk, qPrintable(stream->errorString()));
+        QVERIFY(got == unzip.output);
     }
 
     void largeEntryTakesItsNameWhenChecked()

@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -321,11 +322,16 @@ void TestUpdateWindow::closeStopsTheSignatureCheck()
     const auto copies = [data] {
         return QDir(data).entryList({QStringLiteral("update-??????")}, QDir::Dirs | QDir::NoDotAndDotDot);
     };
+    // The copy an earlier test started its installer from is still there
+    // until the window removes it: only a new one is this check's.
+    const QStringList earlier = copies();
     std::atomic<bool> done{false};
     std::thread watcher([&] {
         const QDeadlineTimer deadline(30000);
+        const auto isNew = [&earlier](const QString& name) { return !earlier.contains(name); };
         while (!done && !deadline.hasExpired()) {
-            if (!copies().isEmpty()) {
+            const QStringList now = copies();
+            if (std::any_of(now.cbegin(), now.cend(), isNew)) {
                 QMetaObject::invokeMethod(
                     m_window.get(), [this] { QTest::mouseClick(m_window->CloseButton(), Qt::LeftButton); },
                     Qt::QueuedConnection);

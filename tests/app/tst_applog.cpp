@@ -25,6 +25,7 @@ private Q_SLOTS:
 
     void duplicatesAreDropped();
     void lineParts();
+    void timestampFollowsClockAndLocale();
     void fileGetsPlainLines();
     void unwritableFileSwitchesLoggingOff();
     void userRule_data();
@@ -60,6 +61,38 @@ void TestAppLog::lineParts()
     QCOMPARE(first.plainText(), QStringLiteral("12/15/2026 2:05:06 PM> no user"));
     QCOMPARE(second.plainText(), QStringLiteral("12/15/2026 2:05:06 PM; alice> alert"));
     QCOMPARE(second.type, LogType::Alert);
+}
+
+// Lines of one second share their time's text, but never across a second,
+// a change of locale, or the step from midnight itself to just after it.
+void TestAppLog::timestampFollowsClockAndLocale()
+{
+    auto* clock = new FixedClock(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 6, 100)));
+    Clock::setInstance(clock);
+    tsettingsdata settings;
+    ScriptedPrompt prompt;
+    AppLog log(settings, prompt);
+    QStringList stamps;
+    connect(&log, &AppLog::lineAdded, this, [&stamps](const LogLine& line) { stamps << line.timestamp; });
+    int n = 0;
+    const auto add = [&log, &n] { log.addtolog(QString::number(n++), LogType::Normal); };
+    add();
+    clock->set(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 6, 900)));
+    add();
+    clock->set(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 7)));
+    add();
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    add();
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    clock->set(QDateTime(QDate(2026, 12, 16), QTime(0, 0)));
+    add();
+    clock->set(QDateTime(QDate(2026, 12, 16), QTime(0, 0, 0, 400)));
+    add();
+    Clock::setInstance(new FixedClock(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 6))));
+    QCOMPARE(stamps,
+             QStringList({QStringLiteral("12/15/2026 2:05:06 PM"), QStringLiteral("12/15/2026 2:05:06 PM"),
+                          QStringLiteral("12/15/2026 2:05:07 PM"), QStringLiteral("15.12.2026 14:05:07"),
+                          QStringLiteral("12/16/2026"), QStringLiteral("12/16/2026 12:00:00 AM")}));
 }
 
 void TestAppLog::fileGetsPlainLines()

@@ -8,6 +8,7 @@
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipentrystream.h"
 #include "common/zip/zipnames.h"
+#include "common/zip/zipsource.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1418,6 +1420,14 @@ private Q_SLOTS:
         QTest::newRow("stored, found by the CRC") << "photo.png" << 0.99 << QString() << "CRC-32";
         QTest::newRow("longer than declared") << "long.txt" << -1.0 << "longer.zip"
                                               << "more data";
+        QTest::newRow("stored blocks, a damaged header") << "nlen.bin" << -1.0 << "stored_nlen.zip"
+                                                         << "damaged";
+        QTest::newRow("stored blocks, longer than declared") << "longer.bin" << -1.0 << "stored_longer.zip"
+                                                             << "more data";
+        QTest::newRow("stored blocks, shorter than declared") << "shorter.bin" << -1.0 << "stored_shorter.zip"
+                                                              << "less data";
+        QTest::newRow("stored blocks, cut off") << "past.bin" << -1.0 << "stored_past.zip"
+                                                << "damaged";
         QTest::newRow("CRC of a small one") << "damaged.txt" << -1.0 << "crc.zip"
                                             << "CRC-32";
         QTest::newRow("overlapping") << "kernel.bin" << -1.0 << "overlap.zip"
@@ -1466,6 +1476,70 @@ private Q_SLOTS:
         QVERIFY2(stream->errorString().contains(message), qPrintable(stream->errorString()));
         QVERIFY2(stream->errorString().contains(name), qPrintable(stream->errorString()));
         QCOMPARE(stream->read(buffer.data(), buffer.size()), qint64(-1));
+    }
+
+    // Streams as other deflaters write them, read in order in pieces that
+    // end anywhere in a block or its header, give what unzip gives: stored
+    // blocks of all kinds, and zlib's text (pieces shorter than a match
+    // leave output in zlib when the input is used up).
+    // (Also from a source that reads one range at a time, as an object
+    // store's does.)
+    void entryReadInOrderOtherDeflaters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<bool>("byRanges");
+        for (const char* name : {"lengths.bin", "flushes.bin", "turns.bin", "endsempty.bin", "tiny.bin", "text.log"}) {
+            for (const int piece : {512 * 1024, 65538, 4099, 7})
+                QTest::addRow("%s, pieces of %d", name, piece) << QString::fromLatin1(name) << piece << false;
+            QTest::addRow("%s, by ranges", name) << QString::fromLatin1(name) << 65538 << true;
+        }
+        QTest::newRow("byte by byte") << "flushes.bin" << 1 << false;
+    }
+
+    void entryReadInOrderOtherDeflaters()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, piece);
+        QFETCH(bool, byRanges);
+        const QString archive = hostile(QStringLiteral("other_deflaters.zip"));
+        const ToolResult unzip = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, name});
+        QCOMPARE(unzip.exitCode, 0);
+        // Whatever follows the scheme is the path of a file read by ranges.
+        class Ranges : public ZipSource
+        {
+        public:
+            explicit Ranges(QByteArray data)
+                : m_data(std::move(data))
+            {
+            }
+            qint64 size() const override { return m_data.size(); }
+            qint64 readAt(qint64 offset, void* data, qint64 length) override
+            {
+                const qint64 n = qBound<qint64>(0, m_data.size() - offset, length);
+                std::memcpy(data, m_data.constData() + offset, size_t(n));
+                return n;
+            }
+            QString errorString() const override { return QString(); }
+
+        private:
+            QByteArray m_data;
+        };
+        RegisterZipSourceScheme(QStringLiteral("ranges://"), [](const QString& path, QString&, bool&) {
+            return std::make_unique<Ranges>(readFile(path.mid(9)));
+        });
+        ZipComponent zip;
+        zip.ZipFileName = byRanges ? QStringLiteral("ranges://") + archive : archive;
+        zip.FSpecNames = {name};
+        std::unique_ptr<ZipEntryStream> stream = zip.OpenEntry();
+        QVERIFY2(stream, qPrintable(zip.ErrMessage()));
+        QCOMPARE(stream->size(), qint64(unzip.output.size()));
+        QByteArray got;
+        QByteArray buffer(piece, Qt::Uninitialized);
+        for (qint64 n; (n = stream->read(buffer.data(), piece)) > 0;)
+            got.append(buffer.constData(), n);
+        QVERIFY2(stream->result() == ZipOk, qPrintable(stream->errorString()));
+        QVERIFY(got == unzip.output);
     }
 
     void largeEntryTakesItsNameWhenChecked()

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void failedSaveTakesTheArchiveBack();
     void refusedSaveWritesNoArchive_data();
     void refusedSaveWritesNoArchive();
+    void editWhileAnotherUserSavesIsMerged_data();
+    void editWhileAnotherUserSavesIsMerged();
     void deletionSavesBeforeTrashing();
     void archiveThatCannotMoveIsAskedAboutFirst();
     void cancelledRevisionLeavesEverythingAsItWas_data();
@@ -345,6 +347,109 @@ void TestRevisionSafety::cancelledExtractSaysHowManyFilesWereWritten()
     }
     QCOMPARE(files.size(), written);
     QVERIFY(written < 6);
+}
+
+void TestRevisionSafety::editWhileAnotherUserSavesIsMerged_data()
+{
+    QTest::addColumn<bool>("release");
+    QTest::addColumn<QString>("bobChanges"); // the field bob saves while alice's dialog is open
+    QTest::addColumn<QString>("answer");     // to the conflict question; empty: none expected
+    QTest::newRow("revision, other field") << false << "testedby"
+                                           << "";
+    QTest::newRow("revision, same field, keep theirs") << false << "description"
+                                                       << "theirs";
+    QTest::newRow("revision, same field, keep mine") << false << "description"
+                                                     << "mine";
+    QTest::newRow("revision, same field, cancel") << false << "description"
+                                                  << "cancel";
+    QTest::newRow("release, other field") << true << "testedby"
+                                          << "";
+    QTest::newRow("release, same field, keep theirs") << true << "description"
+                                                      << "theirs";
+}
+
+// The dialog is open for as long as the person likes, without the lock:
+// what another user saves meanwhile must survive alice's Apply unless she
+// chooses to keep her own value of the same field.
+void TestRevisionSafety::editWhileAnotherUserSavesIsMerged()
+{
+    QFETCH(bool, release);
+    QFETCH(QString, bobChanges);
+    QFETCH(QString, answer);
+    SavedFixture f;
+    QVERIFY(f.makeRevision(QStringLiteral("1.0"), {QStringLiteral("first")}));
+    // The record alone: the archive is not refreshed.
+    f.core.settings.nosourcebackup = true;
+    if (release) {
+        treleaserecord r;
+        r.name = QStringLiteral("R1");
+        r.revision = QStringLiteral("1.0");
+        r.description = QStringLiteral("first");
+        AddRelease(f.core.project, r);
+        f.core.project.modified = Clock::now();
+        QVERIFY(ProjectSession(f.core).saveProject());
+        f.selectRelease(QStringLiteral("R1"));
+    } else {
+        f.selectRevision(QStringLiteral("1.0"));
+    }
+    f.prompt.clear();
+
+    const QString file = f.core.project.filename;
+    f.prompt.answerDialog([&](DialogRequest& r) {
+        auto* req = dynamic_cast<RevisionDialogRequest*>(&r);
+        QVERIFY(req);
+        // bob saves from another copy while alice's dialog is open.
+        tprojectrecord bob;
+        QVERIFY(ReadProjectFile(bob, file));
+        bob.modifier = QStringLiteral("bob");
+        QString& field = bobChanges == QLatin1String("testedby")
+            ? (release ? bob.release[0].testedby : bob.revision[0].testedby)
+            : (release ? bob.release[0].description : bob.revision[0].description);
+        field = bobChanges == QLatin1String("testedby") ? QStringLiteral("bob's") : JoinCaretList({"bob's"});
+        QVERIFY(WriteProjectFile(bob, file));
+        // alice changes the description.
+        RevisionFormFields form = RevisionFormOnShow(*req, QStringLiteral("alice"), Clock::now());
+        form.values.description = JoinCaretList({"alice's"});
+        RevisionFormApply(*req, form, Clock::now());
+        RevisionFormOnClose(*req);
+    });
+    QString asked;
+    if (!answer.isEmpty()) {
+        f.prompt.answerDialog([&](DialogRequest& r) {
+            auto* conflict = dynamic_cast<MergeConflictRequest*>(&r);
+            QVERIFY(conflict);
+            asked = conflict->text();
+            r.execute = answer != QLatin1String("cancel");
+            conflict->keep = answer == QLatin1String("mine") ? MergeKeep::Mine : MergeKeep::Theirs;
+        });
+    }
+    const bool changed = RevisionCommands(f.core).viewModify();
+    QCOMPARE(changed, answer != QLatin1String("cancel"));
+    QCOMPARE(f.prompt.unexpected(), 0);
+    QVERIFY(f.prompt.allAnswersUsed());
+    if (!answer.isEmpty())
+        QVERIFY2(asked.contains(QStringLiteral("description: \"alice's\" here, \"bob's\" in the file")),
+                 qPrintable(asked));
+    if (changed && HasUnsavedChanges(f.core.project))
+        QVERIFY(ProjectSession(f.core).saveProject());
+
+    const tprojectrecord stored = f.stored();
+    const auto description = [&](const tprojectrecord& p) {
+        return SplitCaretList(release ? p.release.value(0).description : p.revision.value(0).description);
+    };
+    const auto testedby = [&](const tprojectrecord& p) {
+        return release ? p.release.value(0).testedby : p.revision.value(0).testedby;
+    };
+    const QStringList alices{QStringLiteral("alice's")}, bobs{QStringLiteral("bob's")};
+    if (bobChanges == QLatin1String("testedby")) {
+        QCOMPARE(testedby(stored), QStringLiteral("bob's"));
+        QCOMPARE(description(stored), alices);
+    } else {
+        QCOMPARE(description(stored), answer == QLatin1String("mine") ? alices : bobs);
+    }
+    QCOMPARE(description(f.core.project), description(stored));
+    QCOMPARE(testedby(f.core.project), testedby(stored));
+    QCOMPARE(checkArchivesMatchRecords(stored, f.folder()), 1);
 }
 
 void TestRevisionSafety::deletionSavesBeforeTrashing()

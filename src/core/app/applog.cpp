@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <cmath>
+
 QString LogLine::plainText() const
 {
     QString text = timestamp;
@@ -35,7 +37,7 @@ void AppLog::addtolog(const QString& text, int type)
     ALastLoggedLine = text;
 
     LogLine line;
-    line.timestamp = LocaleFormat::DateTimeToStr(Clock::now());
+    line.timestamp = timestamp();
     line.user = m_settings.user;
     line.message = text;
     line.type = type;
@@ -43,6 +45,25 @@ void AppLog::addtolog(const QString& text, int type)
 
     if (m_settings.enablelogfile && !m_settings.logfile.isEmpty())
         appendToFile(line);
+}
+
+// A run that logs a line per file would spend more on formatting the time
+// than on the rest of the line: a line of the same second (and the same
+// locale) takes the text of the last. A time at midnight exactly is shown
+// without the time of day, so it counts apart.
+QString AppLog::timestamp()
+{
+    const double now = Clock::now();
+    const qint64 msecs = std::llround(now * 86400000.0);
+    const QLocale locale;
+    const bool same = m_stampMsecs >= 0 && msecs / 1000 == m_stampMsecs / 1000
+        && (msecs % 86400000 == 0) == (m_stampMsecs % 86400000 == 0) && locale == m_stampLocale;
+    if (!same) {
+        m_stamp = LocaleFormat::DateTimeToStr(now);
+        m_stampMsecs = msecs;
+        m_stampLocale = locale;
+    }
+    return m_stamp;
 }
 
 void AppLog::appendToFile(const LogLine& line)

@@ -5,6 +5,7 @@
 // with its type; the main window shows the lines, and when enabled they
 // are appended to the log file as well.
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -47,7 +48,12 @@ Q_SIGNALS:
 
 private:
     void appendToFile(const LogLine& line);
+    QString timestamp();
 
     tsettingsdata& m_settings;
     Prompt& m_prompt;
+    // The last line's time as text, for the lines of the same second.
+    qint64 m_stampMsecs = -1;
+    QLocale m_stampLocale;
+    QString m_stamp;
 };

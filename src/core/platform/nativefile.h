@@ -30,6 +30,14 @@ public:
 
     // Reads up to `size` bytes at `offset`; fewer only at the end of the file; -1 on failure.
     qint64 readAt(qint64 offset, void* data, qint64 size);
+    // Consecutive bytes at `offset` into each part in turn, in one call to
+    // the system where it can; what readAt returns, for their total.
+    struct Part
+    {
+        void* data;
+        qint64 size;
+    };
+    qint64 readAtParts(qint64 offset, const Part* parts, int count);
     // Reads from the current position, as readAt does.
     qint64 read(void* data, qint64 size);
     bool write(const void* data, qint64 size);

@@ -542,6 +542,10 @@ bool RevisionCommands::viewModifyRevision()
         return false;
     }
 
+    // What the dialog shows: the edit is what the person changed of it, so
+    // what another user saves meanwhile is merged, not written over.
+    const tprojectrecord shown = p;
+    const int shownIndex = index;
     RevisionDialogRequest request;
     request.new_ = false;
     request.make_revision = true;
@@ -580,13 +584,17 @@ bool RevisionCommands::viewModifyRevision()
         return false;
     }
 
+    const trevisionrecord unchanged = p.revision[index];
+    tprojectrecord edited = shown;
+    edited.revision[shownIndex] = request.revision;
+    if (!ProjectSession(m_core).applyEdit(shown, edited))
+        return false;
+    index = FindRevision(p, name);
+
     const QString source = GetProjectLocationForUser(p, s.user);
     const QString folder = ProjectBackupFolder(s, p.name);
     const QString archive = RevisionArchivePath(s, p.name, name);
-    const QStringList description = SplitCaretList(request.revision.description);
-
-    const trevisionrecord unchanged = p.revision[index];
-    p.revision[index] = request.revision;
+    const QStringList description = SplitCaretList(p.revision[index].description);
 
     if (!s.nosourcebackup
         && prompt.question(QStringLiteral("Update files for revision from source\n") + source + QStringLiteral("?"),
@@ -771,6 +779,8 @@ bool RevisionCommands::viewModifyRelease()
         return false;
     }
 
+    const tprojectrecord shown = p;
+    const int shownIndex = index;
     RevisionDialogRequest request;
     request.new_ = false;
     request.make_release = true;
@@ -795,7 +805,10 @@ bool RevisionCommands::viewModifyRelease()
         m_core.addtolog(text, LogType::Failure);
         return false;
     }
-    p.release[index] = request.release;
+    tprojectrecord edited = shown;
+    edited.release[shownIndex] = request.release;
+    if (!ProjectSession(m_core).applyEdit(shown, edited))
+        return false;
     m_core.refresh();
     m_core.addtolog(QStringLiteral("Release ") + quoted(request.release.name) + QStringLiteral(" modified."),
                     LogType::Normal);

@@ -377,26 +377,9 @@ bool ProjectSession::catchUp()
     const QString who = theirs.modifier.isEmpty() ? QStringLiteral("another user") : theirs.modifier;
     const tprojectrecord base = known ? state.base : tprojectrecord();
     ProjectMerge merge = MergeProjects(base, m_core.project, theirs, MergeKeep::Theirs);
-    if (!merge.conflicts.isEmpty()) {
-        MergeConflictRequest request;
-        request.fileName = bareName(file);
-        request.otherUser = who;
-        request.conflicts = merge.conflicts;
-        prompt.showDialog(request);
-        if (!request.execute) {
-            const QString text =
-                QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ") + request.text();
-            m_core.addtolog(text, LogType::Failure);
-            return false;
-        }
-        if (request.keep == MergeKeep::Mine)
-            merge = MergeProjects(base, m_core.project, theirs, MergeKeep::Mine);
-        m_core.addtolog(QStringLiteral("Kept ")
-                            + (request.keep == MergeKeep::Mine ? QStringLiteral("your") : who + QStringLiteral("'s"))
-                            + QStringLiteral(" values where both of you changed ") + quoted(bareName(file))
-                            + QStringLiteral(":\n") + DescribeConflicts(merge.conflicts),
-                        LogType::Failure);
-    }
+    if (!settleConflicts(merge, base, m_core.project, theirs, who,
+                         QStringLiteral("Project \"") + m_core.project.name + QStringLiteral("\" not saved: ")))
+        return false;
     if (merge.theirsChanged)
         m_core.addtolog(QStringLiteral("Merged the changes ") + who + QStringLiteral(" saved in ")
                             + quoted(bareName(file)) + u'.',
@@ -405,6 +388,50 @@ bool ProjectSession::catchUp()
     noteBase(StampOfBytes(file, now.data), theirs, now.data, now.version);
     // The window shows what the other user saved as well.
     m_core.refresh();
+    return true;
+}
+
+bool ProjectSession::settleConflicts(ProjectMerge& merge, const tprojectrecord& base, const tprojectrecord& mine,
+                                     const tprojectrecord& theirs, const QString& who, const QString& refused)
+{
+    if (merge.conflicts.isEmpty())
+        return true;
+    const QString file = m_core.project.filename;
+    MergeConflictRequest request;
+    request.fileName = bareName(file);
+    request.otherUser = who;
+    request.conflicts = merge.conflicts;
+    m_core.prompt().showDialog(request);
+    if (!request.execute) {
+        m_core.addtolog(refused + request.text(), LogType::Failure);
+        return false;
+    }
+    if (request.keep == MergeKeep::Mine)
+        merge = MergeProjects(base, mine, theirs, MergeKeep::Mine);
+    m_core.addtolog(QStringLiteral("Kept ")
+                        + (request.keep == MergeKeep::Mine ? QStringLiteral("your") : who + QStringLiteral("'s"))
+                        + QStringLiteral(" values where both of you changed ") + quoted(bareName(file))
+                        + QStringLiteral(":\n") + DescribeConflicts(merge.conflicts),
+                    LogType::Failure);
+    return true;
+}
+
+bool ProjectSession::applyEdit(const tprojectrecord& shown, const tprojectrecord& edited)
+{
+    tprojectrecord& now = m_core.project;
+    const tprojectrecord& saved = SessionState::of(m_core).base;
+    const QString who = saved.modifier.isEmpty() ? QStringLiteral("another user") : saved.modifier;
+    ProjectMerge merge = MergeProjects(shown, edited, now, MergeKeep::Theirs);
+    if (!settleConflicts(merge, shown, edited, now, who,
+                         QStringLiteral("Project \"") + now.name + QStringLiteral("\" not changed: ")))
+        return false;
+    // Where this copy found the file and what it has not saved yet are the
+    // project's as it is now, not as the dialog found it.
+    merge.merged.filename = now.filename;
+    merge.merged.lastexportlocation = now.lastexportlocation;
+    merge.merged.modified = now.modified;
+    merge.merged.lastupdated = now.lastupdated;
+    now = merge.merged;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/projectmerge.h"
+
 // The commands that replace, store and clear the open project: New, Open,
 // Save, Save As, Close, the recent items, Reset Project Location and
 // Project Information. They work on the core's records and reach the person
@@ -55,7 +57,18 @@ public:
     // Call while holding the file's lock.
     bool catchUp();
 
+    // A dialog showed the project as `shown` and the person made `edited` of
+    // it; meanwhile catchUp() may have brought in what others saved. Puts
+    // the person's changes onto the project as it is now, asking, as a save
+    // does, where another user changed one of the same values. False: left
+    // unsettled, the project as it was.
+    bool applyEdit(const tprojectrecord& shown, const tprojectrecord& edited);
+
 private:
+    // Asks which side to keep when `merge` found conflicts and merges again
+    // for "Keep Mine"; false (logged after `refused`) when cancelled.
+    bool settleConflicts(ProjectMerge& merge, const tprojectrecord& base, const tprojectrecord& mine,
+                         const tprojectrecord& theirs, const QString& who, const QString& refused);
     // The step before the open project is replaced; `logType` < 0 logs nothing.
     bool askBeforeReplacing(int logType);
     bool save();

@@ -4,6 +4,7 @@ component: make_hostile.py OUTPUT_FOLDER. Each archive is small and built
 the same way every time."""
 import io
 import os
+import random
 import struct
 import sys
 import warnings
@@ -166,3 +167,71 @@ first = stored_local(b"a.txt", declared, extra=b"\x99\x99\x00\x00") + payload
 raw = first + second + b"second entry"
 cd = stored_central(b"a.txt", declared, 0) + stored_central(b"b.txt", b"second entry", len(first))
 save("local_overlap.zip", raw + cd + end_record(2, len(cd), len(raw)))
+
+
+def deflate_archive(path, entries):
+    """entries: (name, raw deflate data, plain data or None, declared size or
+    None); the CRC is of the plain data, or of the declared size's first
+    bytes of the stored data when no plain data is given."""
+    raw, cd = b"", b""
+    for name, data, plain, declared in entries:
+        plain = plain if plain is not None else stored_blocks_data(data)[:declared]
+        size = declared if declared is not None else len(plain)
+        crc = zlib.crc32(plain)
+        head = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x5021, crc, len(data), size, len(name), 0)
+        cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x5021, crc, len(data), size,
+                          len(name), 0, 0, 0, 0, 0, len(raw)) + name
+        raw += head + name + data
+    save(path, raw + cd + end_record(len(entries), len(cd), len(raw)))
+
+
+def stored_blocks(data, lengths, final=True):
+    """Stored deflate blocks of the given lengths, covering data."""
+    out, at = b"", 0
+    for i, n in enumerate(lengths):
+        last = final and i == len(lengths) - 1
+        out += struct.pack("<BHH", 1 if last else 0, n, n ^ 0xFFFF) + data[at:at + n]
+        at += n
+    assert at == len(data)
+    return out
+
+
+def stored_blocks_data(raw):
+    """The data of a stream of stored blocks, as far as it goes."""
+    out, at = b"", 0
+    while at + 5 <= len(raw):
+        n = struct.unpack("<H", raw[at + 1:at + 3])[0]
+        out += raw[at + 5:at + 5 + n]
+        if raw[at] & 1:
+            break
+        at += 5 + n
+    return out
+
+
+# What deflaters other than ours write: zlib's text, and for data that does
+# not shrink stored blocks of several lengths, flushes between them, a
+# stream that turns to compressed blocks reaching back into the stored
+# data, one that ends with an empty compressed block, and many tiny blocks.
+noise = random.Random(25).randbytes(150000)
+later = noise[-20000:] + b"the stored data again, then text " * 900
+tail = zlib.compressobj(6, zlib.DEFLATED, -15, zdict=noise[-32768:])
+text = b"".join(b"line %d: the quick brown fox jumps over the lazy dog\n" % i for i in range(60000))
+zlib_text = zlib.compressobj(6, zlib.DEFLATED, -15)
+deflate_archive("other_deflaters.zip", [
+    (b"text.log", zlib_text.compress(text) + zlib_text.flush(), text, None),
+    (b"lengths.bin", stored_blocks(noise, [65535, 30000, 35535, 0, 18930]), noise, None),
+    (b"flushes.bin", stored_blocks(noise, [65535, 100, 0, 65535, 18830]), noise, None),
+    (b"turns.bin", stored_blocks(noise, [65535, 65535, 18930], final=False) + tail.compress(later) + tail.flush(),
+     noise + later, None),
+    (b"endsempty.bin", stored_blocks(noise, [65535, 65535, 18930], final=False) + b"\x03\x00", noise, None),
+    (b"tiny.bin", stored_blocks(noise, [10] * 40 + [65535, 65535, 18530]), noise, None),
+])
+
+# Damaged streams of stored blocks.
+broken = bytearray(stored_blocks(noise, [65535, 65535, 18930]))
+broken[65535 + 5 + 3] ^= 0x01  # the second block's NLEN
+deflate_archive("stored_nlen.zip", [(b"nlen.bin", bytes(broken), noise, None)])
+deflate_archive("stored_longer.zip", [(b"longer.bin", stored_blocks(noise, [65535, 65535, 18930]), None, 140000)])
+deflate_archive("stored_shorter.zip", [(b"shorter.bin", stored_blocks(noise[:140000], [65535, 65535, 8930]),
+                                        noise, None)])
+deflate_archive("stored_past.zip", [(b"past.bin", stored_blocks(noise, [65535, 65535, 18930])[:100000], noise, None)])

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +22,15 @@ using namespace ZipFormat;
 // Entries up to this (plain and compressed) are read and inflated whole.
 constexpr quint64 kWholeLimit = quint64(32) << 20;
 constexpr qint64 kPiece = qint64(1) << 20;
+// A stored deflate block's header: its type byte, LEN and NLEN.
+constexpr int kStoredHeader = 5;
+constexpr quint64 kWindow = quint64(1) << MAX_WBITS;
+// Stored blocks read ahead in one read of the archive; the shortest block
+// that counts as data that did not shrink, and how many more short ones
+// than long ones are borne before zlib takes over.
+constexpr int kGuesses = 32;
+constexpr quint64 kMinStoredBlock = 4096;
+constexpr quint64 kShortBlocksTolerated = 16;
 // Read with the local header in one call; longer extra fields cost a second read.
 constexpr int kExtraGuess = 64;
 
@@ -67,6 +78,24 @@ struct ZipEntryReader::Pull
     int failure = ZipOk;
     QString reason;
     z_stream z{};
+    // Stored deflate blocks (what a deflater makes of data that does not
+    // shrink) are read here straight into the caller's buffer, sparing
+    // zlib's copy, until the stream holds a block of another kind.
+    bool storedBlocks = false;
+    quint64 blockLength = 0; // of the stored block in hand
+    quint64 guessLength = 0; // of the last that was not short
+    quint64 longBlocks = 0;
+    quint64 shortBlocks = 0;
+    quint64 blockLeft = 0;
+    bool finalBlock = false;
+    bool leaveAtHeader = false;
+    unsigned char header[kStoredHeader] = {};
+    int headerHave = 0; // bytes of the next block's header read, at offset
+    // Where the last stored blocks' data lies in the archive: zlib's
+    // window when the stream turns to another kind of block.
+    std::deque<std::pair<qint64, quint64>> recent;
+    quint64 recentBytes = 0;
+    unsigned char guessed[kGuesses][kStoredHeader] = {}; // the headers read ahead
     ~Pull()
     {
         if (deflated)
@@ -213,6 +242,7 @@ int ZipEntryReader::begin(int index, QString& reason)
             return ZipErrRead;
         }
         pull->deflated = true;
+        pull->storedBlocks = true;
         room(m_input, kPiece);
     }
     m_pull = std::move(pull);
@@ -278,18 +308,23 @@ qint64 ZipEntryReader::pull(char* data, qint64 maxSize, int& code, QString& reas
         }
         p.offset += got;
     } else {
-        p.z.next_out = reinterpret_cast<Bytef*>(data);
-        p.z.avail_out = uInt(want);
-        while (p.z.avail_out > 0 && !p.streamEnded) {
-            if (p.z.avail_in == 0) {
-                if (p.left == 0)
-                    break;
-                if (!refill(code, reason))
-                    return -1;
-            }
+        if (p.storedBlocks) {
+            got = pullStored(data, want, code, reason);
+            if (got < 0)
+                return -1;
+        }
+        p.z.next_out = reinterpret_cast<Bytef*>(data + got);
+        p.z.avail_out = uInt(want - got);
+        // Without input left zlib may still hold output (the rest of a
+        // match that did not fit): only a call that gives nothing ends it.
+        while (!p.storedBlocks && p.z.avail_out > 0 && !p.streamEnded) {
+            if (p.z.avail_in == 0 && p.left > 0 && !refill(code, reason))
+                return -1;
             const int r = inflate(&p.z, Z_NO_FLUSH);
             if (r == Z_STREAM_END)
                 p.streamEnded = true;
+            else if (r == Z_BUF_ERROR && p.z.avail_in == 0 && p.left == 0)
+                break;
             else if (r != Z_OK && !(r == Z_BUF_ERROR && p.z.avail_in == 0))
                 return pullFailed(ZipErrCorrupt, code, reason = damagedData());
         }
@@ -303,14 +338,17 @@ qint64 ZipEntryReader::pull(char* data, qint64 maxSize, int& code, QString& reas
         return pullFailed(ZipErrCorrupt, code, reason = p.streamEnded ? lessData() : damagedData());
     }
     // The last bytes are in hand: they go out only when the entry ends here and its CRC matches.
+    if (p.storedBlocks && !p.streamEnded) {
+        if (p.blockLeft > 0)
+            return pullFailed(ZipErrCorrupt, code, reason = moreData());
+        // What follows is zlib's to judge (an empty last block, or more data).
+        if (!leaveStoredBlocks(code, reason))
+            return -1;
+    }
     char spare = 0;
     while (p.deflated && !p.streamEnded) {
-        if (p.z.avail_in == 0) {
-            if (p.left == 0)
-                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
-            if (!refill(code, reason))
-                return -1;
-        }
+        if (p.z.avail_in == 0 && p.left > 0 && !refill(code, reason))
+            return -1;
         p.z.next_out = reinterpret_cast<Bytef*>(&spare);
         p.z.avail_out = 1;
         const int r = inflate(&p.z, Z_NO_FLUSH);
@@ -318,13 +356,169 @@ qint64 ZipEntryReader::pull(char* data, qint64 maxSize, int& code, QString& reas
             return pullFailed(ZipErrCorrupt, code, reason = moreData());
         if (r == Z_STREAM_END)
             p.streamEnded = true;
-        else if (r != Z_OK && !(r == Z_BUF_ERROR && p.z.avail_in == 0))
+        else if ((r == Z_BUF_ERROR && p.z.avail_in == 0 && p.left == 0) || (r != Z_OK && r != Z_BUF_ERROR))
             return pullFailed(ZipErrCorrupt, code, reason = damagedData());
     }
     if (p.crc != e.crc)
         return pullFailed(ZipErrCorrupt, code, reason = badCrc());
     p.ended = true;
     return got;
+}
+
+// Stored blocks from where the stream stands, into data, in one read of
+// the archive for as many blocks as the buffer holds: the blocks after the
+// one in hand are taken to be as long as the last long one (a deflater
+// writes its stored blocks at one length), each header read into a place
+// of its own, and a header that says otherwise only ends the read's use
+// there.
+qint64 ZipEntryReader::pullStored(char* data, qint64 want, int& code, QString& reason)
+{
+    Pull& p = *m_pull;
+    qint64 got = 0;
+    while (got < want && p.storedBlocks && !p.streamEnded) {
+        if (p.blockLeft == 0) {
+            if (p.finalBlock) {
+                p.streamEnded = true;
+                break;
+            }
+            // An empty last block of another kind is two bytes.
+            const int have = int(std::min<quint64>(kStoredHeader, p.left));
+            if (have == 0)
+                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+            if (p.headerHave < have) {
+                const qint64 n =
+                    m_source->readAt(p.offset + p.headerHave, p.header + p.headerHave, have - p.headerHave);
+                if (n < 0)
+                    return pullFailed(readFailed(reason), code, reason);
+                if (n != have - p.headerHave)
+                    return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+                p.headerHave = have;
+            }
+            if (p.leaveAtHeader || ((p.header[0] >> 1) & 3) != 0) {
+                if (!leaveStoredBlocks(code, reason))
+                    return -1;
+                break;
+            }
+            if (have < kStoredHeader || !takeStoredHeader(p.header))
+                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+            continue;
+        }
+        const quint64 length = p.guessLength;
+        const qint64 take = qint64(std::min<quint64>(quint64(want - got), p.blockLeft));
+        std::vector<ZipSource::Part>& parts = m_parts;
+        parts.assign(1, {data + got, take});
+        qint64 span = take;
+        qint64 room = want - got - take;
+        // The blocks taken to follow: their headers' places, their data's length.
+        int guesses = 0;
+        if (quint64(take) == p.blockLeft && !p.finalBlock && length > 0) {
+            while (guesses < kGuesses && room > 0 && quint64(span) + kStoredHeader <= p.left) {
+                parts.push_back({p.guessed[guesses], kStoredHeader});
+                span += kStoredHeader;
+                const qint64 n = qint64(std::min<quint64>({quint64(room), length, p.left - quint64(span)}));
+                parts.push_back({data + want - room, n});
+                span += n;
+                room -= n;
+                ++guesses;
+                if (quint64(n) < length)
+                    break;
+            }
+        }
+        const qint64 n = m_source->readAtParts(p.offset, parts.data(), int(parts.size()));
+        if (n != span) {
+            if (n < 0)
+                return pullFailed(readFailed(reason), code, reason);
+            return pullFailed(ZipErrCorrupt, code, reason = QStringLiteral("the archive ends inside its data"));
+        }
+        p.offset += take;
+        p.left -= quint64(take);
+        p.blockLeft -= quint64(take);
+        got += take;
+        for (int g = 0; g < guesses; ++g) {
+            const unsigned char* header = p.guessed[g];
+            if (p.leaveAtHeader || ((header[0] >> 1) & 3) != 0) {
+                // Another kind of block: zlib's from its header on.
+                std::memcpy(p.header, header, kStoredHeader);
+                p.headerHave = kStoredHeader;
+                break;
+            }
+            if (!takeStoredHeader(header))
+                return pullFailed(ZipErrCorrupt, code, reason = damagedData());
+            const qint64 read = parts[size_t(2 * g + 2)].size;
+            const qint64 used = qint64(std::min<quint64>(quint64(read), p.blockLeft));
+            p.offset += used;
+            p.left -= quint64(used);
+            p.blockLeft -= quint64(used);
+            got += used;
+            if (p.blockLength != length || p.finalBlock || used < read || p.leaveAtHeader)
+                break;
+        }
+    }
+    if (p.storedBlocks && p.blockLeft == 0 && p.finalBlock)
+        p.streamEnded = true;
+    return got;
+}
+
+// The stored block whose header is at the stream's position becomes the
+// one in hand; false when the header is damaged or the block runs past
+// the entry's data.
+bool ZipEntryReader::takeStoredHeader(const unsigned char* header)
+{
+    Pull& p = *m_pull;
+    const quint16 length = quint16(header[1] | header[2] << 8);
+    if (quint16(header[3] | header[4] << 8) != quint16(~length))
+        return false;
+    p.offset += kStoredHeader;
+    p.left -= kStoredHeader;
+    p.headerHave = 0;
+    if (length > p.left)
+        return false;
+    p.finalBlock = header[0] & 1;
+    p.blockLength = p.blockLeft = length;
+    // Short blocks are a deflater's flushes or the ends of its pieces; many
+    // of them are no data that did not shrink, and zlib reads on.
+    if (length >= kMinStoredBlock) {
+        p.guessLength = length;
+        ++p.longBlocks;
+    } else if (++p.shortBlocks > p.longBlocks + kShortBlocksTolerated) {
+        p.leaveAtHeader = true;
+    }
+    p.recent.emplace_back(p.offset, p.blockLeft);
+    p.recentBytes += p.blockLeft;
+    while (p.recentBytes - p.recent.front().second >= kWindow) {
+        p.recentBytes -= p.recent.front().second;
+        p.recent.pop_front();
+    }
+    return true;
+}
+
+// Hands the stream to zlib at the block header in hand, with the last
+// stored data as its window.
+bool ZipEntryReader::leaveStoredBlocks(int& code, QString& reason)
+{
+    Pull& p = *m_pull;
+    p.storedBlocks = false;
+    p.headerHave = 0;
+    p.z.avail_in = 0;
+    std::vector<char> window;
+    for (auto block = p.recent.rbegin(); block != p.recent.rend() && window.size() < kWindow; ++block) {
+        const quint64 n = std::min<quint64>(block->second, kWindow - window.size());
+        std::vector<char> piece(n);
+        const qint64 at = block->first + qint64(block->second - n);
+        if (n > 0 && m_source->readAt(at, piece.data(), qint64(n)) != qint64(n)) {
+            pullFailed(readFailed(reason), code, reason);
+            return false;
+        }
+        window.insert(window.begin(), piece.begin(), piece.end());
+    }
+    p.recent.clear();
+    p.recentBytes = 0;
+    if (!window.empty()
+        && inflateSetDictionary(&p.z, reinterpret_cast<const Bytef*>(window.data()), uInt(window.size())) != Z_OK) {
+        pullFailed(ZipErrCorrupt, code, reason = damagedData());
+        return false;
+    }
+    return true;
 }
 
 int ZipEntryReader::readWhole(const ZipCentralEntry& e, const Located& where, const Sink& sink, QString& reason)

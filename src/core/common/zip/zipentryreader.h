@@ -63,6 +63,9 @@ private:
     struct Pull;
     qint64 pullFailed(int result, int& code, QString& reason);
     bool refill(int& code, QString& reason);
+    qint64 pullStored(char* data, qint64 want, int& code, QString& reason);
+    bool leaveStoredBlocks(int& code, QString& reason);
+    bool takeStoredHeader(const unsigned char* header);
 
     QString m_path;
     const ZipCentralDirectory& m_dir;
@@ -72,6 +75,7 @@ private:
     std::vector<char> m_input;
     std::vector<char> m_output;
     std::unique_ptr<Pull> m_pull;
+    std::vector<ZipSource::Part> m_parts;
 };
 
 // Runs work(reader, k) for k = 0 .. count-1 on `threads` threads (this one

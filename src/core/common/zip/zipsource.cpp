@@ -21,6 +21,10 @@ public:
     }
     qint64 size() const override { return m_size; }
     qint64 readAt(qint64 offset, void* data, qint64 length) override { return m_file.readAt(offset, data, length); }
+    qint64 readAtParts(qint64 offset, const Part* parts, int count) override
+    {
+        return m_file.readAtParts(offset, parts, count);
+    }
     QString errorString() const override { return m_file.errorString(); }
 
 private:
@@ -46,6 +50,20 @@ ZipSourceOpener openerFor(const QString& path)
 }
 
 } // namespace
+
+qint64 ZipSource::readAtParts(qint64 offset, const Part* parts, int count)
+{
+    qint64 done = 0;
+    for (int i = 0; i < count; ++i) {
+        const qint64 n = readAt(offset + done, parts[i].data, parts[i].size);
+        if (n < 0)
+            return -1;
+        done += n;
+        if (n < parts[i].size)
+            break;
+    }
+    return done;
+}
 
 QString ZipSourceMissingReason()
 {

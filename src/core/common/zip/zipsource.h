@@ -6,6 +6,8 @@
 // then costs the end of the archive and its central directory, and an
 // entry costs its own bytes, never the whole archive first.
 
+#include "platform/nativefile.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,10 @@ public:
     virtual qint64 size() const = 0;
     // Up to `length` bytes at `offset`; fewer only at the end; -1 on failure.
     virtual qint64 readAt(qint64 offset, void* data, qint64 length) = 0;
+    // Consecutive bytes at `offset` into each part in turn; what readAt
+    // returns, for their total. This reads each part alone.
+    using Part = NativeFile::Part;
+    virtual qint64 readAtParts(qint64 offset, const Part* parts, int count);
     // The reason of the last failure.
     virtual QString errorString() const = 0;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +106,42 @@ qint64 NativeFile::readAt(qint64 offset, void* data, qint64 size)
     return readFully(static_cast<char*>(data), size, m_error, [this, offset](char* out, size_t n, qint64 done) {
         return ::pread(m_handle, out, n, off_t(offset + done));
     });
+}
+
+qint64 NativeFile::readAtParts(qint64 offset, const Part* parts, int count)
+{
+    iovec vectors[IOV_MAX];
+    qint64 done = 0;
+    int first = 0;
+    qint64 skip = 0; // of parts[first], read already
+    while (first < count) {
+        int n = 0;
+        for (int i = first; i < count && n < IOV_MAX; ++i, ++n) {
+            const qint64 at = i == first ? skip : 0;
+            vectors[n] = {static_cast<char*>(parts[i].data) + at, size_t(parts[i].size - at)};
+        }
+        const ssize_t got = ::preadv(m_handle, vectors, n, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+        for (qint64 left = got; left > 0;) {
+            const qint64 rest = parts[first].size - skip;
+            if (left < rest) {
+                skip += left;
+                break;
+            }
+            left -= rest;
+            skip = 0;
+            ++first;
+        }
+    }
+    return done;
 }
 
 qint64 NativeFile::read(void* data, qint64 size)

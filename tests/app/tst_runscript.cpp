@@ -87,8 +87,13 @@ void TestRunScript::startsOnAVirtualDisplayAndSaysSo()
     run.start(QStringLiteral("bash"), {kSource + QStringLiteral("/scripts/run")});
     QVERIFY(run.waitForStarted());
     QString output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(run.readAll())).contains(QLatin1String("Stop it:")),
-                             120000);
+    const auto said = [&] {
+        output += QString::fromLocal8Bit(run.readAll());
+        return output.contains(QLatin1String("Stop it:"));
+    };
+    // A script that ended without saying it is not waited for, and says why.
+    QTRY_VERIFY_WITH_TIMEOUT(said() || run.state() == QProcess::NotRunning, 120000);
+    QVERIFY2(said(), qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode()).arg(output)));
     const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("virtual display (:\\d+)")).match(output);
     QVERIFY2(shown.hasMatch(), qPrintable(output));
     const QString display = shown.captured(1);

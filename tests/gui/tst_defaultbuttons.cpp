@@ -43,7 +43,9 @@ private:
     void tick()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last || m_next >= m_steps.size())
+        // Keys reach a window once it is active, as they would from a
+        // keyboard: the dialog's shortcuts match only then.
+        if (!modal || modal != QApplication::activeWindow() || modal == m_last || m_next >= m_steps.size())
             return;
         m_last = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal))

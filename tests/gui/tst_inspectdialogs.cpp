@@ -208,11 +208,14 @@ void TestInspectDialogs::largeFilesKeepTheWindowPainting()
     Tf_comparefiles dialog(f.core);
     CompareFilesRequest request = twoFiles(f, numberedLines(100000, 0).toUtf8(), numberedLines(100000, 100).toUtf8());
     QVERIFY(!request.file1.isEmpty());
+    // Every turn of the event loop, from before the dialog shows and starts
+    // comparing: the wait below turns it only every 10 ms, and a comparison
+    // as quick as that showed no turn to a timer that needs 1 ms to elapse.
     int turnsWhileComparing = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { turnsWhileComparing += dialog.comparing() ? 1 : 0; });
+    beat.start(0);
     whileShown(&dialog, [&] {
-        beat.start(1);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.comparing(), 60000);
         beat.stop();
         QCOMPARE(dialog.differencesFound(), 2000);

@@ -81,7 +81,9 @@ struct RunningCli
     }
     CliRun finish()
     {
-        if (!process.waitForFinished(120000)) {
+        // A process already seen to end is not waited for: QProcess says
+        // false to that, which would read as a time-out.
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
             return {};

@@ -1,7 +1,9 @@
 #include "updateserver.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <cstdio>
@@ -90,7 +92,23 @@ void UpdateServer::writeScript()
 
 void UpdateServer::clearRequests()
 {
+    waitUntilLogged();
     QFile::remove(m_dir.filePath(QStringLiteral("requests.log")));
+}
+
+void UpdateServer::waitUntilLogged()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+    QByteArray reply;
+    if (socket.waitForConnected(30000)) {
+        socket.write("VELLUM-TEST-SETTLE\r\n\r\n\r\n");
+        // Far longer than the server waits for an earlier connection's request.
+        while (!reply.contains('\n') && socket.waitForReadyRead(90000))
+            reply += socket.readAll();
+    }
+    if (!reply.startsWith("SETTLED"))
+        qWarning("the update server did not settle: %s", qPrintable(socket.errorString()));
 }
 
 QList<QStringList> UpdateServer::requests() const

@@ -32,8 +32,13 @@ public:
     static QJsonArray send(const QString& bytes);
     static QJsonArray file(const QString& path);
 
-    // Forgets the requests received so far.
+    // Forgets the requests received so far, also those of connections the
+    // server has accepted but not read yet.
     void clearRequests();
+    // Returns once the server has logged the request of every connection
+    // made so far (or seen it end without one). Only while no client in this
+    // thread has a request to send: the server waits for it.
+    void waitUntilLogged();
     // The requests received so far, each as its three raw lines (CR kept).
     QList<QStringList> requests() const;
     // "COMMAND argument" of each request.

@@ -17,8 +17,14 @@ ACTION:
   ["close"]                   close the connection here
 Without a route: "HDR" for a foreign header, "UCM" for an unknown command,
 "FNF" otherwise.
+
+A request with the header line "VELLUM-TEST-SETTLE" is not logged: it is
+answered "SETTLED" once every connection accepted before it has logged its
+request (or ended without one), so that a test can clear the log without
+a late request of an earlier test landing in it afterwards.
 """
 
+import itertools
 import json
 import os
 import socket
@@ -31,6 +37,13 @@ SCRIPT = sys.argv[1]
 FOLDER = os.path.dirname(os.path.abspath(SCRIPT))
 LOG_LOCK = threading.Lock()
 COMMANDS = {"GETBUILD", "GETDATE", "GETLIST", "GETFILE"}
+SETTLE = "VELLUM-TEST-SETTLE"
+# Connections in the order they were accepted, by their socket, and the
+# numbers of those that have not logged their request yet.
+ACCEPTED = threading.Condition()
+NUMBERS = {}
+UNLOGGED = set()
+COUNTER = itertools.count()
 
 
 def read_script():
@@ -77,10 +90,25 @@ class Handler(socketserver.BaseRequestHandler):
             elif kind == "close":
                 return
 
+    def logged(self):
+        with ACCEPTED:
+            UNLOGGED.discard(self.number)
+            ACCEPTED.notify_all()
+
     def handle(self):
-        lines = self.read_request()
-        with LOG_LOCK, open(os.path.join(FOLDER, "requests.log"), "a", encoding="utf-8") as log:
-            log.write(json.dumps(lines) + "\n")
+        with ACCEPTED:
+            self.number = NUMBERS.pop(id(self.request))
+        try:
+            lines = self.read_request()
+            if lines[0].rstrip("\r") == SETTLE:
+                with ACCEPTED:
+                    ACCEPTED.wait_for(lambda: not any(n < self.number for n in UNLOGGED), timeout=60)
+                self.request.sendall(b"SETTLED\r\n")
+                return
+            with LOG_LOCK, open(os.path.join(FOLDER, "requests.log"), "a", encoding="utf-8") as log:
+                log.write(json.dumps(lines) + "\n")
+        finally:
+            self.logged()
         script = read_script()
         header, command, argument = (line.rstrip("\r") for line in lines)
         route = script.get("routes", {}).get(command + " " + argument)
@@ -100,6 +128,13 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def process_request(self, request, client_address):
+        with ACCEPTED:
+            number = next(COUNTER)
+            NUMBERS[id(request)] = number
+            UNLOGGED.add(number)
+        super().process_request(request, client_address)
 
 
 def main():

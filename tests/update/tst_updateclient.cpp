@@ -583,6 +583,7 @@ void TestUpdateClient::fullUpdate()
         QCOMPARE(m_desktop->requests, QStringList{"explore " + QDir::cleanPath(mainpath())});
         QVERIFY(!QFileInfo::exists(ran));
     } else {
+        m_server.waitUntilLogged();
         QVERIFY(!m_server.requestNames().contains("GETFILE " + kSignature));
         QVERIFY(m_prompt->texts(ScriptedPrompt::Kind::Error).isEmpty());
     }
@@ -644,7 +645,9 @@ void TestUpdateClient::unusableSettings()
     QDir(file).removeRecursively();
     const QStringList lines = log();
     QCOMPARE(lines.mid(lines.size() - logTail.size()), logTail);
-    QVERIFY(m_server.requestNames().isEmpty());
+    // Not even a connection without a request.
+    m_server.waitUntilLogged();
+    QVERIFY2(m_server.requestNames().isEmpty(), qPrintable(m_server.requestNames().join(u',')));
     QVERIFY(!client().ServerBuildReceived());
 }
 

@@ -152,12 +152,14 @@ bool UpdateClient::usableName(const QString& name, bool noMessages)
     return false;
 }
 
+bool UpdateClient::connectFor(const QString& argument, bool noMessages)
+{
+    // Checked before connecting: a request never sent is no business of the server's.
+    return usableName(argument, noMessages) && ConnectToServer(noMessages);
+}
+
 bool UpdateClient::request(UpdateCommand command, const QString& argument, UpdateReplyParser& parser, bool noMessages)
 {
-    if (!usableName(argument, noMessages)) {
-        DisConnect();
-        return false;
-    }
     const bool ok = m_connection.exchange(EncodeUpdateRequest(fheadername, command, argument), parser,
                                           m_settings.replyTimeout * 1000);
     const UpdateConnection::Error error = m_connection.error();
@@ -184,7 +186,7 @@ bool UpdateClient::request(UpdateCommand command, const QString& argument, Updat
 bool UpdateClient::RetrieveBuild(const QString& fileName, int& build, bool noMessages)
 {
     UpdateReplyParser parser(UpdateCommand::GetBuild, fileName, m_settings.maxFileSize);
-    if (!ConnectToServer(noMessages) || !request(UpdateCommand::GetBuild, fileName, parser, noMessages))
+    if (!connectFor(fileName, noMessages) || !request(UpdateCommand::GetBuild, fileName, parser, noMessages))
         return false;
     build = parser.number();
     return true;
@@ -193,7 +195,7 @@ bool UpdateClient::RetrieveBuild(const QString& fileName, int& build, bool noMes
 bool UpdateClient::RetrieveDate(const QString& fileName, int& day, bool noMessages)
 {
     UpdateReplyParser parser(UpdateCommand::GetDate, fileName, m_settings.maxFileSize);
-    if (!ConnectToServer(noMessages) || !request(UpdateCommand::GetDate, fileName, parser, noMessages))
+    if (!connectFor(fileName, noMessages) || !request(UpdateCommand::GetDate, fileName, parser, noMessages))
         return false;
     day = parser.number();
     return true;
@@ -206,7 +208,14 @@ bool UpdateClient::RetrieveList(const QString& masks, QStringList& list, QChar s
     bool any = false;
     for (const QString& mask : std::as_const(pieces)) {
         UpdateReplyParser parser(UpdateCommand::GetList, mask, m_settings.maxFileSize);
-        if (m_cancelled || !ConnectToServer(noMessages))
+        if (m_cancelled)
+            break;
+        if (!usableName(mask, noMessages)) {
+            if (!noMessages)
+                AddToUpdateLog(QStringLiteral("Failed to retrieve files listing."));
+            continue;
+        }
+        if (!ConnectToServer(noMessages))
             break;
         if (!noMessages)
             AddToUpdateLog(QStringLiteral("File list request sent (") + mask + QStringLiteral(")."));
@@ -242,10 +251,7 @@ bool UpdateClient::download(const QString& fileName, const QString& folder, QStr
         log(QStringLiteral("Insufficient request data"));
         return false;
     }
-    if (!usableName(fileName, noComments))
-        return false;
-
-    if (!ConnectToServer(noComments))
+    if (!connectFor(fileName, noComments))
         return false;
     fdownloading = true;
     std::unique_ptr<TOrb_filestream> target;

@@ -81,8 +81,10 @@ private:
     // A configured name with a control character or a "." or ".." part is
     // neither asked for nor written; says so unless `noMessages`.
     bool usableName(const QString& name, bool noMessages);
-    // One request on the connection ConnectToServer opened, closed
-    // afterwards on every path. Logs why it failed unless `noMessages`.
+    // A usable `argument`, then the connection for its request.
+    bool connectFor(const QString& argument, bool noMessages);
+    // One request on the connection connectFor opened, closed afterwards
+    // on every path. Logs why it failed unless `noMessages`.
     bool request(UpdateCommand command, const QString& argument, UpdateReplyParser& parser, bool noMessages);
     bool download(const QString& fileName, const QString& folder, QString& resultPath, bool noComments,
                   bool doNotCombine, double date, qint64 maxSize);

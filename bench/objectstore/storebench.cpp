@@ -5,6 +5,9 @@
 //   vellum-bench-objectstore filelist ARCHIVE SOURCE RUNS   the revision file list with its notes
 //   vellum-bench-objectstore browse LOCATION RUNS       the project browser's lines of one location
 //   vellum-bench-objectstore seed LOCATION COUNT        COUNT project files, written at once
+//   vellum-bench-objectstore upload FILE TARGET RUNS MB THREADS
+//                                    a finished file sent in MB-sized parts by THREADS
+//                                    threads at once: what the store takes in
 //
 // Each timed mode runs once to warm up, then RUNS times, and prints the
 // median in milliseconds with what it found.
@@ -17,7 +20,9 @@
 #include "platform/desktopservices.h"
 #include "session/projectbrowser.h"
 #include "storage/backupstore.h"
+#include "storage/objectstore.h"
 #include "storage/s3/s3archivesource.h"
+#include "storage/s3/s3spoolupload.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,9 +144,26 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("seed") && args.size() == 4)
         return seed(args[2], args[3].toInt());
+    if (mode == QLatin1String("upload") && args.size() == 7) {
+        const std::shared_ptr<ObjectStore> store = ObjectStore::forPath(args[3]);
+        const double ms = timeIt(
+            args[4].toInt(),
+            [&] {
+                S3SpoolUpload upload(store, args[3], {});
+                upload.setParts(qint64(args[5].toDouble() * (1 << 20)), args[6].toInt());
+                QString error;
+                if (upload.uploadFile(args[2], error))
+                    return 1;
+                std::fprintf(stderr, "error: %s\n", qPrintable(error));
+                return -1;
+            },
+            found);
+        std::printf("upload %.1f ms\n", ms);
+        return found > 0 ? 0 : 1;
+    }
     std::fprintf(stderr,
                  "usage: %s list ARCHIVE RUNS | filelist ARCHIVE SOURCE RUNS | browse LOCATION RUNS | "
-                 "seed LOCATION COUNT\n",
+                 "seed LOCATION COUNT | upload FILE TARGET RUNS MB THREADS\n",
                  argv[0]);
     return 2;
 }

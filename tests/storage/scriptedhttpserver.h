@@ -30,8 +30,11 @@ public:
         static Action silence() { return {Silence, 0, {}}; }
     };
 
-    explicit ScriptedHttpServer(const QList<Action>& script)
+    // `readsBodies`: a request's body (Content-Length, after a "100
+    // Continue" when it is expected) is read whole before the action.
+    explicit ScriptedHttpServer(const QList<Action>& script, bool readsBodies = false)
         : m_script(script)
+        , m_readsBodies(readsBodies)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -76,7 +79,7 @@ private:
                 m_silent.append(fd); // held open, never answered
                 continue;
             }
-            readRequest(fd);
+            readRequest(fd, m_readsBodies);
             if (action.kind == Action::Answer) {
                 const QByteArray reply = "HTTP/1.1 " + QByteArray::number(action.status)
                     + " Scripted\r\nContent-Length: " + QByteArray::number(action.body.size())
@@ -87,8 +90,9 @@ private:
         }
     }
 
-    // Up to the end of the headers; a small body is read with them or ignored.
-    static void readRequest(int fd)
+    // Up to the end of the headers; a small body is read with them or
+    // ignored, unless the whole body is asked for.
+    static void readRequest(int fd, bool wholeBody)
     {
         QByteArray seen;
         char buffer[4096];
@@ -98,9 +102,27 @@ private:
                 return;
             seen.append(buffer, qsizetype(n));
         }
+        if (!wholeBody)
+            return;
+        const qsizetype end = seen.indexOf("\r\n\r\n") + 4;
+        const QByteArray head = seen.left(end).toLower();
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        const qint64 length =
+            at < 0 ? 0 : head.mid(at + 17, head.indexOf('\r', at + 2) - at - 17).trimmed().toLongLong();
+        if (head.contains("\r\nexpect: 100-continue")) {
+            const char go[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            (void)!::write(fd, go, sizeof go - 1);
+        }
+        for (qint64 got = seen.size() - end; got < length;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            got += n;
+        }
     }
 
     QList<Action> m_script;
+    bool m_readsBodies = false;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<int> m_connections{0};

@@ -5,6 +5,7 @@
 #include "common/zip/zipcomponent.h"
 #include "common/zip/zipsource.h"
 #include "common/zip/zipverify.h"
+#include "platform/nativefile.h"
 #include "s3testgateway.h"
 #include "storage/objectstore.h"
 #include "storage/s3/s3archivesource.h"
@@ -16,6 +17,8 @@
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void uploadWhileCompressing_data();
     void uploadWhileCompressing();
     void failedUploadFailsTheAdd();
+    void spoolKeepsOnlyWhatIsNotSent_data();
+    void spoolKeepsOnlyWhatIsNotSent();
 
 private:
     S3Config m_config;
@@ -287,6 +292,68 @@ void TestS3Archives::failedUploadFailsTheAdd()
     QCOMPARE(zip.Add(), int(ZipErrWrite));
     QVERIFY2(zip.ErrMessage().contains(QLatin1String("no-such-bucket-9")), qPrintable(zip.ErrMessage()));
     QVERIFY2(!QFileInfo::exists(zip.ZipFileName), "a failed upload leaves no archive that counts");
+}
+
+void TestS3Archives::spoolKeepsOnlyWhatIsNotSent_data()
+{
+    QTest::addColumn<bool>("throughTap");
+    QTest::newRow("written as it is sent") << true;
+    QTest::newRow("a finished file") << false;
+}
+
+// Sent while written, the spool gives back each part's space once the part
+// is up (a large archive never needs its whole size twice); a finished file
+// sent as it is stays whole. The object is the bytes written either way.
+void TestS3Archives::spoolKeepsOnlyWhatIsNotSent()
+{
+    if (m_bucket.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QFETCH(bool, throughTap);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("spool.zip"));
+    QRandomGenerator random(7);
+    QByteArray data(12 * 1024 * 1024 + 777, Qt::Uninitialized);
+    for (char& c : data)
+        c = char(random.bounded(256));
+    QVERIFY(writeFile(path, data));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const auto allocated = [&file] {
+        struct stat info
+        {
+        };
+        return ::fstat(file.handle(), &info) == 0 ? qint64(info.st_blocks) * 512 : qint64(-1);
+    };
+    QVERIFY(allocated() >= data.size());
+
+    const QString target = QStringLiteral("s3://%1/team/Tool/Spooled%2.zip").arg(m_bucket).arg(int(throughTap));
+    S3SpoolUpload upload(ObjectStore::forPath(target), target, {});
+    upload.setParts(5 << 20, 2);
+    QString error;
+    if (throughTap) {
+        {
+            // A file system that cannot give space back keeps the spool whole: nothing to see there.
+            QFile probe(dir.filePath(QStringLiteral("probe")));
+            QVERIFY(probe.open(QIODevice::ReadWrite));
+            QVERIFY(probe.write(QByteArray(8192, 'p')) == 8192 && probe.flush());
+            if (!NativeReleaseRange(probe.handle(), 0, 4096))
+                QSKIP("this file system cannot free part of a file");
+        }
+        upload.begin(file.handle());
+        upload.settled(data.size());
+        QVERIFY2(upload.finish(data.size(), error), qPrintable(error));
+        QCOMPARE(file.size(), qint64(data.size()));
+        QVERIFY2(allocated() < 1024 * 1024, qPrintable(QString::number(allocated())));
+    } else {
+        file.close();
+        QVERIFY2(upload.uploadFile(path, error), qPrintable(error));
+        QVERIFY2(readFile(path) == data, "a file sent as it is stays as it is");
+    }
+    S3Client client(m_config);
+    QByteArray back;
+    const S3Path where = ParseS3Path(target);
+    QVERIFY(client.get(where.bucket, where.key, 1 << 30, back).ok());
+    QVERIFY2(back == data, "the object is the bytes written");
 }
 
 VELLUM_TEST_MAIN(TestS3Archives)

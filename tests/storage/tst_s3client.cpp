@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,15 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
     for (char& c : data)
         c = char(random.bounded(256));
     return data;
+}
+
+// A part's bytes from `data`, read as they are sent.
+S3Client::Source sourceOf(const QByteArray& data, qint64 from)
+{
+    return [&data, from](qint64 offset, char* into, qint64 size) {
+        std::memcpy(into, data.constData() + from + offset, size_t(size));
+        return true;
+    };
 }
 
 // Short time-outs for the failure tests, the usual ones afterwards.
@@ -73,6 +83,7 @@ private Q_SLOTS:
     void copyListAndRemove();
     void failuresNameTheBucketNotTheKeys();
     void retriesServerErrorsAndResets();
+    void partsAreReadAgainForAnotherAttempt();
     void deadAndSilentEndpointsTimeOut();
     void cancelStopsAWaitingRequest();
 };
@@ -247,7 +258,7 @@ void TestS3Client::multipartUploadInParallel()
         workers.emplace_back([&, part] {
             S3Client own(config);
             const qint64 offset = part * kPart;
-            results[part] = own.uploadPart(bucket, key, uploadId, part + 1, data.constData() + offset,
+            results[part] = own.uploadPart(bucket, key, uploadId, part + 1, sourceOf(data, offset),
                                            qMin(kPart, data.size() - offset), etags[part]);
         });
     }
@@ -269,7 +280,7 @@ void TestS3Client::multipartUploadInParallel()
     // An upload given up leaves nothing behind.
     QVERIFY(client.createMultipart(bucket, QStringLiteral("gone.zip"), {}, uploadId).ok());
     QString partTag;
-    QVERIFY(client.uploadPart(bucket, QStringLiteral("gone.zip"), uploadId, 1, data.constData(), 1000, partTag).ok());
+    QVERIFY(client.uploadPart(bucket, QStringLiteral("gone.zip"), uploadId, 1, sourceOf(data, 0), 1000, partTag).ok());
     QVERIFY(client.abortMultipart(bucket, QStringLiteral("gone.zip"), uploadId).ok());
     S3ObjectInfo none;
     QVERIFY(client.head(bucket, QStringLiteral("gone.zip"), none).notFound());
@@ -364,6 +375,45 @@ void TestS3Client::retriesServerErrorsAndResets()
     QCOMPARE(denying.connections(), 1);
     QVERIFY2(refused.message.contains(QLatin1String("403 AccessDenied: Access Denied")), qPrintable(refused.message));
     QVERIFY2(refused.message.contains(QLatin1String("s3://team")), qPrintable(refused.message));
+}
+
+// A part is never held whole: another attempt reads it again from its
+// start, and a source that cannot give its bytes stops the part at once.
+void TestS3Client::partsAreReadAgainForAnotherAttempt()
+{
+    const QuickTimeouts quick;
+    const QByteArray data = randomBytes(300 * 1024, 5);
+    ScriptedHttpServer server({ScriptedHttpServer::Action::close(),
+                               ScriptedHttpServer::Action::answer(500, "<Error><Code>InternalError</Code></Error>"),
+                               ScriptedHttpServer::Action::answer(200)},
+                              true);
+    S3Config patient = scriptedConfig(server);
+    patient.maxAttempts = 4;
+    S3Client client(patient);
+    std::vector<qint64> starts;
+    qint64 read = 0;
+    const S3Client::Source source = [&](qint64 offset, char* into, qint64 size) {
+        if (offset == 0)
+            starts.push_back(read);
+        read += size;
+        std::memcpy(into, data.constData() + offset, size_t(size));
+        return true;
+    };
+    QString etag;
+    const S3Result sent = client.uploadPart(QStringLiteral("team"), QStringLiteral("P/Tool1.zip"),
+                                            QStringLiteral("up1"), 1, source, data.size(), etag);
+    QVERIFY2(sent.ok(), qPrintable(sent.message));
+    QCOMPARE(server.connections(), 3);
+    QVERIFY2(starts.size() >= 2, "each attempt starts at the part's first byte");
+    QCOMPARE(read % data.size(), 0);
+
+    ScriptedHttpServer healthy({ScriptedHttpServer::Action::answer(200)}, true);
+    S3Client other(scriptedConfig(healthy));
+    const S3Client::Source failing = [](qint64, char*, qint64) { return false; };
+    const S3Result stopped = other.uploadPart(QStringLiteral("team"), QStringLiteral("P/Tool1.zip"),
+                                              QStringLiteral("up1"), 1, failing, data.size(), etag);
+    QVERIFY(!stopped.ok());
+    QCOMPARE(healthy.connections(), 1);
 }
 
 void TestS3Client::deadAndSilentEndpointsTimeOut()

@@ -72,6 +72,11 @@ NativePathType NativeTypeOf(const QString& path, qint64* mtime = nullptr);
 // Gives `from` the name `to`, replacing a file (or a link, not its target) there.
 bool NativeRename(const QString& from, const QString& to, QString& error);
 bool NativeRemove(const QString& path);
+// Gives the storage of `size` bytes at `offset` of an open file back to the
+// file system, the file keeping its size (reads there give zeros), for a
+// file whose front is used up while its end is still being written; false
+// where the file system cannot.
+bool NativeReleaseRange(int handle, qint64 offset, qint64 size);
 bool NativeMakeFolder(const QString& path, QString& error);
 bool NativeSetModificationTime(const QString& path, qint64 secondsSinceEpoch);
 // The path with every link and "." or ".." resolved; empty when it does not lead anywhere.

@@ -279,6 +279,12 @@ bool NativeRemove(const QString& path)
     return ::unlink(nativeName(path).constData()) == 0;
 }
 
+bool NativeReleaseRange(int handle, qint64 offset, qint64 size)
+{
+    return size <= 0
+        || ::fallocate(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(size)) == 0;
+}
+
 bool NativeMakeFolder(const QString& path, QString& error)
 {
     if (::mkdir(nativeName(path).constData(), 0777) == 0)

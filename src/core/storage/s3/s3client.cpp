@@ -116,8 +116,10 @@ struct S3Client::Request
     QString key;
     QList<QPair<QString, QString>> query;
     QList<QByteArray> headers;
-    // The body to send, if any; it stays the caller's.
+    // The body to send, if any; it stays the caller's. A source, when
+    // given, gives its bytes instead.
     const char* body = nullptr;
+    const Source* source = nullptr;
     qint64 bodySize = -1;
     // Where an answer body goes; without one it is collected (up to `cap`).
     const Sink* sink = nullptr;
@@ -158,6 +160,7 @@ namespace {
 struct Transfer
 {
     const char* body = nullptr;
+    const S3Client::Source* source = nullptr;
     qint64 bodySize = 0;
     qint64 sent = 0;
     S3Client::Sink sink;
@@ -177,7 +180,12 @@ struct Transfer
         const qint64 n = qMin<qint64>(qint64(size * count), t->bodySize - t->sent);
         if (n <= 0)
             return 0;
-        std::memcpy(buffer, t->body + t->sent, size_t(n));
+        if (t->source) {
+            if (!(*t->source)(t->sent, buffer, n))
+                return CURL_READFUNC_ABORT;
+        } else {
+            std::memcpy(buffer, t->body + t->sent, size_t(n));
+        }
         t->sent += n;
         return size_t(n);
     }
@@ -421,6 +429,7 @@ S3Result S3Client::performOnce(Request& request, Response& response, bool& retry
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Transfer transfer;
     transfer.body = request.body;
+    transfer.source = request.source;
     transfer.bodySize = qMax<qint64>(0, request.bodySize);
     transfer.userSink = request.sink;
     transfer.collected = &response.body;
@@ -774,12 +783,12 @@ S3Result S3Client::createMultipart(const QString& bucket, const QString& key, co
 }
 
 S3Result S3Client::uploadPart(const QString& bucket, const QString& key, const QString& uploadId, int partNumber,
-                              const char* data, qint64 size, QString& etag)
+                              const Source& source, qint64 size, QString& etag)
 {
     Request request = requestFor("PUT", bucket, key, QStringLiteral("upload"));
     request.query << qMakePair(QStringLiteral("partNumber"), QString::number(partNumber))
                   << qMakePair(QStringLiteral("uploadId"), uploadId);
-    request.body = data;
+    request.source = &source;
     request.bodySize = size;
     request.bulk = true;
     Response response;

@@ -77,6 +77,9 @@ public:
     using Metadata = QHash<QString, QString>;
     // Gets a body's bytes in order; false stops the transfer.
     using Sink = std::function<bool(const char* data, qint64 size)>;
+    // Puts `size` bytes from `offset` of a body into `data`; false stops
+    // the transfer (its caller knows why).
+    using Source = std::function<bool(qint64 offset, char* data, qint64 size)>;
 
     explicit S3Client(const S3Config& config);
     ~S3Client();
@@ -123,8 +126,10 @@ public:
                   QVector<S3ListedObject>& objects, QStringList* commonPrefixes = nullptr, int pageSize = 1000);
 
     S3Result createMultipart(const QString& bucket, const QString& key, const Metadata& metadata, QString& uploadId);
+    // A part of `size` bytes read from `source` as it is sent, again from
+    // the start for another attempt: it is never held in memory whole.
     S3Result uploadPart(const QString& bucket, const QString& key, const QString& uploadId, int partNumber,
-                        const char* data, qint64 size, QString& etag);
+                        const Source& source, qint64 size, QString& etag);
     // Part copies for objects a single copy cannot take (over 5 GiB).
     S3Result uploadPartCopy(const QString& bucket, const QString& key, const QString& uploadId, int partNumber,
                             const QString& fromKey, qint64 offset, qint64 length, QString& etag);

@@ -1,5 +1,6 @@
 #include "s3spoolupload.h"
 
+#include "platform/nativefile.h"
 #include "storage/objectstore.h"
 #include "storage/s3/s3path.h"
 
@@ -66,6 +67,12 @@ bool S3SpoolUpload::failWith(const QString& error)
 void S3SpoolUpload::begin(int handle)
 {
     m_begun = true;
+    m_releaseSent = true;
+    start(handle);
+}
+
+void S3SpoolUpload::start(int handle)
+{
     m_handle = handle;
     ObjectStore::Client client = m_store->client();
     client->setCancelFlag(m_cancel);
@@ -114,7 +121,6 @@ void S3SpoolUpload::worker()
 {
     ObjectStore::Client client = m_store->client();
     client->setCancelFlag(m_cancel);
-    std::vector<char> buffer;
     for (;;) {
         Part part;
         {
@@ -125,17 +131,23 @@ void S3SpoolUpload::worker()
             part = m_queue.front();
             m_queue.erase(m_queue.begin());
         }
-        buffer.resize(size_t(part.size));
+        // Straight from the spool into the transfer: no copy of the part
+        // waits in memory, and another attempt reads it again.
         QString error;
-        QString etag;
-        if (!readFully(m_handle, part.offset, buffer.data(), part.size)) {
+        const S3Client::Source source = [this, &part, &error](qint64 at, char* data, qint64 size) {
+            if (readFully(m_handle, part.offset + at, data, size))
+                return true;
             error = QStringLiteral("Cannot read the archive being written: ") + QString::fromLocal8Bit(strerror(errno));
-        } else {
-            const S3Result sent =
-                client->uploadPart(m_bucket, m_key, m_uploadId, part.number, buffer.data(), part.size, etag);
-            if (!sent.ok())
-                error = sent.message;
-        }
+            return false;
+        };
+        QString etag;
+        const S3Result sent = client->uploadPart(m_bucket, m_key, m_uploadId, part.number, source, part.size, etag);
+        if (!sent.ok() && error.isEmpty())
+            error = sent.message;
+        // What is sent is read no more: the spool holds only what is not,
+        // and removing it at the end frees little.
+        if (error.isEmpty() && m_releaseSent)
+            NativeReleaseRange(m_handle, part.offset, part.size);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!error.isEmpty() && m_error.isEmpty())
             m_error = error;
@@ -224,7 +236,9 @@ bool S3SpoolUpload::uploadFile(const QString& path, QString& error)
     m_queuedUpTo = m_sent = 0;
     m_pending = 0;
     m_closed = false;
-    begin(int(file.handle()));
+    // A file sent as it is stays as it is.
+    m_releaseSent = false;
+    start(int(file.handle()));
     if (!m_error.isEmpty()) {
         error = m_error;
         return false;

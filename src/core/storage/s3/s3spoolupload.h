@@ -54,6 +54,7 @@ public:
     QString etag() const { return m_etag; }
 
 private:
+    void start(int handle);
     void worker();
     void enqueueUpTo(qint64 end, bool last);
     void stopWorkers();
@@ -66,10 +67,13 @@ private:
     S3Client::Metadata m_metadata;
     const CancelFlag* m_cancel = nullptr;
     std::function<void(qint64, qint64)> m_progress;
-    qint64 m_partSize = qint64(8) << 20;
-    int m_threads = 4;
+    // Small parts, many at once: the parts still on their way when the
+    // archive is finished are what its upload adds to the compression.
+    qint64 m_partSize = qint64(5) << 20;
+    int m_threads = 8;
 
     bool m_begun = false;
+    bool m_releaseSent = false; // the spool is the writer's, dropped at the end
     int m_handle = -1;
     QString m_uploadId;
     QString m_etag;

@@ -6,6 +6,7 @@
 
 #include "testenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -91,9 +92,14 @@ void TestRunScript::startsOnAVirtualDisplayAndSaysSo()
         output += QString::fromLocal8Bit(run.readAll());
         return output.contains(QLatin1String("Stop it:"));
     };
-    // A script that ended without saying it is not waited for, and says why.
-    QTRY_VERIFY_WITH_TIMEOUT(said() || run.state() == QProcess::NotRunning, 120000);
-    QVERIFY2(said(), qPrintable(QStringLiteral("exit %1: %2").arg(run.exitCode()).arg(output)));
+    // Two minutes of the clock (QTRY would go on for three times as long),
+    // or until the script ended without saying it: either way, what it
+    // printed says why.
+    QDeadlineTimer deadline(120000);
+    while (!said() && run.state() != QProcess::NotRunning && !deadline.hasExpired())
+        run.waitForReadyRead(100);
+    QVERIFY2(said(),
+             qPrintable(QStringLiteral("state %1, exit %2: %3").arg(int(run.state())).arg(run.exitCode()).arg(output)));
     const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("virtual display (:\\d+)")).match(output);
     QVERIFY2(shown.hasMatch(), qPrintable(output));
     const QString display = shown.captured(1);

@@ -266,8 +266,12 @@ void TestNetworkFoldersCli::rcloneMountWithoutHardLinks()
         QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(sub)));
     QProcess rclone;
     rclone.setProcessChannelMode(QProcess::MergedChannels);
+    // Uploads 5 s after a file is closed, rclone's default. With 0 s, this
+    // rclone (1.60) forgets a rename that comes while the renamed file is
+    // still being uploaded: the folder behind keeps the old project file and
+    // the new one under its temporary name, which no program can prevent.
     rclone.start(QStringLiteral("rclone"),
-                 {"mount", root + "/share", root + "/mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "0s",
+                 {"mount", root + "/share", root + "/mount", "--vfs-cache-mode", "writes", "--vfs-write-back", "5s",
                   "--cache-dir", root + "/cache", "--config", root + "/rclone.conf"});
     struct Cleanup
     {
@@ -300,8 +304,8 @@ void TestNetworkFoldersCli::rcloneMountWithoutHardLinks()
     // to stop answering an unlink for good, which no program can work around.
     const QList<MixOutcome> outcomes = runMix(data, {{project, {}}}, 1, 12);
     checkOutcomes(QStringLiteral("rclone mount, 1 copy x 12 rounds, as the mount shows it"), outcomes, project);
-    // The mount uploads what was written a moment later: then the folder
-    // behind it holds the same.
+    // The mount uploads what was written some seconds later: then the
+    // folder behind it holds the same.
     const auto listing = [](const QString& folder) {
         QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         names.sort();

@@ -85,7 +85,8 @@ void S3SpoolUpload::start(int handle)
         m_workers.emplace_back([this] { worker(); });
 }
 
-// Parts only ever cover settled bytes; the last one may be short.
+// Parts only ever cover settled bytes; the last one may be short, and is
+// not merged into the one before it: at the end the two go up at once.
 void S3SpoolUpload::enqueueUpTo(qint64 end, bool last)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -98,7 +99,7 @@ void S3SpoolUpload::enqueueUpTo(qint64 end, bool last)
         const qint64 remaining = end - m_queuedUpTo;
         if (remaining <= 0 || (remaining < size && !last))
             break;
-        const qint64 take = last && remaining < 2 * size ? remaining : qMin(size, remaining);
+        const qint64 take = qMin(size, remaining);
         m_queue.push_back({number, m_queuedUpTo, take});
         m_partEtags.append(QString());
         m_queuedUpTo += take;

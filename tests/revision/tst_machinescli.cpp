@@ -88,8 +88,14 @@ struct RunningCli
             process.waitForFinished();
             return {};
         }
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        CliRun run{process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                   QString::fromLocal8Bit(process.readAllStandardError())};
+        // QProcess gives a signal's number as the exit code of a crash.
+        if (process.exitStatus() == QProcess::CrashExit) {
+            run.err += QStringLiteral("(ended by signal %1)").arg(run.exitCode);
+            run.exitCode = -1;
+        }
+        return run;
     }
 };
 
@@ -289,10 +295,10 @@ void TestMachinesCli::trueConflictIsRefused()
     QVERIFY(::kill(pid_t(holder.process.processId()), SIGCONT) == 0);
     const CliRun held = holder.finish();
 
-    QCOMPARE(held.exitCode, 1);
+    QVERIFY2(held.exitCode == 1, qPrintable(QString::number(held.exitCode) + u' ' + held.out + held.err));
     const QString conflict =
         QStringLiteral("revision \"%1\", description: \"alice's\" here, \"bob's\" in the file").arg(name);
-    QVERIFY2(held.err.contains(conflict), qPrintable(held.err));
+    QVERIFY2(held.err.contains(conflict), qPrintable(held.out + held.err));
     QVERIFY2(held.err.contains(QLatin1String("--keep")), qPrintable(held.err));
     QCOMPARE(readFile(folders.project), bobs);
     QCOMPARE(readFile(archive), bobsArchive);

@@ -21,12 +21,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
+
+#include <functional>
 
 namespace RevisionTest {
 
@@ -304,6 +308,31 @@ inline MixOutcome runMixCommand(const QString& data, const QString& project, boo
     const QStringList args = release ? QStringList{"release", "new", project, "--revision", "base", "--name", name}
                                      : QStringList{"revision", "new", project, "--name", name, "--tested-by", "tess"};
     return {release, name, runCliWith(data, args + QStringList{"--user", user} + extra, prefix)};
+}
+
+// `copies` copies at once, each running its `rounds` commands one after
+// another (`command(copy, round)`): every outcome, in the order they ended.
+inline QList<MixOutcome> runCopiesAtOnce(int copies, int rounds,
+                                         const std::function<MixOutcome(int copy, int round)>& command)
+{
+    QMutex mutex;
+    QList<MixOutcome> outcomes;
+    QList<QThread*> threads;
+    for (int c = 0; c < copies; ++c) {
+        threads << QThread::create([&, c] {
+            for (int r = 0; r < rounds; ++r) {
+                const MixOutcome o = command(c, r);
+                const QMutexLocker lock(&mutex);
+                outcomes << o;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    return outcomes;
 }
 
 // The names of the commands that exited 0 whose record the project lacks.

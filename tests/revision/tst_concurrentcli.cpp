@@ -6,21 +6,9 @@
 #include "revisiontesthelpers.h"
 #include "testenvironment.h"
 
-#include <QMutex>
-#include <QThread>
+#include <algorithm>
 
 using namespace RevisionTest;
-
-namespace {
-
-struct Outcome
-{
-    bool release = false;
-    QString name;
-    CliRun run;
-};
-
-} // namespace
 
 class TestConcurrentCli : public QObject
 {
@@ -50,48 +38,18 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
 
     // Each copy runs its rounds one after another, all copies at once:
     // mostly revisions, every third command a release of "base".
-    QMutex mutex;
-    QList<Outcome> outcomes;
-    QList<QThread*> copies;
-    for (int c = 0; c < kCopies; ++c) {
-        copies << QThread::create([&, c] {
-            for (int r = 0; r < kRounds; ++r) {
-                Outcome o;
-                o.release = r % 3 == 2;
-                o.name = QStringLiteral("%1.%2").arg(c).arg(r);
-                const QString user = QStringLiteral("user%1").arg(c);
-                o.run = o.release
-                    ? runCli(data,
-                             {"release", "new", project, "--revision", "base", "--name", QStringLiteral("R") + o.name,
-                              "--user", user})
-                    : runCli(data,
-                             {"revision", "new", project, "--name", o.name, "--tested-by", "tess", "--user", user});
-                const QMutexLocker lock(&mutex);
-                outcomes << o;
-            }
-        });
-        copies.last()->start();
-    }
-    for (QThread* copy : copies) {
-        copy->wait();
-        delete copy;
-    }
+    const QList<MixOutcome> outcomes = runCopiesAtOnce(kCopies, kRounds, [&](int c, int r) {
+        const bool release = r % 3 == 2;
+        const QString name = (release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
+        return runMixCommand(data, project, release, name, QStringLiteral("user%1").arg(c));
+    });
 
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, project));
     int succeeded = 0;
-    int releases = 0;
-    QStringList lost;
-    for (const Outcome& o : outcomes) {
-        releases += o.release ? 1 : 0;
-        if (o.run.exitCode != 0)
-            continue;
-        ++succeeded;
-        const bool recorded =
-            o.release ? FindRelease(p, QStringLiteral("R") + o.name) >= 0 : FindRevision(p, o.name) >= 0;
-        if (!recorded)
-            lost << (o.release ? QStringLiteral("R") : QString()) + o.name;
-    }
+    const QStringList lost = lostEffects(outcomes, p, &succeeded);
+    const int releases =
+        int(std::count_if(outcomes.cbegin(), outcomes.cend(), [](const MixOutcome& o) { return o.release; }));
     const int archives = checkArchivesMatchRecords(p, QFileInfo(project).absolutePath() + QStringLiteral("/Tool"));
     qInfo().noquote() << QStringLiteral("%1 copies x %2 rounds: %3 commands (%4 revisions, %5 releases), %6 exited 0, "
                                         "%7 of those without their record; %8 records, %9 archives checked")
@@ -106,7 +64,7 @@ void TestConcurrentCli::parallelCommandsLoseNothing()
                              .arg(archives);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u' ')));
     // Nobody waits long enough to give up here: every command did its work.
-    for (const Outcome& o : outcomes)
+    for (const MixOutcome& o : outcomes)
         QVERIFY2(o.run.exitCode == 0, qPrintable(o.name + u' ' + o.run.err));
     QCOMPARE(p.revisions, 1 + outcomes.size() - releases);
     QCOMPARE(p.releases, releases);

@@ -155,27 +155,12 @@ void TestMachinesCli::containersWithOneHostNameLoseNothing()
     QVERIFY(makeCliFolders(dir.path(), folders));
     QVERIFY(startProject(folders, 8, 4000));
 
-    QMutex mutex;
-    QList<MixOutcome> outcomes;
-    QList<QThread*> copies;
-    for (int c = 0; c < kCopies; ++c) {
-        copies << QThread::create([&, c] {
-            const QStringList prefix = c % 2 == 1 ? unshare : QStringList();
-            for (int r = 0; r < kRounds; ++r) {
-                const bool release = r % 3 == 2;
-                const QString name = (release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
-                const MixOutcome o = runMixCommand(folders.data, folders.project, release, name,
-                                                   QStringLiteral("user%1").arg(c), prefix);
-                const QMutexLocker lock(&mutex);
-                outcomes << o;
-            }
-        });
-        copies.last()->start();
-    }
-    for (QThread* copy : copies) {
-        copy->wait();
-        delete copy;
-    }
+    const QList<MixOutcome> outcomes = runCopiesAtOnce(kCopies, kRounds, [&](int c, int r) {
+        const bool release = r % 3 == 2;
+        const QString name = (release ? QStringLiteral("R%1.%2") : QStringLiteral("%1.%2")).arg(c).arg(r);
+        return runMixCommand(folders.data, folders.project, release, name, QStringLiteral("user%1").arg(c),
+                             c % 2 == 1 ? unshare : QStringList());
+    });
 
     tprojectrecord p;
     QVERIFY(ReadProjectFile(p, folders.project));

@@ -11,7 +11,6 @@
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
@@ -91,33 +90,14 @@ int freePort()
 QList<MixOutcome> runMix(const QString& data, const QList<QPair<QString, QStringList>>& machines, int perMachine,
                          int rounds)
 {
-    QMutex mutex;
-    QList<MixOutcome> outcomes;
-    QList<QThread*> workers;
-    for (int m = 0; m < machines.size(); ++m) {
-        for (int w = 0; w < perMachine; ++w) {
-            workers << QThread::create([&, m, w] {
-                const QString project = machines.at(m).first;
-                const QStringList prefix = machines.at(m).second;
-                for (int r = 0; r < rounds; ++r) {
-                    const bool release = r % 3 == 2;
-                    const QString name =
-                        (release ? QStringLiteral("R%1-%2.%3") : QStringLiteral("%1-%2.%3")).arg(m).arg(w).arg(r);
-                    const MixOutcome o =
-                        runMixCommand(data, project, release, name, QStringLiteral("user%1%2").arg(m).arg(w), prefix,
-                                      {QStringLiteral("--wait"), QStringLiteral("120")});
-                    const QMutexLocker lock(&mutex);
-                    outcomes << o;
-                }
-            });
-            workers.last()->start();
-        }
-    }
-    for (QThread* worker : workers) {
-        worker->wait();
-        delete worker;
-    }
-    return outcomes;
+    return runCopiesAtOnce(int(machines.size()) * perMachine, rounds, [&](int copy, int r) {
+        const int m = copy / perMachine;
+        const int w = copy % perMachine;
+        const bool release = r % 3 == 2;
+        const QString name = (release ? QStringLiteral("R%1-%2.%3") : QStringLiteral("%1-%2.%3")).arg(m).arg(w).arg(r);
+        return runMixCommand(data, machines.at(m).first, release, name, QStringLiteral("user%1%2").arg(m).arg(w),
+                             machines.at(m).second, {QStringLiteral("--wait"), QStringLiteral("120")});
+    });
 }
 
 // Checks the folder as the server holds it; the counts for the log line.

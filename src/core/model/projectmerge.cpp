@@ -399,6 +399,14 @@ QString MergeConflict::describe() const
         + quoted(theirs) + QStringLiteral(" in the file");
 }
 
+void TakeUnstoredFields(tprojectrecord& merged, const tprojectrecord& own)
+{
+    merged.filename = own.filename;
+    merged.lastexportlocation = own.lastexportlocation;
+    merged.modified = own.modified;
+    merged.lastupdated = own.lastupdated;
+}
+
 ProjectMerge MergeProjects(const tprojectrecord& base, const tprojectrecord& mine, const tprojectrecord& theirs,
                            MergeKeep keep)
 {
@@ -407,11 +415,7 @@ ProjectMerge MergeProjects(const tprojectrecord& base, const tprojectrecord& min
     Merger merger(keep, result.conflicts);
 
     tprojectrecord merged = merger.record(projectKind(), &base, mine, theirs);
-    // Not stored, or where this copy found the file: this copy's own.
-    merged.filename = mine.filename;
-    merged.lastexportlocation = mine.lastexportlocation;
-    merged.modified = mine.modified;
-    merged.lastupdated = mine.lastupdated;
+    TakeUnstoredFields(merged, mine);
 
     merged.revision = merger.list(revisionKind(), base.revision, mine.revision, theirs.revision);
     merged.release = merger.list(releaseKind(), base.release, mine.release, theirs.release);

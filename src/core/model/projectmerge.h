@@ -55,5 +55,10 @@ struct ProjectMerge
 ProjectMerge MergeProjects(const tprojectrecord& base, const tprojectrecord& mine, const tprojectrecord& theirs,
                            MergeKeep keep = MergeKeep::Theirs);
 
+// The fields that are not stored, or say where a copy found the file (its
+// name, its unsaved-change time, its export location): `merged` takes them
+// from `own`, the copy that keeps the result.
+void TakeUnstoredFields(tprojectrecord& merged, const tprojectrecord& own);
+
 // The conflicts as lines for a message, at most `limit` of them and a count of the rest.
 QString DescribeConflicts(const QVector<MergeConflict>& conflicts, int limit = 8);

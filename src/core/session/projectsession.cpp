@@ -66,6 +66,12 @@ QString quoted(const QString& text)
 
 const QString kLockedByAnother = QStringLiteral("Project is locked by another user.");
 
+// Who saved the file a record was read from, as a question names them.
+QString savedBy(const tprojectrecord& saved)
+{
+    return saved.modifier.isEmpty() ? QStringLiteral("another user") : saved.modifier;
+}
+
 } // namespace
 
 ProjectSession::ProjectSession(VellumCore& core)
@@ -374,7 +380,7 @@ bool ProjectSession::catchUp()
 
     tprojectrecord theirs;
     ReadProjectData(theirs, now.data);
-    const QString who = theirs.modifier.isEmpty() ? QStringLiteral("another user") : theirs.modifier;
+    const QString who = savedBy(theirs);
     const tprojectrecord base = known ? state.base : tprojectrecord();
     ProjectMerge merge = MergeProjects(base, m_core.project, theirs, MergeKeep::Theirs);
     if (!settleConflicts(merge, base, m_core.project, theirs, who,
@@ -419,18 +425,14 @@ bool ProjectSession::settleConflicts(ProjectMerge& merge, const tprojectrecord& 
 bool ProjectSession::applyEdit(const tprojectrecord& shown, const tprojectrecord& edited)
 {
     tprojectrecord& now = m_core.project;
-    const tprojectrecord& saved = SessionState::of(m_core).base;
-    const QString who = saved.modifier.isEmpty() ? QStringLiteral("another user") : saved.modifier;
+    const QString who = savedBy(SessionState::of(m_core).base);
     ProjectMerge merge = MergeProjects(shown, edited, now, MergeKeep::Theirs);
     if (!settleConflicts(merge, shown, edited, now, who,
                          QStringLiteral("Project \"") + now.name + QStringLiteral("\" not changed: ")))
         return false;
     // Where this copy found the file and what it has not saved yet are the
     // project's as it is now, not as the dialog found it.
-    merge.merged.filename = now.filename;
-    merge.merged.lastexportlocation = now.lastexportlocation;
-    merge.merged.modified = now.modified;
-    merge.merged.lastupdated = now.lastupdated;
+    TakeUnstoredFields(merge.merged, now);
     now = merge.merged;
     return true;
 }
